@@ -1,0 +1,45 @@
+// parser.h: the parser record and the block phase's internal entry points.
+#pragma once
+
+#include <cstdint>
+
+#include "block/references.h"
+#include "foundation/strbuf.h"
+#include "tree/node.h"
+
+struct vellix_parser {
+  vellix_mem *mem;
+  vellix::vellix_reference_map *references;
+  vellix_node *document;
+  vellix_node *current_block;  // deepest open block
+  int32_t line_no;
+  // Per-line fields, reset at the start of every line.
+  int32_t pos;
+  int32_t col;
+  int32_t first_nonblank;
+  int32_t first_nonblank_col;
+  int32_t no_break_before;
+  int32_t indent;
+  bool line_blank;
+  bool tab_partly_used;
+  vellix::vellix_strbuf line_buf;
+  int32_t last_line_len;
+  vellix::vellix_strbuf partial_line;
+  vellix::vellix_strbuf leaf_text;
+  int options;
+  bool pending_cr;
+  uint32_t bytes_fed;  // saturates at 4294967295
+  bool finished;       // vellix_parser_finish has run
+};
+
+namespace vellix {
+
+// Processes one complete line (without its line ending).
+void process_line(vellix_parser *parser, const unsigned char *bytes, int32_t len);
+// Closes the block and returns its parent as it was when the call began.
+vellix_node *close_block(vellix_parser *parser, vellix_node *block);
+// Moves the reference definitions at the start of leaf_text into the map;
+// 1 if content remains.
+int strip_reference_definitions(vellix_parser *parser);
+
+}  // namespace vellix

@@ -1,0 +1,16 @@
+// escape.h: HTML and URL escaping into a buffer.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/strbuf.h"
+
+namespace vellix {
+
+// Append the text escaped for HTML content and double-quoted attributes;
+// secure also escapes ' and /. Always returns 1.
+int escape_html(vellix_strbuf *buf, const unsigned char *src, int32_t len, int secure);
+// Append a link destination escaped for an href or src attribute. Always returns 1.
+int escape_href(vellix_strbuf *buf, const unsigned char *src, int32_t len);
+
+}  // namespace vellix

@@ -1,0 +1,42 @@
+// inlines.h: the state of one inline parse and the entry points other subsystems use.
+#pragma once
+
+#include <cstdint>
+
+#include "block/references.h"
+#include "tree/node.h"
+
+namespace vellix {
+
+struct vellix_delimiter;
+struct vellix_bracket;
+
+inline constexpr int32_t MAX_CODE_SPAN_RUN = 1000;
+
+struct vellix_inline_state {
+  vellix_mem *mem;
+  vellix_slice input;  // the block's literal, trailing whitespace excluded
+  uint32_t html_skip;  // 1 CDATA, 2 declaration, 4 processing instruction
+  int32_t line;
+  int32_t pos;
+  int32_t block_column;
+  int32_t line_origin;
+  vellix_reference_map *references;
+  vellix_delimiter *delimiters;  // newest entry
+  vellix_bracket *brackets;      // newest entry
+  int32_t closer_starts[MAX_CODE_SPAN_RUN + 1];
+  bool closers_scanned;
+};
+
+// Appends the inline children of a paragraph or heading parsed from its
+// literal; does not change or free the literal.
+void parse_block_inlines(vellix_mem *mem, vellix_node *block, vellix_reference_map *refs,
+                         int options);
+
+// Link pieces shared with the reference definition parser.
+bool read_link_label(vellix_inline_state *state, vellix_slice *label);
+int32_t scan_link_destination(vellix_slice text, int32_t offset, vellix_slice *destination);
+unsigned char *decode_link_destination(vellix_mem *mem, vellix_slice url);
+unsigned char *decode_link_title(vellix_mem *mem, vellix_slice title);
+
+}  // namespace vellix

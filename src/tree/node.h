@@ -1,0 +1,104 @@
+// node.h: the node record and the internal helpers the parsers and renderers share.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/strbuf.h"
+#include "vellix.h"
+
+namespace vellix {
+
+enum node_flag : uint16_t {
+  VELLIX_NODE_FLAG_OPEN = 1,             // the block is still open during parsing
+  VELLIX_NODE_FLAG_LAST_LINE_BLANK = 2,  // the block's last line was blank
+  VELLIX_NODE_FLAG_VISITED = 4,          // already walked by the list tightness test
+};
+
+struct vellix_list_data {
+  int32_t marker_offset;  // columns of indentation before the marker
+  int32_t marker_width;   // columns from the marker's start to the item content
+  int32_t list_start;
+  uint8_t list_type;      // vellix_list_type
+  uint8_t list_delim;     // vellix_delim_type
+  uint8_t bullet_char;    // '-', '+', '*' for bullet lists, 0 otherwise
+  uint8_t list_tight;
+};
+
+struct vellix_code_data {
+  unsigned char *fence_info;  // owned, or NULL
+  uint8_t fence_length;
+  uint8_t fence_offset;
+  uint8_t fence_char;  // '`' or '~', 0 for indented code
+  int8_t fenced;       // 1 fenced, 0 indented
+};
+
+struct vellix_heading_data {
+  int32_t heading_level;  // 1 to 6
+  uint8_t setext;
+};
+
+struct vellix_link_data {
+  unsigned char *url;    // owned, or NULL
+  unsigned char *title;  // owned, or NULL
+};
+
+struct vellix_custom_data {
+  unsigned char *on_enter;  // owned, or NULL
+  unsigned char *on_exit;   // owned, or NULL
+};
+
+// Only the group of the node's type is meaningful; a paragraph turned into a
+// setext heading in place reuses the storage.
+union vellix_node_attrs {
+  vellix_list_data list;
+  vellix_code_data code;
+  vellix_heading_data heading;
+  vellix_link_data link;
+  vellix_custom_data custom;
+  int32_t html_block_kind;  // 1 to 7: the start condition that opened it
+};
+
+inline bool is_block_type(int type) { return type >= VELLIX_NODE_DOCUMENT && type <= VELLIX_NODE_THEMATIC_BREAK; }
+inline bool is_inline_type(int type) { return type >= VELLIX_NODE_TEXT && type <= VELLIX_NODE_IMAGE; }
+
+// Type name for 0 to 20, "<unknown>" otherwise (no NULL handling).
+const char *node_type_name(int type);
+
+}  // namespace vellix
+
+struct vellix_node {
+  vellix_mem *mem;
+  vellix_node *next;
+  vellix_node *prev;
+  vellix_node *parent;
+  vellix_node *first_child;
+  vellix_node *last_child;
+  void *user_data;
+  unsigned char *literal;  // owned, NUL-terminated, or NULL
+  int32_t literal_len;
+  int32_t start_line;
+  int32_t start_column;
+  int32_t end_line;
+  int32_t end_column;
+  int32_t content_offset;
+  uint16_t type;
+  uint16_t flags;
+  vellix::vellix_node_attrs as;
+};
+
+namespace vellix {
+
+// Links child as the last child of parent without any containment check;
+// for the parsers, which only build well-formed trees.
+inline void append_child_unchecked(vellix_node *parent, vellix_node *child) {
+  child->parent = parent;
+  child->next = nullptr;
+  child->prev = parent->last_child;
+  if (parent->last_child)
+    parent->last_child->next = child;
+  else
+    parent->first_child = child;
+  parent->last_child = child;
+}
+
+}  // namespace vellix
