@@ -18,9 +18,9 @@ struct vellix_list_data {
   int32_t marker_offset;  // columns of indentation before the marker
   int32_t marker_width;   // columns from the marker's start to the item content
   int32_t list_start;
-  uint8_t list_type;      // vellix_list_type
-  uint8_t list_delim;     // vellix_delim_type
-  uint8_t bullet_char;    // '-', '+', '*' for bullet lists, 0 otherwise
+  uint8_t list_type;    // vellix_list_type
+  uint8_t list_delim;   // vellix_delim_type
+  uint8_t bullet_char;  // '-', '+', '*' for bullet lists, 0 otherwise
   uint8_t list_tight;
 };
 
@@ -58,11 +58,20 @@ union vellix_node_attrs {
   int32_t html_block_kind;  // 1 to 7: the start condition that opened it
 };
 
-inline bool is_block_type(int type) { return type >= VELLIX_NODE_DOCUMENT && type <= VELLIX_NODE_THEMATIC_BREAK; }
-inline bool is_inline_type(int type) { return type >= VELLIX_NODE_TEXT && type <= VELLIX_NODE_IMAGE; }
+inline bool is_block_type(int type) {
+  return type >= VELLIX_NODE_DOCUMENT && type <= VELLIX_NODE_THEMATIC_BREAK;
+}
+inline bool is_inline_type(int type) {
+  return type >= VELLIX_NODE_TEXT && type <= VELLIX_NODE_IMAGE;
+}
 
 // Type name for 0 to 20, "<unknown>" otherwise (no NULL handling).
 const char *node_type_name(int type);
+
+// The containment rules of every tree edit: both given and distinct, the
+// child not an ancestor of the parent, never a document, and the child's
+// type allowed under the parent's.
+bool node_can_contain(const vellix_node *parent, const vellix_node *child);
 
 }  // namespace vellix
 

@@ -1,0 +1,66 @@
+// iter.cpp: the stackless tree iterator.
+#include "tree/iter.h"
+
+using namespace vellix;
+
+extern "C" {
+
+vellix_iter *vellix_iter_new(vellix_node *root) {
+  if (root == nullptr) return nullptr;
+  vellix_mem *mem = root->mem;
+  vellix_iter *iter = static_cast<vellix_iter *>(mem->calloc(1, sizeof(vellix_iter)));
+  iter->mem = mem;
+  iter->root = root;
+  iter->ev_type = VELLIX_EVENT_NONE;
+  iter->node = nullptr;
+  iter->next_ev_type = VELLIX_EVENT_ENTER;
+  iter->next_node = root;
+  return iter;
+}
+
+void vellix_iter_free(vellix_iter *iter) {
+  if (iter) iter->mem->free(iter);
+}
+
+// The following pair is worked out from the links of the node just returned
+// and nothing else, so once a leaf's enter or any exit has been returned that
+// node may be freed: the iterator no longer refers to it.
+vellix_event_type vellix_iter_next(vellix_iter *iter) {
+  vellix_event_type ev = iter->next_ev_type;
+  vellix_node *node = iter->next_node;
+  iter->ev_type = ev;
+  iter->node = node;
+  if (ev == VELLIX_EVENT_DONE) return ev;
+  if (ev == VELLIX_EVENT_ENTER && !is_leaf_type(node->type)) {
+    if (node->first_child) {
+      iter->next_node = node->first_child;
+    } else {
+      iter->next_ev_type = VELLIX_EVENT_EXIT;
+    }
+  } else if (node == iter->root) {
+    iter->next_ev_type = VELLIX_EVENT_DONE;
+    iter->next_node = nullptr;
+  } else if (node->next) {
+    iter->next_ev_type = VELLIX_EVENT_ENTER;
+    iter->next_node = node->next;
+  } else if (node->parent) {
+    iter->next_ev_type = VELLIX_EVENT_EXIT;
+    iter->next_node = node->parent;
+  } else {
+    iter->next_ev_type = VELLIX_EVENT_DONE;
+    iter->next_node = nullptr;
+  }
+  return ev;
+}
+
+void vellix_iter_reset(vellix_iter *iter, vellix_node *current, vellix_event_type event_type) {
+  iter->next_ev_type = event_type;
+  iter->next_node = current;
+  vellix_iter_next(iter);
+}
+
+vellix_node *vellix_iter_get_node(vellix_iter *iter) { return iter->node; }
+vellix_event_type vellix_iter_get_event_type(vellix_iter *iter) { return iter->ev_type; }
+vellix_node *vellix_iter_get_root(vellix_iter *iter) { return iter->root; }
+
+}  // extern "C"

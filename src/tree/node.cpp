@@ -1,0 +1,116 @@
+// node.cpp: node creation, freeing, navigation and the untyped accessors.
+#include "tree/node.h"
+
+#include <cstring>
+
+namespace vellix {
+
+// Indexed by vellix_node_type; the XML renderer writes these names too.
+static const char *const type_names[] = {
+    "none",       "document",     "block_quote", "list",        "item",           "code_block",
+    "html_block", "custom_block", "paragraph",   "heading",     "thematic_break", "text",
+    "softbreak",  "linebreak",    "code",        "html_inline", "custom_inline",  "emph",
+    "strong",     "link",         "image",
+};
+
+const char *node_type_name(int type) {
+  if (type < 0 || type > VELLIX_NODE_IMAGE) return "<unknown>";
+  return type_names[type];
+}
+
+// Frees what the node owns besides its children. The literal is freed for
+// every type: a node owns its literal whatever its type (paragraphs and
+// headings hold their raw text for a while), so skipping it would leak.
+static void free_node_strings(vellix_node *node) {
+  vellix_mem *mem = node->mem;
+  if (node->literal) mem->free(node->literal);
+  switch (node->type) {
+    case VELLIX_NODE_CODE_BLOCK:
+      if (node->as.code.fence_info) mem->free(node->as.code.fence_info);
+      break;
+    case VELLIX_NODE_CUSTOM_BLOCK:
+    case VELLIX_NODE_CUSTOM_INLINE:
+      if (node->as.custom.on_enter) mem->free(node->as.custom.on_enter);
+      if (node->as.custom.on_exit) mem->free(node->as.custom.on_exit);
+      break;
+    case VELLIX_NODE_LINK:
+    case VELLIX_NODE_IMAGE:
+      if (node->as.link.url) mem->free(node->as.link.url);
+      if (node->as.link.title) mem->free(node->as.link.title);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace vellix
+
+using namespace vellix;
+
+extern "C" {
+
+vellix_node *vellix_node_new_with_mem(vellix_node_type type, vellix_mem *mem) {
+  vellix_node *node = static_cast<vellix_node *>(mem->calloc(1, sizeof(vellix_node)));
+  node->mem = mem;
+  node->type = static_cast<uint16_t>(type);
+  if (type == VELLIX_NODE_LIST) {
+    node->as.list.list_type = VELLIX_LIST_BULLET;
+  } else if (type == VELLIX_NODE_HEADING) {
+    node->as.heading.heading_level = 1;
+  }
+  return node;
+}
+
+vellix_node *vellix_node_new(vellix_node_type type) {
+  return vellix_node_new_with_mem(type, vellix_get_default_mem_allocator());
+}
+
+// Walks the subtree as one list: each node's children are spliced in right
+// after it, so the walk needs no stack however deep the tree is. The node's
+// own next is cleared first so the walk cannot run on into its siblings.
+void vellix_node_free(vellix_node *node) {
+  if (node == nullptr) return;
+  vellix_node_unlink(node);
+  vellix_node *cur = node;
+  while (cur) {
+    free_node_strings(cur);
+    if (cur->first_child) {
+      cur->last_child->next = cur->next;
+      cur->next = cur->first_child;
+    }
+    vellix_node *next = cur->next;
+    cur->mem->free(cur);
+    cur = next;
+  }
+}
+
+vellix_node *vellix_node_next(vellix_node *node) { return node ? node->next : nullptr; }
+vellix_node *vellix_node_previous(vellix_node *node) { return node ? node->prev : nullptr; }
+vellix_node *vellix_node_parent(vellix_node *node) { return node ? node->parent : nullptr; }
+vellix_node *vellix_node_first_child(vellix_node *node) {
+  return node ? node->first_child : nullptr;
+}
+vellix_node *vellix_node_last_child(vellix_node *node) { return node ? node->last_child : nullptr; }
+
+vellix_node_type vellix_node_get_type(vellix_node *node) {
+  return node ? static_cast<vellix_node_type>(node->type) : VELLIX_NODE_NONE;
+}
+
+const char *vellix_node_get_type_string(vellix_node *node) {
+  return node ? node_type_name(node->type) : "NONE";
+}
+
+void *vellix_node_get_user_data(vellix_node *node) { return node ? node->user_data : nullptr; }
+
+int vellix_node_set_user_data(vellix_node *node, void *user_data) {
+  if (node == nullptr) return 0;
+  node->user_data = user_data;
+  return 1;
+}
+
+int vellix_node_get_start_line(vellix_node *node) { return node ? node->start_line : 0; }
+int vellix_node_get_start_column(vellix_node *node) { return node ? node->start_column : 0; }
+int vellix_node_get_end_line(vellix_node *node) { return node ? node->end_line : 0; }
+int vellix_node_get_end_column(vellix_node *node) { return node ? node->end_column : 0; }
+
+}  // extern "C"
