@@ -1,0 +1,172 @@
+// engine.cpp: line ends, blank lines, line prefixes and wrapping for the text back ends.
+#include "render/engine.h"
+
+#include <cstring>
+
+#include "foundation/chars.h"
+#include "foundation/utf8.h"
+#include "tree/iter.h"
+
+namespace vellix {
+
+namespace {
+
+void request_line_end(vellix_render_state *state) {
+  if (state->pending_newlines < 1) state->pending_newlines = 1;
+}
+
+void request_blank_line(vellix_render_state *state) {
+  if (state->pending_newlines < 2) state->pending_newlines = 2;
+}
+
+inline bool is_digit(int32_t c) { return c >= '0' && c <= '9'; }
+
+void start_line(vellix_render_state *state) {
+  state->column = 0;
+  state->break_at = 0;
+  state->at_line_start = true;
+  state->at_content_start = true;
+}
+
+// Newlines already at the end of the output count towards the request, so
+// requests never double up; a blank line that must be written carries the prefix.
+void settle_newlines(vellix_render_state *state) {
+  vellix_strbuf *out = state->buffer;
+  int32_t k = out->size - 1;
+  while (state->pending_newlines > 0) {
+    if (k < 0 || out->ptr[k] == '\n') {
+      k--;
+    } else {
+      vellix_strbuf_append_byte(out, '\n');
+      if (state->pending_newlines >= 2)
+        vellix_strbuf_append(out, state->prefix->ptr, state->prefix->size);
+    }
+    start_line(state);
+    state->pending_newlines--;
+  }
+}
+
+// Moves what follows the space at break_at onto a new prefixed line.
+void break_line(vellix_render_state *state) {
+  vellix_strbuf *out = state->buffer;
+  int32_t from = state->break_at + 1;
+  int32_t len = out->size - from;
+  vellix_strbuf rest = strbuf_with(state->mem);
+  vellix_strbuf_append(&rest, out->ptr + from, len);
+  vellix_strbuf_truncate(out, state->break_at);
+  vellix_strbuf_append_byte(out, '\n');
+  vellix_strbuf_append(out, state->prefix->ptr, state->prefix->size);
+  vellix_strbuf_append(out, rest.ptr, rest.size);
+  vellix_strbuf_release(&rest);
+  state->column = state->prefix->size + len;
+  state->at_line_start = false;
+  state->at_content_start = false;
+  state->break_at = 0;
+}
+
+void emit(vellix_render_state *state, const char *text, bool wrap, vellix_escape_mode mode) {
+  const unsigned char *s = reinterpret_cast<const unsigned char *>(text);
+  int32_t len = static_cast<int32_t>(strlen(text));
+  bool wrapping = wrap && !state->no_wrap;
+  vellix_strbuf *out = state->buffer;
+
+  if (state->tight_item && state->pending_newlines >= 2) state->pending_newlines = 1;
+  settle_newlines(state);
+
+  int32_t i = 0;
+  while (i < len) {
+    // A column of 0 at line start means the prefix is still due (an empty
+    // prefix written twice is harmless).
+    if (state->at_line_start && state->column == 0) {
+      vellix_strbuf_append(out, state->prefix->ptr, state->prefix->size);
+      state->column = state->prefix->size;
+    }
+    int32_t c;
+    int32_t n = utf8_decode_char(s + i, len - i, &c);
+    if (n < 0) break;
+
+    if (c == ' ' && wrapping) {
+      if (!state->at_line_start) {
+        int32_t p = out->size;
+        vellix_strbuf_append_byte(out, ' ');
+        state->column++;
+        state->at_line_start = false;
+        state->at_content_start = false;
+        while (s[i + n] == ' ') n++;
+        // Breaking before a digit could start a line with an ordered-list marker.
+        if (!ascii_is_digit(s[i + n])) state->break_at = p;
+      }
+    } else if (mode == VELLIX_ESC_NONE) {
+      if (c == '\n') {
+        vellix_strbuf_append_byte(out, '\n');
+        start_line(state);
+      } else {
+        vellix_strbuf_append(out, s + i, n);
+        state->column++;
+        state->at_line_start = false;
+        state->at_content_start = state->at_content_start && is_digit(c);
+      }
+    } else {
+      state->write_char(state, mode, c, s[i + n]);
+      state->at_line_start = false;
+      state->at_content_start = state->at_content_start && is_digit(c);
+    }
+
+    if (state->width > 0 && state->column > state->width && !state->at_line_start &&
+        state->break_at > 0)
+      break_line(state);
+    i += n;
+  }
+}
+
+}  // namespace
+
+void emit_ascii(vellix_render_state *state, const char *text) {
+  int32_t len = static_cast<int32_t>(strlen(text));
+  vellix_strbuf_append(state->buffer, reinterpret_cast<const unsigned char *>(text), len);
+  state->column += len;
+}
+
+void emit_code_point(vellix_render_state *state, int32_t c) {
+  utf8_encode_char(c, state->buffer);
+  state->column++;
+}
+
+char *run_renderer(vellix_node *root, int32_t options, int32_t width, char_writer writer,
+                   node_handler handler) {
+  vellix_strbuf out = strbuf_with(root->mem);
+  vellix_strbuf prefix = strbuf_with(root->mem);
+  vellix_render_state state = {options,
+                               root->mem,
+                               &out,
+                               &prefix,
+                               0,
+                               width,
+                               0,
+                               0,
+                               true,
+                               true,
+                               false,
+                               false,
+                               nullptr,
+                               writer,
+                               request_line_end,
+                               request_blank_line,
+                               emit};
+
+  vellix_iter *iter = vellix_iter_new(root);
+  vellix_event_type ev;
+  while ((ev = vellix_iter_next(iter)) != VELLIX_EVENT_DONE) {
+    vellix_node *node = vellix_iter_get_node(iter);
+    if (!handler(&state, node, ev, options)) vellix_iter_reset(iter, node, VELLIX_EVENT_EXIT);
+  }
+
+  if (out.size == 0 || out.ptr[out.size - 1] != '\n') vellix_strbuf_append_byte(&out, '\n');
+  char *result = reinterpret_cast<char *>(vellix_strbuf_take(&out));
+  vellix_iter_free(iter);
+  vellix_strbuf_release(&out);
+  vellix_strbuf_release(&prefix);
+  return result;
+}
+
+}  // namespace vellix

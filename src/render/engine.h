@@ -1,0 +1,71 @@
+// engine.h: the line-wrapping engine shared by the CommonMark, LaTeX and man writers.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/strbuf.h"
+#include "tree/node.h"
+
+namespace vellix {
+
+// How text handed to emit is treated. NONE is written by the engine itself
+// (its newlines end lines); the others go through the back end's writer.
+enum vellix_escape_mode : int32_t {
+  VELLIX_ESC_NONE = 0,
+  VELLIX_ESC_TEXT = 1,
+  VELLIX_ESC_TITLE = 2,
+  VELLIX_ESC_URL = 3,
+};
+
+struct vellix_render_state;
+
+// A back end's character writer: (state, mode, code point, byte that follows
+// the character in its text, 0 at the end). It must account for every
+// character it writes in state->column, which emit_ascii and emit_code_point do.
+using char_writer = void (*)(vellix_render_state *state, vellix_escape_mode mode, int32_t c,
+                             unsigned char next);
+
+// A back end's node handler: returns 0 to skip the node's descendants (and its
+// exit event), anything else to go on.
+using node_handler = int (*)(vellix_render_state *state, vellix_node *node, vellix_event_type event,
+                             int32_t options);
+
+struct vellix_render_state {
+  int32_t options;
+  vellix_mem *mem;
+  vellix_strbuf *buffer;
+  // Written at the start of every output line; ASCII only, so that its byte
+  // count is its column count. Back ends grow it on entering a container and
+  // cut it back on leaving.
+  vellix_strbuf *prefix;
+  int32_t column;
+  int32_t width;             // 0 or less: never wrap
+  int32_t pending_newlines;  // 0, 1 (end the line) or 2 (also leave a blank line)
+  int32_t break_at;          // output offset of the last breakable space, 0 for none
+  bool at_line_start;
+  bool at_content_start;  // only ASCII digits written on this line so far
+  bool no_wrap;
+  bool tight_item;            // blank-line requests are weakened to line ends
+  void *item_block_counters;  // the man writer's stack; the engine never touches it
+  char_writer write_char;
+  void (*request_line_end)(vellix_render_state *state);
+  void (*request_blank_line)(vellix_render_state *state);
+  void (*emit)(vellix_render_state *state, const char *text, bool wrap, vellix_escape_mode mode);
+};
+
+// Walks root with handler and returns the newline-terminated output, owned by
+// the caller and allocated with the root's allocator.
+char *run_renderer(vellix_node *root, int32_t options, int32_t width, char_writer writer,
+                   node_handler handler);
+
+// For character writers only: raw appends that keep the column right but do
+// no prefix, line-end or wrap handling.
+void emit_ascii(vellix_render_state *state, const char *text);
+void emit_code_point(vellix_render_state *state, int32_t c);
+
+// Fixed markup, the common case of emit.
+inline void emit_literal(vellix_render_state *state, const char *text) {
+  state->emit(state, text, false, VELLIX_ESC_NONE);
+}
+
+}  // namespace vellix
