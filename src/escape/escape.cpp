@@ -1,0 +1,98 @@
+// escape.cpp: HTML escaping of text and attribute values, and escaping of link destinations.
+#include "escape/escape.h"
+
+#include <array>
+
+namespace vellix {
+
+namespace {
+
+// Index into html_replacements; 0 copies the byte. Indexes 3 and 4 are only
+// escaped in secure mode.
+constexpr std::array<uint8_t, 256> build_html_escape(bool secure) {
+  std::array<uint8_t, 256> table{};
+  table['"'] = 1;
+  table['&'] = 2;
+  table['<'] = 5;
+  table['>'] = 6;
+  if (secure) {
+    table['\''] = 3;
+    table['/'] = 4;
+  }
+  return table;
+}
+
+// Two tables instead of a test per byte: in the usual, non-secure mode the
+// quote and slash then simply belong to the copied runs.
+constexpr std::array<uint8_t, 256> html_escape_plain = build_html_escape(false);
+constexpr std::array<uint8_t, 256> html_escape_secure = build_html_escape(true);
+
+struct replacement {
+  const char *text;
+  int32_t len;
+};
+
+constexpr replacement html_replacements[7] = {
+    {"", 0}, {"&quot;", 6}, {"&amp;", 5}, {"&#39;", 5}, {"&#47;", 5}, {"&lt;", 4}, {"&gt;", 4},
+};
+
+constexpr bool href_byte_is_safe(int c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  for (const char *p = "!#$%()*+,-./:;=?@_~"; *p != 0; p++)
+    if (*p == c) return true;
+  return false;
+}
+
+constexpr std::array<bool, 256> build_href_safe() {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; c++) table[c] = href_byte_is_safe(c);
+  return table;
+}
+
+// '%' is safe, so escapes already in a destination are never encoded twice.
+constexpr std::array<bool, 256> href_safe = build_href_safe();
+
+inline void append_text(vellix_strbuf *buf, const char *text, int32_t len) {
+  vellix_strbuf_append(buf, reinterpret_cast<const unsigned char *>(text), len);
+}
+
+}  // namespace
+
+int escape_html(vellix_strbuf *buf, const unsigned char *src, int32_t len, int secure) {
+  const std::array<uint8_t, 256> &table = secure ? html_escape_secure : html_escape_plain;
+  int32_t i = 0;
+  while (i < len) {
+    int32_t start = i;
+    while (i < len && table[src[i]] == 0) i++;
+    vellix_strbuf_append(buf, src + start, i - start);
+    if (i >= len) break;
+    const replacement &r = html_replacements[table[src[i]]];
+    append_text(buf, r.text, r.len);
+    i++;
+  }
+  return 1;
+}
+
+int escape_href(vellix_strbuf *buf, const unsigned char *src, int32_t len) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  int32_t i = 0;
+  while (i < len) {
+    int32_t start = i;
+    while (i < len && href_safe[src[i]]) i++;
+    vellix_strbuf_append(buf, src + start, i - start);
+    if (i >= len) break;
+    unsigned char c = src[i];
+    if (c == '&') {
+      append_text(buf, "&amp;", 5);
+    } else if (c == '\'') {
+      append_text(buf, "&#x27;", 6);
+    } else {
+      const char esc[3] = {'%', hex[c >> 4], hex[c & 0xF]};
+      append_text(buf, esc, 3);
+    }
+    i++;
+  }
+  return 1;
+}
+
+}  // namespace vellix
