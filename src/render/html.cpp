@@ -1,16 +1,315 @@
 // html.cpp: the HTML renderer and the one-call Markdown to HTML conversion.
 #include <cstdlib>
+#include <cstring>
 
+#include "escape/escape.h"
+#include "foundation/chars.h"
 #include "foundation/strbuf.h"
+#include "render/html_out.h"
+#include "scan/scanners.h"
 #include "tree/node.h"
 #include "vellix.h"
+
+namespace vellix {
+namespace {
+
+struct html_state {
+  vellix_strbuf out;
+  int options;
+  // The image whose description is being written as its alt text, or NULL.
+  // While set, every other node is reduced to its plain text.
+  vellix_node *plain;
+};
+
+using html_handler = void (*)(html_state *st, vellix_node *node, bool entering);
+
+inline bool unsafe_allowed(const html_state *st) {
+  return (st->options & VELLIX_OPT_ALLOW_UNSAFE) != 0;
+}
+
+// Starts a new line unless the output is empty or already at a line start,
+// so block tags never produce blank lines or a leading newline.
+inline void cr(vellix_strbuf *out) {
+  if (out->size > 0 && out->ptr[out->size - 1] != '\n') vellix_strbuf_append_byte(out, '\n');
+}
+
+inline void sourcepos(html_state *st, const vellix_node *n) {
+  if (st->options & VELLIX_OPT_SOURCEPOS)
+    put_sourcepos(&st->out, " data-sourcepos=\"", n->start_line, n->start_column, n->end_line,
+                  n->end_column);
+}
+
+inline void escaped(html_state *st, const unsigned char *s, int32_t len) {
+  if (s && len > 0) escape_html(&st->out, s, len, 0);
+}
+
+inline void escaped_cstr(html_state *st, const unsigned char *s) {
+  if (s) escaped(st, s, static_cast<int32_t>(strlen(reinterpret_cast<const char *>(s))));
+}
+
+// Opens "<tag" on a fresh line with the source position, then "tail".
+template <size_t N, size_t M>
+inline void block_open(html_state *st, vellix_node *n, const char (&tag)[N],
+                       const char (&tail)[M]) {
+  cr(&st->out);
+  put(&st->out, tag);
+  sourcepos(st, n);
+  put(&st->out, tail);
+}
+
+// A destination is dropped, leaving an empty attribute, when it names a
+// script-capable scheme and unsafe output was not asked for.
+void destination(html_state *st, const unsigned char *url) {
+  if (!url) return;
+  if (!unsafe_allowed(st) && match_dangerous_url(url) != 0) return;
+  escape_href(&st->out, url, static_cast<int32_t>(strlen(reinterpret_cast<const char *>(url))));
+}
+
+void title_attr(html_state *st, const unsigned char *title) {
+  if (!title) return;
+  put(&st->out, "\" title=\"");
+  escaped_cstr(st, title);
+}
+
+void render_nothing(html_state *, vellix_node *, bool) {}
+
+void render_block_quote(html_state *st, vellix_node *n, bool entering) {
+  if (entering) {
+    block_open(st, n, "<blockquote", ">\n");
+  } else {
+    cr(&st->out);
+    put(&st->out, "</blockquote>\n");
+  }
+}
+
+void render_list(html_state *st, vellix_node *n, bool entering) {
+  const vellix_list_data &l = n->as.list;
+  if (l.list_type == VELLIX_LIST_BULLET) {
+    if (entering)
+      block_open(st, n, "<ul", ">\n");
+    else
+      put(&st->out, "</ul>\n");
+    return;
+  }
+  if (!entering) {
+    put(&st->out, "</ol>\n");
+  } else if (l.list_start == 1) {
+    block_open(st, n, "<ol", ">\n");
+  } else {
+    cr(&st->out);
+    put(&st->out, "<ol start=\"");
+    put_int(&st->out, l.list_start);
+    put(&st->out, "\"");
+    sourcepos(st, n);
+    put(&st->out, ">\n");
+  }
+}
+
+void render_item(html_state *st, vellix_node *n, bool entering) {
+  if (entering)
+    block_open(st, n, "<li", ">");
+  else
+    put(&st->out, "</li>\n");
+}
+
+void render_code_block(html_state *st, vellix_node *n, bool) {
+  const unsigned char *info = n->as.code.fence_info;
+  cr(&st->out);
+  put(&st->out, "<pre");
+  sourcepos(st, n);
+  if (info && info[0]) {
+    int32_t word = 0;
+    while (info[word] && !ascii_is_space(info[word])) word++;
+    put(&st->out, "><code class=\"language-");
+    escaped(st, info, word);
+    put(&st->out, "\">");
+  } else {
+    put(&st->out, "><code>");
+  }
+  escaped(st, n->literal, n->literal_len);
+  put(&st->out, "</code></pre>\n");
+}
+
+void render_html_block(html_state *st, vellix_node *n, bool) {
+  cr(&st->out);
+  if (unsafe_allowed(st))
+    put_bytes(&st->out, n->literal, n->literal_len);
+  else
+    put(&st->out, "<!-- raw HTML omitted -->");
+  cr(&st->out);
+}
+
+// Custom texts are the caller's own markup and are written unescaped.
+void render_custom_block(html_state *st, vellix_node *n, bool entering) {
+  cr(&st->out);
+  put_cstr(&st->out, entering ? n->as.custom.on_enter : n->as.custom.on_exit);
+  cr(&st->out);
+}
+
+void render_paragraph(html_state *st, vellix_node *n, bool entering) {
+  const vellix_node *grand = n->parent ? n->parent->parent : nullptr;
+  if (grand && grand->type == VELLIX_NODE_LIST && grand->as.list.list_tight) return;
+  if (entering)
+    block_open(st, n, "<p", ">");
+  else
+    put(&st->out, "</p>\n");
+}
+
+void render_heading(html_state *st, vellix_node *n, bool entering) {
+  char tag[5] = {'<', '/', 'h', static_cast<char>('0' + n->as.heading.heading_level), '>'};
+  if (entering) {
+    cr(&st->out);
+    put_bytes(&st->out, tag, 1);
+    put_bytes(&st->out, tag + 2, 2);
+    sourcepos(st, n);
+    put(&st->out, ">");
+  } else {
+    put_bytes(&st->out, tag, 5);
+    put(&st->out, "\n");
+  }
+}
+
+void render_thematic_break(html_state *st, vellix_node *n, bool) {
+  block_open(st, n, "<hr", " />\n");
+}
+
+void render_text(html_state *st, vellix_node *n, bool) { escaped(st, n->literal, n->literal_len); }
+
+void render_softbreak(html_state *st, vellix_node *, bool) {
+  if (st->options & VELLIX_OPT_SOFT_TO_HARD)
+    put(&st->out, "<br />\n");
+  else if (st->options & VELLIX_OPT_SOFT_TO_SPACE)
+    put(&st->out, " ");
+  else
+    put(&st->out, "\n");
+}
+
+void render_linebreak(html_state *st, vellix_node *, bool) { put(&st->out, "<br />\n"); }
+
+void render_code(html_state *st, vellix_node *n, bool) {
+  put(&st->out, "<code>");
+  escaped(st, n->literal, n->literal_len);
+  put(&st->out, "</code>");
+}
+
+void render_html_inline(html_state *st, vellix_node *n, bool) {
+  if (unsafe_allowed(st))
+    put_bytes(&st->out, n->literal, n->literal_len);
+  else
+    put(&st->out, "<!-- raw HTML omitted -->");
+}
+
+void render_custom_inline(html_state *st, vellix_node *n, bool entering) {
+  put_cstr(&st->out, entering ? n->as.custom.on_enter : n->as.custom.on_exit);
+}
+
+void render_emph(html_state *st, vellix_node *, bool entering) {
+  if (entering)
+    put(&st->out, "<em>");
+  else
+    put(&st->out, "</em>");
+}
+
+void render_strong(html_state *st, vellix_node *, bool entering) {
+  if (entering)
+    put(&st->out, "<strong>");
+  else
+    put(&st->out, "</strong>");
+}
+
+void render_link(html_state *st, vellix_node *n, bool entering) {
+  if (!entering) {
+    put(&st->out, "</a>");
+    return;
+  }
+  put(&st->out, "<a href=\"");
+  destination(st, n->as.link.url);
+  title_attr(st, n->as.link.title);
+  put(&st->out, "\">");
+}
+
+// The alt attribute is written between enter and exit by the plain-text
+// mode; the main loop sets and clears st->plain around it.
+void render_image(html_state *st, vellix_node *n, bool entering) {
+  if (entering) {
+    put(&st->out, "<img src=\"");
+    destination(st, n->as.link.url);
+    put(&st->out, "\" alt=\"");
+  } else {
+    title_attr(st, n->as.link.title);
+    put(&st->out, "\" />");
+  }
+}
+
+constexpr html_handler html_handlers[] = {
+    render_nothing,         // none
+    render_nothing,         // document
+    render_block_quote,     // block quote
+    render_list,            // list
+    render_item,            // item
+    render_code_block,      // code block
+    render_html_block,      // HTML block
+    render_custom_block,    // custom block
+    render_paragraph,       // paragraph
+    render_heading,         // heading
+    render_thematic_break,  // thematic break
+    render_text,            // text
+    render_softbreak,       // soft break
+    render_linebreak,       // line break
+    render_code,            // code
+    render_html_inline,     // inline HTML
+    render_custom_inline,   // custom inline
+    render_emph,            // emphasis
+    render_strong,          // strong emphasis
+    render_link,            // link
+    render_image,           // image
+};
+constexpr int html_handler_count = sizeof html_handlers / sizeof html_handlers[0];
+static_assert(html_handler_count == VELLIX_NODE_IMAGE + 1, "one handler per node type");
+
+// Inside an image only the characters of the description survive; raw HTML
+// is escaped here whatever the options, since it lands inside an attribute.
+void render_plain(html_state *st, vellix_node *n) {
+  switch (n->type) {
+    case VELLIX_NODE_TEXT:
+    case VELLIX_NODE_CODE:
+    case VELLIX_NODE_HTML_INLINE:
+      escaped(st, n->literal, n->literal_len);
+      break;
+    case VELLIX_NODE_SOFTBREAK:
+    case VELLIX_NODE_LINEBREAK:
+      put(&st->out, " ");
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+}  // namespace vellix
 
 using namespace vellix;
 
 extern "C" char *vellix_render_html(vellix_node *root, int options) {
-  (void)options;
-  vellix_strbuf out = strbuf_with(root->mem);
-  return reinterpret_cast<char *>(vellix_strbuf_take(&out));
+  if (!root) {
+    vellix_strbuf empty = strbuf_with(vellix_get_default_mem_allocator());
+    return reinterpret_cast<char *>(vellix_strbuf_take(&empty));
+  }
+  html_state st = {strbuf_with(root->mem), options, nullptr};
+  vellix_iter *it = vellix_iter_new(root);
+  vellix_event_type ev;
+  while ((ev = vellix_iter_next(it)) != VELLIX_EVENT_DONE) {
+    vellix_node *n = vellix_iter_get_node(it);
+    if (st.plain && st.plain != n) {
+      render_plain(&st, n);
+      continue;
+    }
+    bool entering = ev == VELLIX_EVENT_ENTER;
+    if (n->type < html_handler_count) html_handlers[n->type](&st, n, entering);
+    st.plain = (entering && n->type == VELLIX_NODE_IMAGE) ? n : nullptr;
+  }
+  vellix_iter_free(it);
+  return reinterpret_cast<char *>(vellix_strbuf_take(&st.out));
 }
 
 extern "C" char *vellix_markdown_to_html(const char *text, size_t len, int options) {

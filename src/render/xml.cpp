@@ -1,12 +1,159 @@
-// xml.cpp: the XML renderer, one element per node.
+// xml.cpp: the XML renderer, one element per node with every attribute written.
+#include <cstring>
+
 #include "foundation/strbuf.h"
+#include "render/html_out.h"
+#include "render/xml_escape.h"
 #include "tree/node.h"
 #include "vellix.h"
+
+namespace vellix {
+namespace {
+
+// Deeper elements all get this indentation, so output stays linear in the
+// size of the tree however deep it is.
+constexpr int32_t xml_max_indent = 40;
+constexpr char xml_spaces[] = "                                        ";
+static_assert(sizeof xml_spaces - 1 == xml_max_indent, "one space per indentation column");
+
+struct xml_state {
+  vellix_strbuf out;
+  int options;
+  int32_t indent;  // 2 per open element that has children
+};
+
+// Types whose literal is the element's content.
+constexpr bool xml_literal_type[VELLIX_NODE_IMAGE + 1] = {
+    false, false, false, false, false, true,  true,  false, false, false, false,
+    true,  false, false, true,  true,  false, false, false, false, false,
+};
+
+inline bool is_literal(int type) { return type <= VELLIX_NODE_IMAGE && xml_literal_type[type]; }
+
+// The type name of every known type; types beyond the table would be named
+// "<unknown>", which is not an XML name and would make the document
+// ill-formed, so they are written as "unknown".
+inline const char *element_name(int type) {
+  return type <= VELLIX_NODE_IMAGE ? node_type_name(type) : "unknown";
+}
+
+inline void put_indent(xml_state *st, int32_t n) {
+  if (n > xml_max_indent) n = xml_max_indent;
+  put_bytes(&st->out, xml_spaces, n);
+}
+
+template <size_t N>
+inline void quoted_attr(xml_state *st, const char (&name_eq_quote)[N], const unsigned char *value) {
+  put(&st->out, name_eq_quote);
+  escape_xml_cstr(&st->out, value);
+  put(&st->out, "\"");
+}
+
+void list_attrs(xml_state *st, const vellix_list_data &l) {
+  if (l.list_type == VELLIX_LIST_BULLET) {
+    put(&st->out, " type=\"bullet\"");
+  } else if (l.list_type == VELLIX_LIST_ORDERED) {
+    put(&st->out, " type=\"ordered\" start=\"");
+    put_int(&st->out, l.list_start);
+    put(&st->out, "\"");
+    if (l.list_delim == VELLIX_DELIM_PAREN)
+      put(&st->out, " delim=\"paren\"");
+    else if (l.list_delim == VELLIX_DELIM_PERIOD)
+      put(&st->out, " delim=\"period\"");
+  }
+  if (l.list_tight)
+    put(&st->out, " tight=\"true\"");
+  else
+    put(&st->out, " tight=\"false\"");
+}
+
+void type_attrs(xml_state *st, const vellix_node *n) {
+  switch (n->type) {
+    case VELLIX_NODE_DOCUMENT:
+      put(&st->out, " xmlns=\"http://commonmark.org/xml/1.0\"");
+      break;
+    case VELLIX_NODE_LIST:
+      list_attrs(st, n->as.list);
+      break;
+    case VELLIX_NODE_HEADING:
+      put(&st->out, " level=\"");
+      put_int(&st->out, n->as.heading.heading_level);
+      put(&st->out, "\"");
+      break;
+    case VELLIX_NODE_CODE_BLOCK:
+      if (n->as.code.fence_info) quoted_attr(st, " info=\"", n->as.code.fence_info);
+      break;
+    case VELLIX_NODE_CUSTOM_BLOCK:
+    case VELLIX_NODE_CUSTOM_INLINE:
+      quoted_attr(st, " on_enter=\"", n->as.custom.on_enter);
+      quoted_attr(st, " on_exit=\"", n->as.custom.on_exit);
+      break;
+    case VELLIX_NODE_LINK:
+    case VELLIX_NODE_IMAGE:
+      quoted_attr(st, " destination=\"", n->as.link.url);
+      if (n->as.link.title) quoted_attr(st, " title=\"", n->as.link.title);
+      break;
+    default:
+      break;
+  }
+}
+
+void enter_element(xml_state *st, const vellix_node *n) {
+  const char *name = element_name(n->type);
+  int32_t name_len = static_cast<int32_t>(strlen(name));
+  put_indent(st, st->indent);
+  put(&st->out, "<");
+  put_bytes(&st->out, name, name_len);
+  if ((st->options & VELLIX_OPT_SOURCEPOS) && n->start_line != 0)
+    put_sourcepos(&st->out, " sourcepos=\"", n->start_line, n->start_column, n->end_line,
+                  n->end_column);
+  type_attrs(st, n);
+  bool literal = is_literal(n->type);
+  if (literal) {
+    put(&st->out, " xml:space=\"preserve\">");
+    escape_xml(&st->out, n->literal, n->literal_len);
+    put(&st->out, "</");
+    put_bytes(&st->out, name, name_len);
+  }
+  if (n->first_child) {
+    st->indent += 2;
+    put(&st->out, ">\n");
+  } else if (literal) {
+    put(&st->out, ">\n");
+  } else {
+    put(&st->out, " />\n");
+  }
+}
+
+void exit_element(xml_state *st, const vellix_node *n) {
+  if (!n->first_child) return;
+  put_indent(st, st->indent - 2);
+  put(&st->out, "</");
+  put_cstr(&st->out, reinterpret_cast<const unsigned char *>(element_name(n->type)));
+  put(&st->out, ">\n");
+  st->indent -= 2;
+}
+
+}  // namespace
+}  // namespace vellix
 
 using namespace vellix;
 
 extern "C" char *vellix_render_xml(vellix_node *root, int options) {
-  (void)options;
-  vellix_strbuf out = strbuf_with(root->mem);
-  return reinterpret_cast<char *>(vellix_strbuf_take(&out));
+  xml_state st = {strbuf_with(root ? root->mem : vellix_get_default_mem_allocator()), options, 0};
+  put(&st.out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+  put(&st.out, "<!DOCTYPE document SYSTEM \"CommonMark.dtd\">\n");
+  if (root) {
+    vellix_iter *it = vellix_iter_new(root);
+    vellix_event_type ev;
+    while ((ev = vellix_iter_next(it)) != VELLIX_EVENT_DONE) {
+      vellix_node *n = vellix_iter_get_node(it);
+      if (ev == VELLIX_EVENT_ENTER)
+        enter_element(&st, n);
+      else
+        exit_element(&st, n);
+    }
+    vellix_iter_free(it);
+  }
+  return reinterpret_cast<char *>(vellix_strbuf_take(&st.out));
 }
