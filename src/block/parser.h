@@ -1,6 +1,7 @@
 // parser.h: the parser record and the block phase's internal entry points.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "block/references.h"
@@ -34,6 +35,9 @@ struct vellix_parser {
 
 namespace vellix {
 
+// Cuts the piece into lines and processes every complete one; with final set,
+// bytes after the last line end form a line too.
+void feed_bytes(vellix_parser *parser, const unsigned char *bytes, size_t len, bool final);
 // Processes one complete line (without its line ending).
 void process_line(vellix_parser *parser, const unsigned char *bytes, int32_t len);
 // Closes the block and returns its parent as it was when the call began.

@@ -1,0 +1,158 @@
+// close.cpp: closing a block — its end position, its final text, list tightness.
+#include "block/parser.h"
+#include "escape/entities.h"
+
+namespace vellix {
+
+namespace {
+
+inline bool has_flag(const vellix_node *n, uint16_t f) { return (n->flags & f) != 0; }
+
+// A block closed while a later line is read ended on the previous line, except
+// for the kinds whose last line is the one that closes them.
+void set_end_position(vellix_parser *parser, vellix_node *block) {
+  const vellix_strbuf &line = parser->line_buf;
+  if (line.size == 0) {
+    block->end_line = parser->line_no;
+    block->end_column = parser->last_line_len;
+    return;
+  }
+  bool ends_on_this_line = block->type == VELLIX_NODE_DOCUMENT ||
+                           (block->type == VELLIX_NODE_HEADING && block->as.heading.setext) ||
+                           (block->type == VELLIX_NODE_CODE_BLOCK && block->as.code.fenced);
+  if (!ends_on_this_line) {
+    block->end_line = parser->line_no - 1;
+    block->end_column = parser->last_line_len;
+    return;
+  }
+  int32_t n = line.size;
+  if (line.ptr[n - 1] == '\n') n--;
+  if (n > 0 && line.ptr[n - 1] == '\r') n--;
+  block->end_line = parser->line_no;
+  block->end_column = n;
+}
+
+void hand_over_text(vellix_parser *parser, vellix_node *block) {
+  block->literal_len = parser->leaf_text.size;
+  block->literal = vellix_strbuf_take(&parser->leaf_text);
+}
+
+// The first line of a fence's text is its info string, not code.
+void take_fence_info(vellix_parser *parser, vellix_node *block) {
+  vellix_strbuf *text = &parser->leaf_text;
+  int32_t n = 0;
+  while (n < text->size && text->ptr[n] != '\n' && text->ptr[n] != '\r') n++;
+  if (n > 0) {
+    vellix_strbuf info = strbuf_with(parser->mem);
+    unescape_html_or_copy(&info, text->ptr, n);
+    vellix_strbuf_trim(&info);
+    vellix_strbuf_unescape_punct(&info);
+    block->as.code.fence_info = vellix_strbuf_take(&info);
+  } else {
+    block->as.code.fence_info = nullptr;
+  }
+  int32_t drop = n;
+  if (drop < text->size && text->ptr[drop] == '\r') drop++;
+  if (drop < text->size && text->ptr[drop] == '\n') drop++;
+  vellix_strbuf_drop_front(text, drop);
+}
+
+// Blank lines that followed indented code were kept in case more code came.
+void trim_trailing_blank_lines(vellix_strbuf *text) {
+  int32_t last = text->size - 1;
+  while (last >= 0) {
+    unsigned char c = text->ptr[last];
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') break;
+    last--;
+  }
+  if (last < 0) {
+    vellix_strbuf_clear(text);
+  } else {
+    int32_t cut = last + 1;
+    while (cut < text->size && text->ptr[cut] != '\n' && text->ptr[cut] != '\r') cut++;
+    vellix_strbuf_truncate(text, cut);
+  }
+  vellix_strbuf_append_byte(text, '\n');
+}
+
+// Whether the node's last line was blank, looking through the last children
+// of lists and items. A node walked once answers from its own flag from then
+// on, so nested lists cost one descent in total, not one per enclosing list.
+bool ends_blank(vellix_node *node) {
+  for (;;) {
+    if (has_flag(node, VELLIX_NODE_FLAG_VISITED))
+      return has_flag(node, VELLIX_NODE_FLAG_LAST_LINE_BLANK);
+    node->flags |= VELLIX_NODE_FLAG_VISITED;
+    bool container = node->type == VELLIX_NODE_LIST || node->type == VELLIX_NODE_ITEM;
+    if (!container || node->last_child == nullptr)
+      return has_flag(node, VELLIX_NODE_FLAG_LAST_LINE_BLANK);
+    node = node->last_child;
+  }
+}
+
+// A blank line between items, or between blocks of an item, makes a list
+// loose; one after the very end of the list does not.
+uint8_t list_is_tight(vellix_node *list) {
+  for (vellix_node *item = list->first_child; item; item = item->next) {
+    if (has_flag(item, VELLIX_NODE_FLAG_LAST_LINE_BLANK) && item->next) return 0;
+    for (vellix_node *child = item->first_child; child; child = child->next) {
+      if (item->next == nullptr && child->next == nullptr) break;
+      if (ends_blank(child)) return 0;
+    }
+  }
+  return 1;
+}
+
+}  // namespace
+
+int strip_reference_definitions(vellix_parser *parser) {
+  vellix_strbuf *text = &parser->leaf_text;
+  vellix_slice rest = {text->ptr, text->size};
+  while (rest.len > 0 && rest.data[0] == '[') {
+    int32_t n = parse_reference_definition(parser->mem, rest, parser->references);
+    if (n <= 0) break;
+    rest.data += n;
+    rest.len -= n;
+  }
+  vellix_strbuf_drop_front(text, text->size - rest.len);
+  int32_t i = 0;
+  while (i < text->size && (text->ptr[i] == ' ' || text->ptr[i] == '\t')) i++;
+  return i < text->size && text->ptr[i] != '\n' && text->ptr[i] != '\r';
+}
+
+vellix_node *close_block(vellix_parser *parser, vellix_node *block) {
+  vellix_node *parent = block->parent;
+  block->flags &= static_cast<uint16_t>(~VELLIX_NODE_FLAG_OPEN);
+  set_end_position(parser, block);
+  switch (block->type) {
+    case VELLIX_NODE_PARAGRAPH:
+      if (!strip_reference_definitions(parser)) {
+        // Only definitions: the paragraph goes. What is left of the text is
+        // at most blank, and must not lead the next leaf block's text.
+        vellix_node_free(block);
+        vellix_strbuf_clear(&parser->leaf_text);
+        return parent;
+      }
+      hand_over_text(parser, block);
+      break;
+    case VELLIX_NODE_CODE_BLOCK:
+      if (block->as.code.fenced)
+        take_fence_info(parser, block);
+      else
+        trim_trailing_blank_lines(&parser->leaf_text);
+      hand_over_text(parser, block);
+      break;
+    case VELLIX_NODE_HTML_BLOCK:
+    case VELLIX_NODE_HEADING:
+      hand_over_text(parser, block);
+      break;
+    case VELLIX_NODE_LIST:
+      block->as.list.list_tight = list_is_tight(block);
+      break;
+    default:
+      break;
+  }
+  return parent;
+}
+
+}  // namespace vellix

@@ -1,0 +1,113 @@
+// feed.cpp: cutting fed text into lines, and the one-call parsing entry points.
+#include <array>
+#include <cstdio>
+
+#include "block/parser.h"
+
+namespace vellix {
+
+namespace {
+
+// Bytes that end the run of ordinary line bytes: NUL, LF and CR.
+constexpr std::array<bool, 256> line_stop = [] {
+  std::array<bool, 256> t{};
+  t[0] = t['\n'] = t['\r'] = true;
+  return t;
+}();
+
+constexpr unsigned char replacement_char[3] = {0xEF, 0xBF, 0xBD};
+constexpr size_t FILE_BLOCK = 4096;
+
+// Lines longer than a buffer may ever be still have to reach the buffer's
+// size check, which aborts; the clamp only keeps the length from wrapping.
+inline int32_t clamp_len(size_t n) {
+  return n > static_cast<size_t>(VELLIX_STRBUF_MAX) ? VELLIX_STRBUF_MAX + 1
+                                                    : static_cast<int32_t>(n);
+}
+
+}  // namespace
+
+void feed_bytes(vellix_parser *parser, const unsigned char *bytes, size_t len, bool final) {
+  uint64_t total = static_cast<uint64_t>(parser->bytes_fed) + len;
+  parser->bytes_fed = total > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(total);
+
+  const unsigned char *p = bytes;
+  const unsigned char *end = bytes + len;
+  if (parser->line_no == 0 && parser->col == 0 && len >= 3 && p[0] == 0xEF && p[1] == 0xBB &&
+      p[2] == 0xBF) {
+    p += 3;
+  } else if (parser->pending_cr && len > 0 && p[0] == '\n') {
+    p++;  // the LF half of a CR LF pair split between two pieces
+  }
+  parser->pending_cr = false;
+
+  vellix_strbuf *partial = &parser->partial_line;
+  while (p < end) {
+    const unsigned char *q = p;
+    while (q < end && !line_stop[*q]) q++;
+    if (q == end && !final) {
+      vellix_strbuf_append(partial, p, clamp_len(static_cast<size_t>(end - p)));
+      return;
+    }
+    if (q < end && *q == 0) {
+      vellix_strbuf_append(partial, p, clamp_len(static_cast<size_t>(q - p)));
+      vellix_strbuf_append(partial, replacement_char, 3);
+      p = q + 1;
+      continue;
+    }
+    if (partial->size > 0) {
+      vellix_strbuf_append(partial, p, clamp_len(static_cast<size_t>(q - p)));
+      process_line(parser, partial->ptr, partial->size);
+      vellix_strbuf_clear(partial);
+    } else {
+      process_line(parser, p, clamp_len(static_cast<size_t>(q - p)));
+    }
+    if (q == end) return;
+    if (*q == '\r') {
+      if (++q == end) {
+        parser->pending_cr = true;
+        return;
+      }
+    }
+    if (*q == '\n') q++;
+    p = q;
+  }
+}
+
+}  // namespace vellix
+
+using namespace vellix;
+
+extern "C" {
+
+// Feeding a finished parser would reopen nothing: its tree is the caller's.
+void vellix_parser_feed(vellix_parser *parser, const char *buffer, size_t len) {
+  if (parser->finished) return;
+  feed_bytes(parser, reinterpret_cast<const unsigned char *>(buffer), len, false);
+}
+
+vellix_node *vellix_parse_document(const char *buffer, size_t len, int options) {
+  vellix_parser *parser = vellix_parser_new(options);
+  feed_bytes(parser, reinterpret_cast<const unsigned char *>(buffer), len, true);
+  vellix_node *doc = vellix_parser_finish(parser);
+  vellix_parser_free(parser);
+  return doc;
+}
+
+// A read error ends the input like the end of the stream does: the result
+// cannot say more, so callers that care check ferror themselves.
+vellix_node *vellix_parse_file(FILE *f, int options) {
+  unsigned char block[FILE_BLOCK];
+  vellix_parser *parser = vellix_parser_new(options);
+  size_t n;
+  do {
+    n = std::fread(block, 1, FILE_BLOCK, f);
+    if (n == 0) break;
+    feed_bytes(parser, block, n, n < FILE_BLOCK);
+  } while (n == FILE_BLOCK);
+  vellix_node *doc = vellix_parser_finish(parser);
+  vellix_parser_free(parser);
+  return doc;
+}
+
+}  // extern "C"

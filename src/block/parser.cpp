@@ -1,0 +1,106 @@
+// parser.cpp: creating, finishing and freeing a parser.
+#include "block/parser.h"
+
+#include "inline/inlines.h"
+#include "tree/iter.h"
+
+namespace vellix {
+
+namespace {
+
+// Reference links may copy at least this much text, and never more than the
+// input is long when the input is longer.
+constexpr uint32_t MIN_EXPANSION_LIMIT = 100000;
+
+vellix_node *make_document(vellix_mem *mem) {
+  auto *doc = static_cast<vellix_node *>(mem->calloc(1, sizeof(vellix_node)));
+  doc->mem = mem;
+  doc->type = VELLIX_NODE_DOCUMENT;
+  doc->flags = VELLIX_NODE_FLAG_OPEN;
+  doc->start_line = 1;
+  doc->start_column = 1;
+  doc->end_line = 1;
+  return doc;
+}
+
+// The inline phase: every paragraph and heading turns its raw text into
+// inline children, and the raw text is dropped once it has served.
+void parse_inlines(vellix_parser *parser) {
+  vellix_iter *iter = vellix_iter_new(parser->document);
+  vellix_event_type ev;
+  while ((ev = vellix_iter_next(iter)) != VELLIX_EVENT_DONE) {
+    vellix_node *node = vellix_iter_get_node(iter);
+    if (ev != VELLIX_EVENT_ENTER ||
+        (node->type != VELLIX_NODE_PARAGRAPH && node->type != VELLIX_NODE_HEADING))
+      continue;
+    parse_block_inlines(parser->mem, node, parser->references, parser->options);
+    if (node->literal) parser->mem->free(node->literal);
+    node->literal = nullptr;
+    node->literal_len = 0;
+  }
+  vellix_iter_free(iter);
+}
+
+}  // namespace
+
+}  // namespace vellix
+
+using namespace vellix;
+
+extern "C" {
+
+vellix_parser *vellix_parser_new_with_mem(int options, vellix_mem *mem) {
+  auto *parser = static_cast<vellix_parser *>(mem->calloc(1, sizeof(vellix_parser)));
+  parser->mem = mem;
+  parser->references = reference_map_new(mem);
+  parser->document = make_document(mem);
+  parser->current_block = parser->document;
+  vellix_strbuf_init(&parser->line_buf, mem, 256);
+  parser->partial_line = strbuf_with(mem);
+  parser->leaf_text = strbuf_with(mem);
+  parser->options = options;
+  return parser;
+}
+
+vellix_parser *vellix_parser_new(int options) {
+  return vellix_parser_new_with_mem(options, vellix_get_default_mem_allocator());
+}
+
+vellix_node *vellix_parser_finish(vellix_parser *parser) {
+  // The tree already belongs to the caller after the first call.
+  if (parser->finished) return nullptr;
+  parser->finished = true;
+  if (parser->partial_line.size > 0) {
+    process_line(parser, parser->partial_line.ptr, parser->partial_line.size);
+    vellix_strbuf_clear(&parser->partial_line);
+  }
+  vellix_node *block = parser->current_block;
+  while (block != parser->document) block = close_block(parser, block);
+  close_block(parser, parser->document);
+  parser->current_block = parser->document;
+
+  uint32_t limit = parser->bytes_fed;
+  parser->references->expansion_limit = limit > MIN_EXPANSION_LIMIT ? limit : MIN_EXPANSION_LIMIT;
+  parse_inlines(parser);
+  vellix_strbuf_release(&parser->leaf_text);
+  vellix_consolidate_text_nodes(parser->document);
+  vellix_strbuf_release(&parser->line_buf);
+  return parser->document;
+}
+
+// An unfinished parser still holds the only references to its document and
+// leaf text, so they go with it; a finished one has handed the tree over.
+void vellix_parser_free(vellix_parser *parser) {
+  if (parser == nullptr) return;
+  vellix_mem *mem = parser->mem;
+  if (!parser->finished) {
+    vellix_node_free(parser->document);
+    vellix_strbuf_release(&parser->leaf_text);
+  }
+  vellix_strbuf_release(&parser->line_buf);
+  vellix_strbuf_release(&parser->partial_line);
+  reference_map_free(parser->references);
+  mem->free(parser);
+}
+
+}  // extern "C"
