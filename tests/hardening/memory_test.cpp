@@ -1,0 +1,142 @@
+// memory_test.cpp: parsing and rendering free every block, and a caller's allocator is the only one used.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "counting_mem.h"
+#include "examples.h"
+#include "vellix.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define VELLIX_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VELLIX_SANITIZED 1
+#endif
+
+namespace {
+
+using vellix_test::conformance_examples;
+using vellix_test::counting_mem;
+using vellix_test::stats;
+
+vellix_node *parse_with(vellix_mem *mem, const std::string &text, int options) {
+  vellix_parser *p = vellix_parser_new_with_mem(options, mem);
+  vellix_parser_feed(p, text.data(), text.size());
+  vellix_node *doc = vellix_parser_finish(p);
+  vellix_parser_free(p);
+  return doc;
+}
+
+void render_all(vellix_node *doc, int options, vellix_mem *mem, bool with_man) {
+  char *outputs[] = {vellix_render_html(doc, options), vellix_render_xml(doc, options),
+                     vellix_render_commonmark(doc, options, 40), vellix_render_latex(doc, options, 40),
+                     with_man ? vellix_render_man(doc, options, 40) : nullptr};
+  for (char *out : outputs)
+    if (out) mem->free(out);
+}
+
+TEST(Memory, EveryExampleFreesEveryBlock) {
+  vellix_test::reset_counts();
+  for (int options : {0, VELLIX_OPT_SOURCEPOS | VELLIX_OPT_SMART_PUNCT | VELLIX_OPT_CHECK_UTF8}) {
+    for (const auto &ex : conformance_examples()) {
+      vellix_node *doc = parse_with(counting_mem(), ex.markdown, options);
+      render_all(doc, options, counting_mem(), true);
+      vellix_node_free(doc);
+      ASSERT_EQ(stats().live, 0) << "example " << ex.number;
+    }
+  }
+  EXPECT_GT(stats().calls, 0);
+}
+
+TEST(Memory, UnfinishedParserFreesItsDocument) {
+  vellix_test::reset_counts();
+  vellix_parser *p = vellix_parser_new_with_mem(0, counting_mem());
+  const char text[] = "> quote\n- item\n\n```\ncode";
+  vellix_parser_feed(p, text, sizeof text - 1);
+  vellix_parser_free(p);
+  EXPECT_EQ(stats().live, 0);
+}
+
+#ifndef VELLIX_SANITIZED
+// The C library's allocator, counted while `watching` is set. Defining these
+// in the test program takes the C library's place for the whole process.
+bool watching = false;
+long foreign_allocations = 0;
+
+}  // namespace
+
+extern "C" void *__libc_malloc(size_t);
+extern "C" void *__libc_calloc(size_t, size_t);
+extern "C" void *__libc_realloc(void *, size_t);
+extern "C" void __libc_free(void *);
+
+extern "C" void *malloc(size_t n) {
+  if (watching) foreign_allocations++;
+  return __libc_malloc(n);
+}
+extern "C" void *calloc(size_t n, size_t size) {
+  if (watching) foreign_allocations++;
+  return __libc_calloc(n, size);
+}
+extern "C" void *realloc(void *p, size_t n) {
+  if (watching) foreign_allocations++;
+  return __libc_realloc(p, n);
+}
+extern "C" void free(void *p) { __libc_free(p); }
+
+namespace {
+
+// The counting allocator itself calls the C library, so it is set aside here:
+// this one hands out blocks from a fixed arena and never calls malloc.
+alignas(16) unsigned char arena[64 << 20];
+size_t arena_used = 0;
+long arena_live = 0;
+
+void *arena_calloc(int32_t count, int32_t size) {
+  size_t n = (static_cast<size_t>(count) * static_cast<size_t>(size) + 31) & ~size_t{15};
+  if (arena_used + n > sizeof arena) std::abort();
+  unsigned char *block = arena + arena_used;
+  std::memset(block, 0, n);
+  std::memcpy(block, &n, sizeof n);
+  arena_used += n;
+  arena_live++;
+  return block + 16;
+}
+void *arena_realloc(void *p, int32_t size) {
+  void *fresh = arena_calloc(1, size);
+  if (p) {
+    size_t old;
+    std::memcpy(&old, static_cast<unsigned char *>(p) - 16, sizeof old);
+    std::memcpy(fresh, p, old - 16 < static_cast<size_t>(size) ? old - 16 : static_cast<size_t>(size));
+    arena_live--;
+  }
+  return fresh;
+}
+void arena_free(void *p) {
+  if (p) arena_live--;
+}
+vellix_mem arena_mem = {arena_calloc, arena_realloc, arena_free};
+
+TEST(Memory, CallersAllocatorIsTheOnlyOne) {
+  std::string all;
+  for (const auto &ex : conformance_examples()) all += ex.markdown + "\n\n";
+  arena_used = 0;
+  arena_live = 0;
+  foreign_allocations = 0;
+  watching = true;
+  vellix_node *doc = parse_with(&arena_mem, all, VELLIX_OPT_SOURCEPOS | VELLIX_OPT_SMART_PUNCT);
+  render_all(doc, 0, &arena_mem, false);  // the man renderer's item counters use the default
+  vellix_node_free(doc);
+  watching = false;
+  EXPECT_EQ(foreign_allocations, 0);
+  EXPECT_EQ(arena_live, 0);
+  EXPECT_GT(arena_used, 0u);
+}
+#endif
+
+}  // namespace
