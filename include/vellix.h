@@ -91,6 +91,8 @@ typedef enum vellix_delim_type {
 
 typedef struct vellix_node vellix_node;
 
+/* A NULL allocator means the default one. The type is not validated: a node
+ * of an unknown type takes no children and fits only under a custom block. */
 VELLIX_EXPORT vellix_node *vellix_node_new(vellix_node_type type);
 VELLIX_EXPORT vellix_node *vellix_node_new_with_mem(vellix_node_type type,
                                                     vellix_mem *mem);
@@ -168,6 +170,9 @@ typedef enum vellix_event_type {
 
 typedef struct vellix_iter vellix_iter;
 
+/* A NULL iterator steps to VELLIX_EVENT_DONE and reads as NULL / NONE;
+ * resetting to a NULL node changes nothing. */
+
 VELLIX_EXPORT vellix_iter *vellix_iter_new(vellix_node *root);
 VELLIX_EXPORT void vellix_iter_free(vellix_iter *iter);
 VELLIX_EXPORT vellix_event_type vellix_iter_next(vellix_iter *iter);
@@ -183,6 +188,8 @@ VELLIX_EXPORT void vellix_consolidate_text_nodes(vellix_node *root);
 
 typedef struct vellix_parser vellix_parser;
 
+/* A NULL allocator means the default one. A NULL parser is ignored by feed
+ * and free, and finishes as NULL; feeding NULL bytes feeds nothing. */
 VELLIX_EXPORT vellix_parser *vellix_parser_new(int options);
 VELLIX_EXPORT vellix_parser *vellix_parser_new_with_mem(int options, vellix_mem *mem);
 VELLIX_EXPORT void vellix_parser_feed(vellix_parser *parser, const char *buffer,
@@ -192,11 +199,13 @@ VELLIX_EXPORT void vellix_parser_feed(vellix_parser *parser, const char *buffer,
 VELLIX_EXPORT vellix_node *vellix_parser_finish(vellix_parser *parser);
 VELLIX_EXPORT void vellix_parser_free(vellix_parser *parser);
 
+/* NULL text, or a NULL stream, parses as an empty document. */
 VELLIX_EXPORT vellix_node *vellix_parse_document(const char *buffer, size_t len,
                                                  int options);
 VELLIX_EXPORT vellix_node *vellix_parse_file(FILE *f, int options);
 
 /* ---- Rendering: results are freed with the root's allocator --------- */
+/* A NULL root renders as NULL. */
 
 VELLIX_EXPORT char *vellix_render_html(vellix_node *root, int options);
 VELLIX_EXPORT char *vellix_render_xml(vellix_node *root, int options);
