@@ -1,0 +1,97 @@
+// convert.cpp: streaming the inputs into one parser and rendering the result.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "tool.h"
+
+namespace tool {
+namespace {
+
+// Input is fed in blocks so that memory follows the document, not the files.
+constexpr size_t block_size = 64 * 1024;
+
+struct format_info {
+  const char *name;
+  const char *extension;
+  char *(*render)(vellix_node *doc, int options, int width);
+};
+
+char *render_html(vellix_node *doc, int options, int) { return vellix_render_html(doc, options); }
+char *render_xml(vellix_node *doc, int options, int) { return vellix_render_xml(doc, options); }
+
+// Indexed by `format`.
+constexpr format_info formats[] = {
+    {"html", "html", render_html},
+    {"xml", "xml", render_xml},
+    {"commonmark", "md", vellix_render_commonmark},
+    {"latex", "tex", vellix_render_latex},
+    {"man", "man", vellix_render_man},
+};
+
+const format_info &info(format f) { return formats[static_cast<int>(f)]; }
+
+// Feeds one input; false (after reporting) when it cannot be opened or read.
+// A read error must not pass for the end of the input, hence ferror.
+bool feed_input(vellix_parser *parser, const char *name, char *block) {
+  bool from_stdin = is_stdin_name(name);
+  FILE *in = from_stdin ? stdin : std::fopen(name, "rb");
+  if (!in) {
+    std::fprintf(stderr, "vellix: %s: %s\n", name, std::strerror(errno));
+    return false;
+  }
+  size_t got;
+  while ((got = std::fread(block, 1, block_size, in)) > 0) vellix_parser_feed(parser, block, got);
+  int err = errno;
+  bool ok = !std::ferror(in);
+  if (from_stdin)
+    std::clearerr(in);
+  else if (std::fclose(in) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) std::fprintf(stderr, "vellix: %s: %s\n", display_name(name), std::strerror(err));
+  return ok;
+}
+
+}  // namespace
+
+const char *format_name(format f) { return info(f).name; }
+const char *format_extension(format f) { return info(f).extension; }
+
+bool format_from_name(const char *name, format &f) {
+  for (size_t i = 0; i < sizeof formats / sizeof formats[0]; i++) {
+    if (std::strcmp(formats[i].name, name) == 0) {
+      f = static_cast<format>(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool is_stdin_name(const char *name) { return std::strcmp(name, "-") == 0; }
+
+const char *display_name(const char *name) { return is_stdin_name(name) ? "standard input" : name; }
+
+char *convert(const std::vector<const char *> &inputs, const settings &s) {
+  static const char *const stdin_only[] = {"-"};
+  const char *const *first = inputs.empty() ? stdin_only : inputs.data();
+  size_t count = inputs.empty() ? 1 : inputs.size();
+
+  char *block = static_cast<char *>(std::malloc(block_size));
+  vellix_parser *parser = vellix_parser_new(s.options);
+  bool ok = true;
+  for (size_t i = 0; ok && i < count; i++) ok = feed_input(parser, first[i], block);
+  std::free(block);
+  // Finishing even after a failure hands the tree over so that it is freed.
+  vellix_node *doc = vellix_parser_finish(parser);
+  vellix_parser_free(parser);
+  char *out = ok ? info(s.to).render(doc, s.options, s.width) : nullptr;
+  vellix_node_free(doc);
+  if (ok && !out)
+    std::fprintf(stderr, "vellix: the %s renderer returned nothing\n", info(s.to).name);
+  return out;
+}
+
+}  // namespace tool
