@@ -1,0 +1,27 @@
+# check_needed.cmake: the shared library may need nothing at run time but the C
+# library, the dynamic loader and libm.
+# Run as: cmake -DLIBRARY=... -DREADELF=... -P check_needed.cmake
+
+execute_process(COMMAND "${READELF}" -d "${LIBRARY}" OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${READELF} failed on ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*\\[[^]\n]+\\]" entries "${out}")
+set(bad)
+set(seen_libc FALSE)
+foreach(e IN LISTS entries)
+  string(REGEX REPLACE ".*\\[([^]]+)\\]$" "\\1" lib "${e}")
+  if(lib MATCHES "^libc\\.so")
+    set(seen_libc TRUE)
+  elseif(NOT lib MATCHES "^(ld-linux[-a-z0-9_.]*\\.so|libm\\.so)")
+    list(APPEND bad ${lib})
+  endif()
+endforeach()
+if(bad)
+  list(JOIN bad " " s)
+  message(FATAL_ERROR "${LIBRARY} needs more than the C library: ${s}")
+endif()
+if(NOT seen_libc)
+  message(FATAL_ERROR "${LIBRARY}: no NEEDED entry for the C library found in:\n${out}")
+endif()
+message(STATUS "NEEDED: ${entries}")
