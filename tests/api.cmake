@@ -10,6 +10,11 @@ foreach(variant shared static)
 endforeach()
 target_link_libraries(api_c99_shared PRIVATE vellix)
 target_link_libraries(api_c99_static PRIVATE vellix_static)
+# The sanitizers' checks of calls through function pointers in the C++ code
+# live in the C++ part of their run time, which only the C++ driver links.
+if(VELLIX_SANITIZE)
+  set_target_properties(api_c99_shared api_c99_static PROPERTIES LINKER_LANGUAGE CXX)
+endif()
 
 find_program(VELLIX_NM NAMES nm)
 find_program(VELLIX_READELF NAMES readelf)
