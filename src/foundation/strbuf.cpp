@@ -21,8 +21,10 @@ inline void terminate(vellix_strbuf *buf) {
 
 // Room for `extra` more content bytes. The sum is formed in 64 bits so that a
 // huge request reaches the size limit's abort instead of wrapping around.
+// Checked here first so that appends into room already there make no call.
 inline void grow_by(vellix_strbuf *buf, int32_t extra) {
   int64_t target = static_cast<int64_t>(buf->size) + extra;
+  if (target < buf->capacity) return;
   if (target > VELLIX_STRBUF_MAX) target = static_cast<int64_t>(VELLIX_STRBUF_MAX) + 1;
   vellix_strbuf_grow(buf, static_cast<int32_t>(target));
 }

@@ -1,5 +1,4 @@
-// utf8.cpp: UTF-8 decoding, encoding, repair and case folding, and the Unicode space and
-// punctuation classes.
+// utf8.cpp: UTF-8 decoding, encoding, repair and case folding; Unicode space and punctuation.
 #include "foundation/utf8.h"
 
 #include <array>

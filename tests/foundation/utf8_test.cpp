@@ -238,13 +238,24 @@ TEST(Utf8, CaseFoldMatchesUnicodeEveryCodePoint) {
   EXPECT_EQ(folding.count(0x49), 1u);
   EXPECT_EQ(folding[0x49], (std::vector<int32_t>{'i'}));  // not the Turkic dotless i
 
+  // Folded a block of 256 code points at a time: one text per block also
+  // exercises the switches between ASCII runs and multi-byte characters.
   int32_t checked = 0;
-  for (int32_t c = 0; c <= 0x10FFFF; c++) {
-    if (c >= 0xD800 && c <= 0xDFFF) continue;
-    auto it = folding.find(c);
-    std::string want = utf8_of(it != folding.end() ? it->second : std::vector<int32_t>{c});
-    ASSERT_EQ(run(utf8_case_fold, utf8_of({c})), want) << std::hex << c;
-    checked += it != folding.end();
+  for (int32_t block = 0; block <= 0x10FF; block++) {
+    std::vector<int32_t> in, want;
+    for (int32_t c = block << 8; c < (block + 1) << 8; c++) {
+      if (c >= 0xD800 && c <= 0xDFFF) continue;
+      in.push_back(c);
+      auto it = folding.find(c);
+      if (it == folding.end()) {
+        want.push_back(c);
+      } else {
+        want.insert(want.end(), it->second.begin(), it->second.end());
+        checked++;
+      }
+    }
+    if (in.empty()) continue;
+    ASSERT_EQ(run(utf8_case_fold, utf8_of(in)), utf8_of(want)) << std::hex << block;
   }
   EXPECT_EQ(checked, static_cast<int32_t>(folding.size()));
 }
