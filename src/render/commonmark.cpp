@@ -1,15 +1,380 @@
-// commonmark.cpp: placeholder writer until the real one lands.
+// commonmark.cpp: writes a tree back out as CommonMark Markdown through the wrapping engine.
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/chars.h"
 #include "render/engine.h"
+#include "scan/scanners.h"
 
 using namespace vellix;
 
 namespace {
-void write_char(vellix_render_state *state, vellix_escape_mode, int32_t c, unsigned char) {
-  emit_code_point(state, c);
+
+// ---- character writer ------------------------------------------------------
+
+// Bytes that always need a backslash in text, whatever their position.
+constexpr auto text_specials = [] {
+  std::array<bool, 128> t{};
+  for (unsigned char c : "!#*<>[\\]_`") t[c] = true;
+  t[0] = false;
+  return t;
+}();
+
+bool follows_digit(const vellix_render_state *state) {
+  const vellix_strbuf *out = state->buffer;
+  return out->size > 0 && ascii_is_digit(out->ptr[out->size - 1]);
 }
-int handle_node(vellix_render_state *, vellix_node *, vellix_event_type, int32_t) { return 1; }
+
+bool text_needs_escape(const vellix_render_state *state, int32_t c, unsigned char next) {
+  if (c < 0x20 || text_specials[c]) return true;
+  if (c == '&' && ascii_is_alpha(next)) return true;
+  if ((state->options & VELLIX_OPT_SMART_PUNCT) &&
+      ((c == '-' && next == '-') || (c == '.' && next == '.') || c == '"' || c == '\''))
+    return true;
+  if (!state->at_content_start) return false;
+  // Only at the start of a line could these begin a list item, a setext
+  // underline or an ordered-list marker after the digits already written.
+  if (c == '+' || c == '-' || c == '=') return !follows_digit(state);
+  if (c == '.' || c == ')') return follows_digit(state) && (next == 0 || ascii_is_space(next));
+  return false;
+}
+
+bool needs_escape(const vellix_render_state *state, vellix_escape_mode mode, int32_t c,
+                  unsigned char next) {
+  switch (mode) {
+    case VELLIX_ESC_TEXT:
+      return text_needs_escape(state, c, next);
+    case VELLIX_ESC_TITLE:
+      return c == '"' || c == '<' || c == '>' || c == '\\' || c == '`';
+    case VELLIX_ESC_URL:
+      return c == '<' || c == '>' || c == '`' || c == '(' || c == ')' || c == '\\' ||
+             ascii_is_space(static_cast<unsigned char>(c));
+    default:
+      return false;
+  }
+}
+
+void write_char(vellix_render_state *state, vellix_escape_mode mode, int32_t c,
+                unsigned char next) {
+  if (c >= 0x80 || !needs_escape(state, mode, c, next)) {
+    emit_code_point(state, c);
+    return;
+  }
+  char scratch[20];
+  if (mode == VELLIX_ESC_URL && ascii_is_space(static_cast<unsigned char>(c))) {
+    snprintf(scratch, sizeof scratch, "%%%02X", static_cast<unsigned>(c));
+    emit_ascii(state, scratch);
+  } else if (ascii_is_punct(static_cast<unsigned char>(c))) {
+    emit_ascii(state, "\\");
+    emit_code_point(state, c);
+  } else {
+    snprintf(scratch, sizeof scratch, "&#%d;", static_cast<int>(c));
+    emit_ascii(state, scratch);
+  }
+}
+
+// ---- helpers for the node handler ------------------------------------------
+
+bool allow_wrap(const vellix_render_state *state) {
+  return !(state->options & (VELLIX_OPT_SOFT_TO_SPACE | VELLIX_OPT_SOFT_TO_HARD)) &&
+         state->width > 0;
+}
+
+void emit_text(vellix_render_state *state, const char *text, vellix_escape_mode mode) {
+  state->emit(state, text, allow_wrap(state), mode);
+}
+
+void update_tight_item(vellix_render_state *state, vellix_node *node) {
+  vellix_node *b = node;
+  while (b && !is_block_type(b->type)) b = b->parent;
+  bool tight = false;
+  if (b) {
+    vellix_node *parent = b->parent;
+    tight =
+        (b->type == VELLIX_NODE_ITEM && vellix_node_get_list_tight(parent)) ||
+        (parent && parent->type == VELLIX_NODE_ITEM && vellix_node_get_list_tight(parent->parent));
+  }
+  state->tight_item = tight;
+}
+
+// Writes the item's marker into out (at least 32 bytes) and returns its width.
+int32_t item_marker(vellix_node *item, char *out) {
+  vellix_node *list = item->parent;
+  if (vellix_node_get_list_type(list) == VELLIX_LIST_BULLET) {
+    memcpy(out, "  - ", 5);
+    return 4;
+  }
+  // In 64 bits, since a start number set through the API may be near the limit.
+  int64_t number = vellix_node_get_list_start(list);
+  for (vellix_node *s = item->prev; s; s = s->prev) number++;
+  const char *delim = vellix_node_get_list_delim(list) == VELLIX_DELIM_PAREN ? ")" : ".";
+  return snprintf(out, 32, "%lld%s%s", static_cast<long long>(number), delim,
+                  number < 10 ? "  " : " ");
+}
+
+void cut_prefix(vellix_render_state *state, int32_t by) {
+  int32_t size = state->prefix->size - by;
+  vellix_strbuf_truncate(state->prefix, size > 0 ? size : 0);
+}
+
+bool is_first_child_of_item(vellix_node *node) {
+  return !node->prev && node->parent && node->parent->type == VELLIX_NODE_ITEM;
+}
+
+void write_code_block(vellix_render_state *state, vellix_node *node) {
+  if (!is_first_child_of_item(node)) state->request_blank_line(state);
+  const char *info = vellix_node_get_fence_info(node);
+  const char *literal = vellix_node_get_literal(node);
+  char fence_char = strchr(info, '`') ? '~' : '`';
+  int32_t longest = 0, run = 0;
+  for (const char *p = literal; *p; p++) {
+    run = *p == '`' ? run + 1 : 0;
+    if (run > longest) longest = run;
+  }
+  int32_t fence_len = longest + 1 < 3 ? 3 : longest + 1;
+
+  char piece[2] = {fence_char, 0};
+  for (int32_t i = 0; i < fence_len; i++) emit_literal(state, piece);
+  emit_literal(state, " ");
+  emit_literal(state, info);
+  state->request_line_end(state);
+  emit_literal(state, literal);
+  state->request_line_end(state);
+  for (int32_t i = 0; i < fence_len; i++) emit_literal(state, piece);
+  state->request_blank_line(state);
+}
+
+// The fewest backticks whose run never occurs in the code, so the span cannot
+// close early; runs of 32 or more cannot collide with it.
+int32_t code_span_ticks(const char *literal) {
+  uint32_t seen = 0;
+  int32_t run = 0;
+  for (const char *p = literal;; p++) {
+    if (*p == '`') {
+      run++;
+      continue;
+    }
+    if (run > 0 && run < 32) seen |= 1u << run;
+    run = 0;
+    if (!*p) break;
+  }
+  int32_t n = 1;
+  while (n < 32 && (seen & (1u << n))) n++;
+  return n;
+}
+
+void write_code_span(vellix_render_state *state, vellix_node *node) {
+  const char *literal = vellix_node_get_literal(node);
+  size_t len = strlen(literal);
+  int32_t ticks = code_span_ticks(literal);
+  bool all_spaces = strspn(literal, " ") == len;
+  bool pad = len == 0 || literal[0] == '`' || literal[len - 1] == '`' ||
+             (literal[0] == ' ' && literal[len - 1] == ' ' && !all_spaces);
+  for (int32_t i = 0; i < ticks; i++) emit_literal(state, "`");
+  if (pad) emit_literal(state, " ");
+  emit_text(state, literal, VELLIX_ESC_NONE);
+  if (pad) emit_literal(state, " ");
+  for (int32_t i = 0; i < ticks; i++) emit_literal(state, "`");
+}
+
+// The link's URL without a leading "mailto:" when the link can be written as
+// an autolink, else NULL. Only a lone text child can be dropped in favour of
+// the URL: any further child would be lost.
+const char *autolink_target(vellix_node *link) {
+  const char *url = vellix_node_get_url(link);
+  if (!url || !*url || !match_scheme(reinterpret_cast<const unsigned char *>(url))) return nullptr;
+  if (*vellix_node_get_title(link) || !link->first_child) return nullptr;
+  vellix_consolidate_text_nodes(link->first_child);
+  vellix_node *text = link->first_child;
+  if (text->type != VELLIX_NODE_TEXT || text->next) return nullptr;
+  const char *target = strncmp(url, "mailto:", 7) == 0 ? url + 7 : url;
+  return strcmp(vellix_node_get_literal(text), target) == 0 ? target : nullptr;
+}
+
+void write_title_part(vellix_render_state *state, vellix_node *node, bool wrap_quote) {
+  const char *title = vellix_node_get_title(node);
+  if (!*title) return;
+  state->emit(state, " \"", wrap_quote && allow_wrap(state), VELLIX_ESC_NONE);
+  state->emit(state, title, false, VELLIX_ESC_TITLE);
+  emit_literal(state, "\"");
+}
+
+void write_destination(vellix_render_state *state, vellix_node *node, bool wrap_quote) {
+  emit_literal(state, "](");
+  state->emit(state, vellix_node_get_url(node), false, VELLIX_ESC_URL);
+  write_title_part(state, node, wrap_quote);
+  emit_literal(state, ")");
+}
+
+// Single emphasis directly inside single emphasis must not read back as "**".
+const char *emph_delimiter(vellix_node *node) {
+  bool nested =
+      node->parent && node->parent->type == VELLIX_NODE_EMPH && !node->prev && !node->next;
+  return nested ? "_" : "*";
+}
+
+void write_soft_break(vellix_render_state *state) {
+  int32_t options = state->options;
+  if (options & VELLIX_OPT_SOFT_TO_HARD) {
+    emit_literal(state, "  ");
+    state->request_line_end(state);
+  } else if (state->no_wrap || state->width != 0 || (options & VELLIX_OPT_SOFT_TO_SPACE)) {
+    emit_text(state, " ", VELLIX_ESC_NONE);
+  } else {
+    state->request_line_end(state);
+  }
+}
+
+// ---- node handler ----------------------------------------------------------
+
+int enter_node(vellix_render_state *state, vellix_node *node) {
+  char marker[32];
+  switch (node->type) {
+    case VELLIX_NODE_BLOCK_QUOTE:
+      emit_literal(state, "> ");
+      state->at_content_start = true;
+      vellix_strbuf_append_cstr(state->prefix, "> ");
+      break;
+    case VELLIX_NODE_ITEM: {
+      int32_t width = item_marker(node, marker);
+      emit_literal(state, marker);
+      state->at_content_start = true;
+      for (int32_t i = 0; i < width; i++) vellix_strbuf_append_byte(state->prefix, ' ');
+      break;
+    }
+    case VELLIX_NODE_CODE_BLOCK:
+      write_code_block(state, node);
+      break;
+    case VELLIX_NODE_HTML_BLOCK:
+      state->request_blank_line(state);
+      emit_literal(state, vellix_node_get_literal(node));
+      state->request_blank_line(state);
+      break;
+    case VELLIX_NODE_CUSTOM_BLOCK:
+      state->request_blank_line(state);
+      emit_literal(state, vellix_node_get_on_enter(node));
+      state->request_blank_line(state);
+      break;
+    case VELLIX_NODE_HEADING:
+      for (int32_t i = vellix_node_get_heading_level(node); i > 0; i--) emit_literal(state, "#");
+      emit_literal(state, " ");
+      state->at_content_start = true;
+      state->no_wrap = true;
+      break;
+    case VELLIX_NODE_THEMATIC_BREAK:
+      state->request_blank_line(state);
+      emit_literal(state, "-----");
+      state->request_blank_line(state);
+      break;
+    case VELLIX_NODE_TEXT:
+      emit_text(state, vellix_node_get_literal(node), VELLIX_ESC_TEXT);
+      break;
+    case VELLIX_NODE_SOFTBREAK:
+      write_soft_break(state);
+      break;
+    case VELLIX_NODE_LINEBREAK:
+      if (!(state->options & VELLIX_OPT_SOFT_TO_HARD)) emit_literal(state, "  ");
+      state->request_line_end(state);
+      break;
+    case VELLIX_NODE_CODE:
+      write_code_span(state, node);
+      break;
+    case VELLIX_NODE_HTML_INLINE:
+      emit_literal(state, vellix_node_get_literal(node));
+      break;
+    case VELLIX_NODE_CUSTOM_INLINE:
+      emit_literal(state, vellix_node_get_on_enter(node));
+      break;
+    case VELLIX_NODE_EMPH:
+      emit_literal(state, emph_delimiter(node));
+      break;
+    case VELLIX_NODE_STRONG:
+      emit_literal(state, "**");
+      break;
+    case VELLIX_NODE_LINK:
+      if (const char *target = autolink_target(node)) {
+        emit_literal(state, "<");
+        emit_literal(state, target);
+        emit_literal(state, ">");
+        return 0;
+      }
+      emit_literal(state, "[");
+      break;
+    case VELLIX_NODE_IMAGE:
+      emit_literal(state, "![");
+      break;
+    default:
+      break;
+  }
+  return 1;
+}
+
+void exit_node(vellix_render_state *state, vellix_node *node) {
+  char marker[32];
+  switch (node->type) {
+    case VELLIX_NODE_BLOCK_QUOTE:
+      cut_prefix(state, 2);
+      state->request_blank_line(state);
+      break;
+    case VELLIX_NODE_LIST:
+      if (node->next && node->next->type == VELLIX_NODE_LIST) {
+        // Without a separator the two lists would read back as one.
+        state->request_line_end(state);
+        emit_literal(state, "<!-- end list -->");
+        state->request_blank_line(state);
+      }
+      break;
+    case VELLIX_NODE_ITEM:
+      cut_prefix(state, item_marker(node, marker));
+      state->request_line_end(state);
+      break;
+    case VELLIX_NODE_CUSTOM_BLOCK:
+      state->request_blank_line(state);
+      emit_literal(state, vellix_node_get_on_exit(node));
+      state->request_blank_line(state);
+      break;
+    case VELLIX_NODE_PARAGRAPH:
+      state->request_blank_line(state);
+      break;
+    case VELLIX_NODE_HEADING:
+      state->no_wrap = false;
+      state->request_blank_line(state);
+      break;
+    case VELLIX_NODE_CUSTOM_INLINE:
+      emit_literal(state, vellix_node_get_on_exit(node));
+      break;
+    case VELLIX_NODE_EMPH:
+      emit_literal(state, emph_delimiter(node));
+      break;
+    case VELLIX_NODE_STRONG:
+      emit_literal(state, "**");
+      break;
+    case VELLIX_NODE_LINK:
+      if (!autolink_target(node)) write_destination(state, node, false);
+      break;
+    case VELLIX_NODE_IMAGE:
+      write_destination(state, node, true);
+      break;
+    default:
+      break;
+  }
+}
+
+int handle_node(vellix_render_state *state, vellix_node *node, vellix_event_type event, int32_t) {
+  // A first item keeps the tightness of what precedes it, so that the blank
+  // line between a paragraph and the list that follows it survives.
+  if (!(event == VELLIX_EVENT_ENTER && node->type == VELLIX_NODE_ITEM && !node->prev))
+    update_tight_item(state, node);
+  if (event == VELLIX_EVENT_ENTER) return enter_node(state, node);
+  exit_node(state, node);
+  return 1;
+}
+
 }  // namespace
 
 extern "C" char *vellix_render_commonmark(vellix_node *root, int options, int width) {
+  if (!root) return nullptr;
+  if (options & VELLIX_OPT_SOFT_TO_HARD) width = 0;
   return run_renderer(root, options, width, write_char, handle_node);
 }

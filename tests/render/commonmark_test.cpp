@@ -1,0 +1,259 @@
+// commonmark_test.cpp: the CommonMark writer on trees built through the API.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine_tree.h"
+
+using namespace wrap_test;
+
+namespace {
+
+struct cm_case {
+  const char *name;
+  std::function<vellix_node *()> tree;
+  const char *expected;
+  int options = 0;
+  int width = 0;
+};
+
+std::string cm(vellix_node *root, int options = 0, int width = 0) {
+  return render(vellix_render_commonmark, root, options, width);
+}
+
+const std::vector<cm_case> &blocks() {
+  static const std::vector<cm_case> cases = {
+      {"heading with emphasis",
+       [] {
+         return doc({heading(1, {text("Hello "), emph({text("world")})})});
+       },
+       "# Hello *world*\n"},
+      {"heading level 3, never wrapped",
+       [] { return doc({heading(3, {text("a b c d e f g h")})}); }, "### a b c d e f g h\n", 0, 8},
+      {"paragraphs separated by one blank line",
+       [] {
+         return doc({para({text("a")}), para({text("b")})});
+       },
+       "a\n\nb\n"},
+      {"tight bullet list",
+       [] {
+         return doc({bullets(true, {item({para({text("a")})}), item({para({text("b")})})})});
+       },
+       "  - a\n  - b\n"},
+      {"loose bullet list",
+       [] {
+         return doc({bullets(false, {item({para({text("a")})}), item({para({text("b")})})})});
+       },
+       "  - a\n\n  - b\n"},
+      {"ordered list from 9, continuation indented by the marker width",
+       [] {
+         return doc(
+             {ordered(9, true,
+                      {item({para({text("a"), soft(), text("x")})}),
+                       item({para({text("b"), soft(), text("y")})}), item({para({text("c")})})})});
+       },
+       "9.  a\n    x\n10. b\n    y\n11. c\n"},
+      {"parenthesis delimiter",
+       [] { return doc({ordered(1, true, {item({para({text("a")})})}, VELLIX_DELIM_PAREN)}); },
+       "1)  a\n"},
+      {"adjacent lists are kept apart",
+       [] {
+         return doc({bullets(true, {item({para({text("a")})})}),
+                     bullets(true, {item({para({text("b")})})})});
+       },
+       "  - a\n\n<!-- end list -->\n\n  - b\n"},
+      {"blank line between a paragraph and a tight list survives",
+       [] {
+         return doc({para({text("a")}), bullets(true, {item({para({text("b")})})})});
+       },
+       "a\n\n  - b\n"},
+      {"nested list in a tight item",
+       [] {
+         return doc({bullets(
+             true, {item({para({text("a")}), bullets(true, {item({para({text("b")})})})})})});
+       },
+       "  - a\n      - b\n"},
+      {"block quote with two paragraphs",
+       [] {
+         return doc({quote({para({text("a")}), para({text("b")})})});
+       },
+       "> a\n> \n> b\n"},
+      {"nested quote in list",
+       [] {
+         return doc({bullets(true, {item({quote({para({text("q"), soft(), text("r")})})})})});
+       },
+       "  - > q\n    > r\n"},
+      {"code block without info", [] { return doc({code_block("x\n")}); }, "``` \nx\n```\n"},
+      {"code block fence outruns backticks in the code",
+       [] { return doc({code_block("a ```` b\n", "py")}); }, "````` py\na ```` b\n`````\n"},
+      {"code block info with a backtick uses tildes",
+       [] { return doc({code_block("x\n", "a`b")}); }, "~~~ a`b\nx\n~~~\n"},
+      {"code block in item starts on the marker line",
+       [] { return doc({bullets(false, {item({code_block("x\n\ny\n")})})}); },
+       "  - ``` \n    x\n    \n    y\n    ```\n"},
+      {"code block after a paragraph",
+       [] {
+         return doc({para({text("p")}), code_block("x\n")});
+       },
+       "p\n\n``` \nx\n```\n"},
+      {"thematic break",
+       [] {
+         return doc({para({text("a")}), make(VELLIX_NODE_THEMATIC_BREAK)});
+       },
+       "a\n\n-----\n"},
+      {"HTML block written as it is",
+       [] {
+         return doc(
+             {with_literal(VELLIX_NODE_HTML_BLOCK, "<div>\n*x*\n</div>\n"), para({text("p")})});
+       },
+       "<div>\n*x*\n</div>\n\np\n"},
+  };
+  return cases;
+}
+
+const std::vector<cm_case> &inlines() {
+  static const std::vector<cm_case> cases = {
+      {"plus at line start", [] { return doc({para({text("+ 1")})}); }, "\\+ 1\n"},
+      {"digit then period then space", [] { return doc({para({text("2. x")})}); }, "2\\. x\n"},
+      {"digit then period then letter", [] { return doc({para({text("2.x")})}); }, "2.x\n"},
+      {"digit then parenthesis at end", [] { return doc({para({text("12)")})}); }, "12\\)\n"},
+      {"minus and equals at line start only",
+       [] {
+         return doc({para({text("- a - b"), soft(), text("= c =")})});
+       },
+       "\\- a - b\n\\= c =\n"},
+      {"digits before a minus keep it", [] { return doc({para({text("1-2")})}); }, "1-2\n"},
+      {"always-escaped punctuation", [] { return doc({para({text("a!#*<>[\\]_`b")})}); },
+       "a\\!\\#\\*\\<\\>\\[\\\\\\]\\_\\`b\n"},
+      {"ampersand only before a letter", [] { return doc({para({text("a &b & c &1")})}); },
+       "a \\&b & c &1\n"},
+      {"control characters as references", [] { return doc({para({text("a\tb\x01")})}); },
+       "a&#9;b&#1;\n"},
+      {"non-ASCII unchanged", [] { return doc({para({text("\xc3\xa9*")})}); }, "\xc3\xa9\\*\n"},
+      {"nested emphasis alone", [] { return doc({para({emph({emph({text("x")})})})}); }, "*_x_*\n"},
+      {"strong", [] { return doc({para({strong({text("s")})})}); }, "**s**\n"},
+      {"code span with single backtick", [] { return doc({para({code("a`b")})}); }, "``a`b``\n"},
+      {"code span starting with backtick", [] { return doc({para({code("`a")})}); }, "`` `a ``\n"},
+      {"empty code span", [] { return doc({para({code("")})}); }, "`  `\n"},
+      {"code span of spaces is not padded", [] { return doc({para({code("  ")})}); }, "`  `\n"},
+      {"code span with spaces both ends", [] { return doc({para({code(" a ")})}); }, "`  a  `\n"},
+      {"code span skipping used counts", [] { return doc({para({code("` `` a")})}); },
+       "``` ` `` a ```\n"},
+      {"URL autolink", [] { return doc({para({link("http://a.b/c", {text("http://a.b/c")})})}); },
+       "<http://a.b/c>\n"},
+      {"autolink text split in pieces",
+       [] {
+         return doc({para({link("http://a", {text("http:"), text("//a")})})});
+       },
+       "<http://a>\n"},
+      {"email autolink", [] { return doc({para({link("mailto:me@x.org", {text("me@x.org")})})}); },
+       "<me@x.org>\n"},
+      {"text differs from URL", [] { return doc({para({link("http://a", {text("site")})})}); },
+       "[site](http://a)\n"},
+      {"no scheme, no autolink",
+       [] { return doc({para({link("page.html", {text("page.html")})})}); },
+       "[page.html](page.html)\n"},
+      {"text with a further child is not dropped",
+       [] {
+         return doc({para({link("http://a", {text("http://a"), emph({text("b")})})})});
+       },
+       "[http://a*b*](http://a)\n"},
+      {"code child is not an autolink",
+       [] { return doc({para({link("http://a", {code("http://a")})})}); },
+       "[`http://a`](http://a)\n"},
+      {"title with quote and backslash",
+       [] { return doc({para({link("url", {text("text")}, "ti\"t\\le")})}); },
+       "[text](url \"ti\\\"t\\\\le\")\n"},
+      {"URL escapes", [] { return doc({para({link("a b(c)\td", {text("x")})})}); },
+       "[x](a%20b\\(c\\)%09d)\n"},
+      {"empty URL", [] { return doc({para({link("", {text("x")})})}); }, "[x]()\n"},
+      {"image with title", [] { return doc({para({image("i.png", {text("alt")}, "t")})}); },
+       "![alt](i.png \"t\")\n"},
+      {"inline HTML written as it is",
+       [] { return doc({para({with_literal(VELLIX_NODE_HTML_INLINE, "<b*>")})}); }, "<b*>\n"},
+      {"hard break",
+       [] {
+         return doc({para({text("a"), hard(), text("b")})});
+       },
+       "a  \nb\n"},
+      {"soft break at width 0 is a newline",
+       [] {
+         return doc({para({text("a"), soft(), text("b")})});
+       },
+       "a\nb\n"},
+      {"soft break at width 72 is a space",
+       [] {
+         return doc({para({text("a"), soft(), text("b")})});
+       },
+       "a b\n", 0, 72},
+      {"soft break to space",
+       [] {
+         return doc({para({text("a"), soft(), text("b")})});
+       },
+       "a b\n", VELLIX_OPT_SOFT_TO_SPACE},
+      {"soft to hard: two spaces, newline, no wrapping",
+       [] {
+         return doc({para({text("aaa bbb ccc"), soft(), text("d")})});
+       },
+       "aaa bbb ccc  \nd\n", VELLIX_OPT_SOFT_TO_HARD, 5},
+      {"soft to hard: hard break has no spaces",
+       [] {
+         return doc({para({text("a"), hard(), text("b")})});
+       },
+       "a\nb\n", VELLIX_OPT_SOFT_TO_HARD},
+      {"smart punctuation escaped", [] { return doc({para({text("\"a\" 'b' a--b c...d e-f")})}); },
+       "\\\"a\\\" \\'b\\' a\\--b c\\.\\..d e-f\n", VELLIX_OPT_SMART_PUNCT},
+      {"no smart punctuation escapes without the option",
+       [] { return doc({para({text("\"a\" a--b")})}); }, "\"a\" a--b\n"},
+      {"custom inline",
+       [] {
+         vellix_node *c = make(VELLIX_NODE_CUSTOM_INLINE, {text("x")});
+         vellix_node_set_on_enter(c, "{{");
+         vellix_node_set_on_exit(c, "}}");
+         return doc({para({c})});
+       },
+       "{{x}}\n"},
+  };
+  return cases;
+}
+
+void run_cases(const std::vector<cm_case> &cases) {
+  for (const cm_case &c : cases) EXPECT_EQ(cm(c.tree(), c.options, c.width), c.expected) << c.name;
+}
+
+TEST(CommonmarkTest, Blocks) { run_cases(blocks()); }
+TEST(CommonmarkTest, Inlines) { run_cases(inlines()); }
+
+TEST(CommonmarkTest, WrapsAtTheWidthWithItemIndent) {
+  auto tree = [] {
+    return doc({bullets(
+        true, {item({para({text("one two three four five six seven eight nine ten")})})})});
+  };
+  EXPECT_EQ(cm(tree(), 0, 20),
+            "  - one two three\n    four five six\n    seven eight nine\n    ten\n");
+  EXPECT_EQ(cm(tree(), 0, 0), "  - one two three four five six seven eight nine ten\n");
+  EXPECT_EQ(cm(tree(), 0, 8),
+            "  - one\n    two\n    three\n    four\n    five\n    six\n    seven\n"
+            "    eight\n    nine\n    ten\n");
+}
+
+// A wrapped line must not begin with something the reader takes for a list
+// marker: the space before a digit is never a break.
+TEST(CommonmarkTest, WrappingKeepsDigitsOffLineStarts) {
+  std::string out = cm(doc({para({text("aaaa 1. bbbb 22) cccc")})}), 0, 8);
+  EXPECT_EQ(out, "aaaa 1.\nbbbb 22)\ncccc\n");
+}
+
+TEST(CommonmarkTest, LinkTextMergedOnlyUnderLinks) {
+  vellix_node *a = text("a");
+  vellix_node *root = doc({para({a, text("b"), link("http://x", {text("http://"), text("x")})})});
+  char *out = vellix_render_commonmark(root, 0, 0);
+  EXPECT_STREQ(out, "ab<http://x>\n");
+  EXPECT_STREQ(vellix_node_get_literal(a), "a");  // outside links the tree is left alone
+  free(out);
+  vellix_node_free(root);
+}
+
+}  // namespace

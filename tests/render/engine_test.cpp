@@ -1,0 +1,273 @@
+// engine_test.cpp: line ends, blank lines, prefixes and wrapping of the text writers' engine.
+#include "render/engine.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "counting_mem.h"
+#include "engine_tree.h"
+
+using namespace vellix;
+
+namespace {
+
+// The handler runs the current script once, on entering the root, so each
+// case drives the engine directly through the state's operations.
+std::function<void(vellix_render_state *)> script;
+std::string next_bytes;  // the next byte the writer was given for each character
+
+// Writes '*' as "\*" so that escaping is visible, and records lookahead.
+void test_writer(vellix_render_state *st, vellix_escape_mode, int32_t c, unsigned char next) {
+  next_bytes += next ? static_cast<char>(next) : '0';
+  if (c == '*') emit_ascii(st, "\\");
+  emit_code_point(st, c);
+}
+
+int scripted(vellix_render_state *st, vellix_node *node, vellix_event_type ev, int32_t) {
+  if (ev == VELLIX_EVENT_ENTER && !node->parent) script(st);
+  return 1;
+}
+
+std::string run(int width, std::function<void(vellix_render_state *)> body) {
+  script = std::move(body);
+  next_bytes.clear();
+  vellix_node *root = vellix_node_new(VELLIX_NODE_DOCUMENT);
+  char *out = run_renderer(root, 0, width, test_writer, scripted);
+  std::string s = out;
+  free(out);
+  vellix_node_free(root);
+  return s;
+}
+
+void wrapped(vellix_render_state *st, const char *t) { st->emit(st, t, true, VELLIX_ESC_TEXT); }
+void plain(vellix_render_state *st, const char *t) { st->emit(st, t, false, VELLIX_ESC_TEXT); }
+void blank(vellix_render_state *st) { st->request_blank_line(st); }
+void line_end(vellix_render_state *st) { st->request_line_end(st); }
+void set_prefix(vellix_render_state *st, const char *p) {
+  vellix_strbuf_clear(st->prefix);
+  vellix_strbuf_append_cstr(st->prefix, p);
+}
+
+struct engine_case {
+  const char *name;
+  int width;
+  std::function<void(vellix_render_state *)> body;
+  const char *expected;
+};
+
+const std::vector<engine_case> &engine_cases() {
+  static const std::vector<engine_case> cases = {
+      {"nothing written", 20, [](auto *) {}, "\n"},
+      {"column 20 fits, 21 breaks", 20, [](auto *s) { wrapped(s, "aaaa bbbb cccc dddd eeee"); },
+       "aaaa bbbb cccc dddd\neeee\n"},
+      {"never breaks before a digit", 8, [](auto *s) { wrapped(s, "abc def 1. ghi"); },
+       "abc\ndef 1.\nghi\n"},
+      {"width 0 never breaks", 0,
+       [](auto *s) { wrapped(s, std::string(300, 'x').append(" y z").c_str()); },
+       nullptr /* checked below */},
+      {"long word stays on its line", 8, [](auto *s) { wrapped(s, "a abcdefghijkl b"); },
+       "a\nabcdefghijkl\nb\n"},
+      {"wrapped spaces collapse", 20, [](auto *s) { wrapped(s, "a  b"); }, "a b\n"},
+      {"unwrapped spaces stay", 20, [](auto *s) { plain(s, "a  b"); }, "a  b\n"},
+      {"leading space dropped when wrapping", 20,
+       [](auto *s) {
+         wrapped(s, "a");
+         line_end(s);
+         wrapped(s, "  b");
+       },
+       "a\nb\n"},
+      {"blank line at start writes nothing", 0,
+       [](auto *s) {
+         blank(s);
+         plain(s, "a");
+       },
+       "a\n"},
+      {"blank line carries the prefix", 0,
+       [](auto *s) {
+         set_prefix(s, "> ");
+         plain(s, "a");
+         blank(s);
+         plain(s, "b");
+       },
+       "> a\n> \n> b\n"},
+      {"blank line after a line end is empty", 0,
+       [](auto *s) {
+         set_prefix(s, "> ");
+         s->emit(s, "a\n", false, VELLIX_ESC_NONE);
+         blank(s);
+         plain(s, "b");
+       },
+       "> a\n\n> b\n"},
+      {"tight item weakens blank lines", 0,
+       [](auto *s) {
+         s->tight_item = true;
+         plain(s, "a");
+         blank(s);
+         plain(s, "b");
+       },
+       "a\nb\n"},
+      {"two blank requests leave one blank line", 0,
+       [](auto *s) {
+         plain(s, "a");
+         blank(s);
+         blank(s);
+         line_end(s);
+         plain(s, "b");
+       },
+       "a\n\nb\n"},
+      {"existing newlines satisfy requests", 0,
+       [](auto *s) {
+         s->emit(s, "a\n\n", false, VELLIX_ESC_NONE);
+         blank(s);
+         plain(s, "b");
+       },
+       "a\n\nb\n"},
+      {"literal newlines end lines and take the prefix", 0,
+       [](auto *s) {
+         set_prefix(s, "  ");
+         s->emit(s, "x\ny\n\nz", false, VELLIX_ESC_NONE);
+       },
+       "  x\n  y\n  \n  z\n"},
+      {"broken lines take the prefix", 10,
+       [](auto *s) {
+         set_prefix(s, "> ");
+         wrapped(s, "aaa bbb ccc ddd");
+       },
+       "> aaa bbb\n> ccc ddd\n"},
+      {"unwrapped text may break at an earlier space", 6,
+       [](auto *s) {
+         wrapped(s, "ab ");
+         plain(s, "cd ef");
+       },
+       "ab\ncd ef\n"},
+      {"invalid UTF-8 ends the text", 0,
+       [](auto *s) {
+         plain(s,
+               "a\xff"
+               "bc");
+       },
+       "a\n"},
+      {"writer escapes count towards the width", 6, [](auto *s) { wrapped(s, "ab ***"); },
+       "ab\n\\*\\*\\*\n"},
+      {"no_wrap forbids breaking", 5,
+       [](auto *s) {
+         s->no_wrap = true;
+         wrapped(s, "aaa bbb  ccc");
+       },
+       "aaa bbb  ccc\n"},
+  };
+  return cases;
+}
+
+TEST(EngineTest, Cases) {
+  for (const engine_case &c : engine_cases()) {
+    std::string got = run(c.width, c.body);
+    if (c.expected) {
+      EXPECT_EQ(got, c.expected) << c.name;
+    }
+  }
+  EXPECT_EQ(run(0, engine_cases()[3].body), std::string(300, 'x') + " y z\n");
+}
+
+TEST(EngineTest, WriterSeesTheNextByte) {
+  run(0, [](auto *s) {
+    plain(s,
+          "ab\xc3\xa9"
+          "c");
+  });
+  EXPECT_EQ(next_bytes,
+            "b\xc3"
+            "c0");
+}
+
+// The remainder of a broken line counts towards the next break, so a line
+// is never left longer than the width when it could have been broken.
+TEST(EngineTest, WrappedLinesStayWithinWidth) {
+  std::string words;
+  for (int i = 0; i < 200; i++) words += std::string(1 + (i * 7) % 9, 'a' + i % 26) + " ";
+  for (int width : {8, 20, 72}) {
+    std::string out = run(width, [&](auto *s) {
+      set_prefix(s, "> ");
+      wrapped(s, words.c_str());
+    });
+    std::string rejoined;
+    size_t start = 0;
+    while (start < out.size()) {
+      size_t end = out.find('\n', start);
+      std::string line = out.substr(start, end - start);
+      ASSERT_EQ(line.compare(0, 2, "> "), 0) << line;
+      std::string body = line.substr(2);
+      while (!body.empty() && body.back() == ' ') body.pop_back();
+      // Only a single word too long for the width may overhang.
+      if (body.find(' ') != std::string::npos) {
+        EXPECT_LE(line.size(), static_cast<size_t>(width)) << "width " << width << ": " << line;
+      }
+      if (!body.empty()) rejoined += body + " ";
+      start = end + 1;
+    }
+    EXPECT_EQ(rejoined, words) << "width " << width;
+  }
+}
+
+TEST(EngineTest, AtContentStartLastsWhileDigitsAreWritten) {
+  std::vector<bool> seen;
+  run(0, [&](auto *s) {
+    seen.push_back(s->at_content_start);
+    plain(s, "12");
+    seen.push_back(s->at_content_start);
+    plain(s, "x");
+    seen.push_back(s->at_content_start);
+    line_end(s);
+    plain(s, "");
+    seen.push_back(s->at_content_start);
+  });
+  EXPECT_EQ(seen, (std::vector<bool>{true, true, false, true}));
+}
+
+// Skipping a node's children must also skip its exit event.
+TEST(EngineTest, ZeroFromTheHandlerSkipsChildrenAndExit) {
+  static std::string events;
+  events.clear();
+  node_handler h = [](vellix_render_state *, vellix_node *n, vellix_event_type ev, int32_t) {
+    events += (ev == VELLIX_EVENT_ENTER ? "+" : "-");
+    events += vellix_node_get_type_string(n);
+    events += " ";
+    return n->type == VELLIX_NODE_EMPH && ev == VELLIX_EVENT_ENTER ? 0 : 1;
+  };
+  using namespace wrap_test;
+  vellix_node *root = doc({para({emph({text("x")}), text("y")})});
+  char *out = run_renderer(root, 0, 0, test_writer, h);
+  free(out);
+  vellix_node_free(root);
+  EXPECT_EQ(events, "+document +paragraph +emph +text -paragraph -document ");
+}
+
+// Output and the line-break copies go through the root's allocator.
+TEST(EngineTest, AllocatesThroughTheRootsAllocator) {
+  vellix_test::reset_counts();
+  vellix_node *root = vellix_node_new_with_mem(VELLIX_NODE_DOCUMENT, vellix_test::counting_mem());
+  script = [](vellix_render_state *s) {
+    set_prefix(s, "> ");
+    wrapped(s, "aaa bbb ccc ddd eee fff");
+  };
+  char *out = run_renderer(root, 0, 8, test_writer, scripted);
+  EXPECT_STREQ(out, "> aaa\n> bbb\n> ccc\n> ddd\n> eee\n> fff\n");
+  vellix_test::counting_mem()->free(out);
+  vellix_node_free(root);
+  EXPECT_EQ(vellix_test::stats().live, 0);
+  EXPECT_GT(vellix_test::stats().calls, 0);
+}
+
+TEST(EngineTest, EmptyDocumentIsOneNewlineInEveryWriter) {
+  for (auto fn : {vellix_render_commonmark, vellix_render_latex, vellix_render_man}) {
+    for (int width : {0, 8, 20, 72}) {
+      EXPECT_EQ(wrap_test::render(fn, vellix_node_new(VELLIX_NODE_DOCUMENT), 0, width), "\n");
+    }
+    EXPECT_EQ(fn(nullptr, 0, 0), nullptr);
+  }
+}
+
+}  // namespace
