@@ -75,9 +75,13 @@ int32_t decode_named(vellix_strbuf *buf, const unsigned char *s, int32_t n) {
   if (i >= limit) return 0;
   int32_t k = find_entity(s, i, nullptr);
   if (k < 0) return 0;
+  // The replacement ends at the first zero byte, or fills all 8.
   const unsigned char *bytes = entity_table[k].bytes;
-  vellix_strbuf_append(buf, bytes,
-                       static_cast<int32_t>(strnlen(reinterpret_cast<const char *>(bytes), 8)));
+  const void *end = std::memchr(bytes, 0, sizeof entity_table[k].bytes);
+  int32_t len = end != nullptr
+                    ? static_cast<int32_t>(static_cast<const unsigned char *>(end) - bytes)
+                    : static_cast<int32_t>(sizeof entity_table[k].bytes);
+  vellix_strbuf_append(buf, bytes, len);
   return i + 1;
 }
 
