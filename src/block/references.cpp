@@ -1,7 +1,80 @@
-// references.cpp: placeholder reference map so the block parser can link.
+// references.cpp: link reference definitions and the map that resolves reference links.
 #include "block/references.h"
 
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/utf8.h"
+#include "inline/inlines.h"
+#include "scan/scanners.h"
+
 namespace vellix {
+
+namespace {
+
+constexpr int32_t max_label_bytes = 1000;
+
+int32_t string_length(const unsigned char *s) {
+  return s ? static_cast<int32_t>(strlen(reinterpret_cast<const char *>(s))) : 0;
+}
+
+int compare_labels(const unsigned char *a, const unsigned char *b) {
+  return strcmp(reinterpret_cast<const char *>(a), reinterpret_cast<const char *>(b));
+}
+
+// Equal labels sort by order, so the first of each run is the one defined first.
+int compare_entries(const void *a, const void *b) {
+  auto *x = *static_cast<vellix_reference *const *>(a);
+  auto *y = *static_cast<vellix_reference *const *>(b);
+  int c = compare_labels(x->label, y->label);
+  if (c != 0) return c;
+  return x->order < y->order ? -1 : x->order > y->order;
+}
+
+int compare_key(const void *key, const void *entry) {
+  return compare_labels(static_cast<const unsigned char *>(key),
+                        (*static_cast<vellix_reference *const *>(entry))->label);
+}
+
+// Freezes the map for lookups: one entry per distinct label, the earliest
+// definition winning. entries keeps every record, duplicates included, for freeing.
+void build_sorted(vellix_reference_map *map) {
+  auto **sorted = static_cast<vellix_reference **>(
+      map->mem->calloc(static_cast<int32_t>(map->count), sizeof(vellix_reference *)));
+  uint32_t n = 0;
+  for (vellix_reference *r = map->entries; r; r = r->next) sorted[n++] = r;
+  qsort(sorted, n, sizeof *sorted, compare_entries);
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < n; i++)
+    if (kept == 0 || compare_labels(sorted[kept - 1]->label, sorted[i]->label) != 0)
+      sorted[kept++] = sorted[i];
+  map->sorted = sorted;
+  map->count = kept;
+}
+
+// Spaces and tabs, then at most one line ending and the spaces and tabs after it.
+int32_t skip_spaces_and_line_ending(vellix_slice text, int32_t pos) {
+  while (pos < text.len && (text.data[pos] == ' ' || text.data[pos] == '\t')) pos++;
+  int32_t line_start = pos;
+  if (pos < text.len && text.data[pos] == '\r') pos++;
+  if (pos < text.len && text.data[pos] == '\n') pos++;
+  if (pos == line_start) return pos;
+  while (pos < text.len && (text.data[pos] == ' ' || text.data[pos] == '\t')) pos++;
+  return pos;
+}
+
+// Index just past the end of the line if only spaces and tabs remain on it,
+// else -1.
+int32_t end_of_line(vellix_slice text, int32_t pos) {
+  while (pos < text.len && (text.data[pos] == ' ' || text.data[pos] == '\t')) pos++;
+  if (pos == text.len) return pos;
+  int32_t here = pos;
+  if (text.data[pos] == '\r') pos++;
+  if (pos < text.len && text.data[pos] == '\n') pos++;
+  return pos > here ? pos : -1;
+}
+
+}  // namespace
 
 vellix_reference_map *reference_map_new(vellix_mem *mem) {
   auto *map = static_cast<vellix_reference_map *>(mem->calloc(1, sizeof(vellix_reference_map)));
@@ -10,15 +83,103 @@ vellix_reference_map *reference_map_new(vellix_mem *mem) {
 }
 
 void reference_map_free(vellix_reference_map *map) {
-  if (map) map->mem->free(map);
+  if (!map) return;
+  vellix_mem *mem = map->mem;
+  for (vellix_reference *r = map->entries, *next; r; r = next) {
+    next = r->next;
+    mem->free(r->label);
+    mem->free(r->url);
+    if (r->title) mem->free(r->title);
+    mem->free(r);
+  }
+  if (map->sorted) mem->free(map->sorted);
+  mem->free(map);
 }
 
-void reference_map_add(vellix_reference_map *, vellix_slice, vellix_slice, vellix_slice) {}
+unsigned char *normalize_label(vellix_mem *mem, vellix_slice label) {
+  if (!label.data || label.len <= 0) return nullptr;
+  vellix_strbuf buf = strbuf_with(mem);
+  utf8_case_fold(&buf, label.data, label.len);
+  vellix_strbuf_trim(&buf);
+  vellix_strbuf_collapse_spaces(&buf);
+  if (buf.size == 0) {
+    vellix_strbuf_release(&buf);
+    return nullptr;
+  }
+  return vellix_strbuf_take(&buf);
+}
 
-vellix_reference *reference_map_find(vellix_reference_map *, vellix_slice) { return nullptr; }
+void reference_map_add(vellix_reference_map *map, vellix_slice label, vellix_slice url,
+                       vellix_slice title) {
+  unsigned char *key = normalize_label(map->mem, label);
+  if (!key) return;
+  auto *r = static_cast<vellix_reference *>(map->mem->calloc(1, sizeof(vellix_reference)));
+  r->label = key;
+  r->url = decode_link_destination(map->mem, url);
+  r->title = decode_link_title(map->mem, title);
+  r->order = map->count;
+  r->expansion_size =
+      static_cast<uint32_t>(string_length(r->url)) + static_cast<uint32_t>(string_length(r->title));
+  r->next = map->entries;
+  map->entries = r;
+  map->count++;
+}
 
-unsigned char *normalize_label(vellix_mem *, vellix_slice) { return nullptr; }
+vellix_reference *reference_map_find(vellix_reference_map *map, vellix_slice label) {
+  if (!map || label.len < 1 || label.len > max_label_bytes || map->count == 0) return nullptr;
+  unsigned char *key = normalize_label(map->mem, label);
+  if (!key) return nullptr;
+  if (!map->sorted) build_sorted(map);
+  auto *found = static_cast<vellix_reference **>(
+      bsearch(key, map->sorted, map->count, sizeof *map->sorted, compare_key));
+  map->mem->free(key);
+  if (!found) return nullptr;
+  vellix_reference *r = *found;
+  // Every use copies the url and title into the tree; past the limit the
+  // reference acts as undefined, so output cannot grow without bound.
+  if (map->expansion_limit != 0 && r->expansion_size > map->expansion_limit - map->expansion_used)
+    return nullptr;
+  map->expansion_used += r->expansion_size;
+  return r;
+}
 
-int32_t parse_reference_definition(vellix_mem *, vellix_slice, vellix_reference_map *) { return 0; }
+int32_t parse_reference_definition(vellix_mem *mem, vellix_slice text, vellix_reference_map *map) {
+  // Only input and pos of the state are used by the label reader.
+  vellix_inline_state st;
+  st.mem = mem;
+  st.input = text;
+  st.pos = 0;
+  vellix_slice label;
+  if (!read_link_label(&st, &label) || label.len == 0) return 0;
+  int32_t pos = st.pos;
+  if (pos >= text.len || text.data[pos] != ':') return 0;
+  pos = skip_spaces_and_line_ending(text, pos + 1);
+
+  vellix_slice dest;
+  int32_t n = scan_link_destination(text, pos, &dest);
+  if (n < 0) return 0;
+  pos += n;
+
+  int32_t before_title = pos;
+  vellix_slice title = {nullptr, 0};
+  pos = skip_spaces_and_line_ending(text, pos);
+  int32_t m = pos > before_title ? match_at(match_link_title, text, pos) : 0;
+  if (m > 0) {
+    title = {text.data + pos, m};
+    pos += m;
+  } else {
+    pos = before_title;
+  }
+
+  int32_t end = end_of_line(text, pos);
+  if (end < 0 && title.len > 0) {
+    // The title line stays in the paragraph; the definition ends before it.
+    title = {nullptr, 0};
+    end = end_of_line(text, before_title);
+  }
+  if (end < 0) return 0;
+  reference_map_add(map, label, dest, title);
+  return end;
+}
 
 }  // namespace vellix

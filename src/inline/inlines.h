@@ -26,6 +26,15 @@ struct vellix_inline_state {
   vellix_bracket *brackets;      // newest entry
   int32_t closer_starts[MAX_CODE_SPAN_RUN + 1];
   bool closers_scanned;
+  // closer_starts is zeroed on the first search for a closing run rather
+  // than for every block: most blocks hold no code span.
+  bool closer_starts_ready;
+  int options;  // the parser's option bits
+  // Per form of html_skip (CDATA, declaration, processing instruction): a '<'
+  // before this index cannot start that form, because a scan from an earlier
+  // start stopped here at an ill-formed byte without its closing delimiter.
+  // html_skip covers the case where the scan reached the end of the input.
+  int32_t html_unclosed_before[3];
 };
 
 // Appends the inline children of a paragraph or heading parsed from its

@@ -1,0 +1,136 @@
+// brackets.cpp: the bracket stack, and turning a closed bracket into a link or an image.
+#include "foundation/chars.h"
+#include "inline/inline_internal.h"
+#include "scan/scanners.h"
+
+namespace vellix {
+
+namespace {
+
+unsigned char *copy_string(vellix_mem *mem, const unsigned char *s) {
+  if (!s) return nullptr;
+  int32_t n = 0;
+  while (s[n]) n++;
+  return copy_bytes(mem, s, n);
+}
+
+struct link_target {
+  unsigned char *url;
+  unsigned char *title;
+};
+
+// The inline form: '(' destination, optional title ')' just after the ']'.
+// On success pos is past the ')'.
+bool read_inline_target(vellix_inline_state *st, link_target *out) {
+  vellix_slice in = st->input;
+  int32_t open = st->pos;
+  if (open >= in.len || in.data[open] != '(') return false;
+  int32_t dest_start = open + 1 + match_at(match_spacechars, in, open + 1);
+  vellix_slice dest;
+  int32_t n = scan_link_destination(in, dest_start, &dest);
+  if (n < 0) return false;
+  int32_t endurl = dest_start + n;
+  int32_t starttitle = endurl + match_at(match_spacechars, in, endurl);
+  // A title must be set off from the destination by whitespace.
+  int32_t endtitle =
+      starttitle == endurl ? starttitle : starttitle + match_at(match_link_title, in, starttitle);
+  int32_t endall = endtitle + match_at(match_spacechars, in, endtitle);
+  if (endall >= in.len || in.data[endall] != ')') return false;
+  st->pos = endall + 1;
+  out->url = decode_link_destination(st->mem, dest);
+  out->title = decode_link_title(st->mem, {in.data + starttitle, endtitle - starttitle});
+  return true;
+}
+
+// The reference forms: [label], [] or nothing after the ']' at c. The link
+// text serves as the label only when no other opener followed this one, as
+// then it holds no brackets. On success pos is past what was consumed.
+bool read_reference_target(vellix_inline_state *st, const vellix_bracket *b, int32_t c,
+                           link_target *out) {
+  vellix_slice text = {st->input.data + b->text_start, c - b->text_start};
+  vellix_slice label = {nullptr, 0};
+  if (read_link_label(st, &label)) {
+    if (label.len == 0 && !b->has_later_bracket) label = text;
+  } else if (!b->has_later_bracket) {
+    label = text;
+  }
+  vellix_reference *ref = label.len > 0 ? reference_map_find(st->references, label) : nullptr;
+  if (!ref) return false;
+  out->url = copy_string(st->mem, ref->url);
+  out->title = copy_string(st->mem, ref->title);
+  return true;
+}
+
+// Links may not contain links: every link opener still on the stack is
+// disabled. Enabled link openers always form the newest part of the chain
+// (a disabled one has only disabled ones below it), so the walk stops at the
+// first disabled one and the total work stays linear.
+void disable_link_openers(vellix_inline_state *st) {
+  vellix_bracket *b = st->brackets;
+  if (b && b->is_image) b = b->older_link;
+  for (; b && b->enabled; b = b->older_link) b->enabled = 0;
+}
+
+}  // namespace
+
+vellix_node *open_bracket(vellix_inline_state *st, bool image) {
+  int32_t s = st->pos;
+  st->pos += image ? 2 : 1;
+  vellix_node *node = new_text_node(st, s, st->pos - 1, st->input.data + s, st->pos - s);
+  auto *b = static_cast<vellix_bracket *>(st->mem->calloc(1, sizeof(vellix_bracket)));
+  vellix_bracket *top = st->brackets;
+  if (top) top->has_later_bracket = 1;
+  b->older = top;
+  b->older_link = top && top->is_image ? top->older_link : top;
+  b->text_node = node;
+  b->text_start = st->pos;
+  b->is_image = image;
+  b->enabled = 1;
+  st->brackets = b;
+  return node;
+}
+
+void pop_bracket(vellix_inline_state *st) {
+  vellix_bracket *b = st->brackets;
+  st->brackets = b->older;
+  st->mem->free(b);
+}
+
+vellix_node *close_bracket(vellix_inline_state *st) {
+  int32_t c = st->pos++;
+  int32_t after = st->pos;
+  vellix_bracket *b = st->brackets;
+  if (!b || !b->enabled) {
+    if (b) pop_bracket(st);
+    return new_text_node(st, c, c, st->input.data + c, 1);
+  }
+
+  link_target target;
+  if (!read_inline_target(st, &target)) {
+    st->pos = after;
+    if (!read_reference_target(st, b, c, &target)) {
+      pop_bracket(st);
+      st->pos = after;
+      return new_text_node(st, c, c, st->input.data + c, 1);
+    }
+  }
+
+  vellix_node *opener = b->text_node;
+  vellix_node *link = new_inline_node(st, b->is_image ? VELLIX_NODE_IMAGE : VELLIX_NODE_LINK);
+  link->as.link.url = target.url;
+  link->as.link.title = target.title;
+  link->start_line = opener->start_line;
+  link->start_column = opener->start_column;
+  link->end_line = st->line;
+  link->end_column = st->pos + st->line_origin + st->block_column;
+  link_before(opener, link);
+  adopt_siblings(link, opener->next, nullptr);
+  vellix_node_free(opener);
+  resolve_emphasis(st, b->text_start);
+  bool is_image = b->is_image;
+  pop_bracket(st);
+  if (!is_image) disable_link_openers(st);
+  return nullptr;
+}
+
+}  // namespace vellix

@@ -1,0 +1,87 @@
+// code_spans.cpp: backtick code spans, with the memo that keeps unmatched openers linear.
+#include <cstring>
+
+#include "inline/inline_internal.h"
+
+namespace vellix {
+
+namespace {
+
+// Returns the index just after the closing run of exactly n backticks that
+// follows startpos, or -1. Invariant kept in closer_starts: entry m is the
+// start of the furthest run of exactly m backticks any search has passed, so
+// once a search has reached the end of the input, entry n <= startpos proves
+// that no run of n starts later. (Keeping the furthest rather than the latest
+// matters: a later, shorter search passes earlier runs and must not make a
+// run that lies beyond it look absent.)
+int32_t find_closing_run(vellix_inline_state *st, int32_t startpos, int32_t n) {
+  if (n > MAX_CODE_SPAN_RUN) return -1;
+  if (!st->closer_starts_ready) {
+    memset(st->closer_starts, 0, sizeof st->closer_starts);
+    st->closer_starts_ready = true;
+  }
+  if (st->closers_scanned && st->closer_starts[n] <= startpos) return -1;
+  const unsigned char *in = st->input.data;
+  int32_t len = st->input.len, p = startpos;
+  for (;;) {
+    const void *tick = p < len ? memchr(in + p, '`', static_cast<size_t>(len - p)) : nullptr;
+    if (!tick) {
+      st->closers_scanned = true;
+      return -1;
+    }
+    int32_t r = static_cast<int32_t>(static_cast<const unsigned char *>(tick) - in);
+    p = r;
+    while (p < len && in[p] == '`') p++;
+    int32_t m = p - r;
+    if (m <= MAX_CODE_SPAN_RUN && st->closer_starts[m] < r) st->closer_starts[m] = r;
+    if (m == n) return p;
+  }
+}
+
+// Line endings become spaces (CR LF as one); then one space comes off each
+// end when both ends have one, unless the content is nothing but spaces.
+void normalize_code_content(vellix_strbuf *buf, const unsigned char *s, int32_t len) {
+  vellix_strbuf_grow(buf, len);
+  unsigned char *d = buf->ptr;
+  int32_t w = 0;
+  bool only_spaces = true;
+  for (int32_t r = 0; r < len; r++) {
+    unsigned char c = s[r];
+    if (c == '\r' && r + 1 < len && s[r + 1] == '\n') continue;
+    if (c == '\r' || c == '\n') c = ' ';
+    only_spaces = only_spaces && c == ' ';
+    d[w++] = c;
+  }
+  d[w] = 0;
+  buf->size = w;
+  if (w >= 2 && !only_spaces && d[0] == ' ' && d[w - 1] == ' ') {
+    vellix_strbuf_truncate(buf, w - 1);
+    vellix_strbuf_drop_front(buf, 1);
+  }
+}
+
+}  // namespace
+
+vellix_node *read_code_span(vellix_inline_state *st) {
+  const unsigned char *in = st->input.data;
+  int32_t len = st->input.len, o = st->pos, startpos = o;
+  while (startpos < len && in[startpos] == '`') startpos++;
+  int32_t n = startpos - o;
+  int32_t endpos = find_closing_run(st, startpos, n);
+  if (endpos < 0) {
+    st->pos = startpos;
+    return new_text_node(st, o, startpos - 1, in + o, n);
+  }
+  int32_t content_end = endpos - n;
+  vellix_strbuf buf = strbuf_with(st->mem);
+  normalize_code_content(&buf, in + startpos, content_end - startpos);
+  vellix_node *node = new_inline_node(st, VELLIX_NODE_CODE);
+  set_span(st, node, startpos, content_end - 1);
+  node->literal_len = buf.size;
+  node->literal = vellix_strbuf_take(&buf);
+  st->pos = endpos;
+  account_for_line_endings(st, node, endpos - startpos, n);
+  return node;
+}
+
+}  // namespace vellix

@@ -1,0 +1,199 @@
+// emphasis.cpp: delimiter runs, the delimiter stack, and matching emphasis and smart quotes.
+#include "foundation/utf8.h"
+#include "inline/inline_internal.h"
+
+namespace vellix {
+
+namespace {
+
+constexpr unsigned char left_single[] = "\xE2\x80\x98";
+constexpr unsigned char right_single[] = "\xE2\x80\x99";
+constexpr unsigned char left_double[] = "\xE2\x80\x9C";
+constexpr unsigned char right_double[] = "\xE2\x80\x9D";
+constexpr int32_t quote_len = 3;
+
+constexpr int32_t no_char = 0x0A;  // what the edges of the text, and bad UTF-8, count as
+
+int32_t char_before(const vellix_inline_state *st) {
+  if (st->pos == 0) return no_char;
+  const unsigned char *in = st->input.data;
+  int32_t b = st->pos - 1;
+  while (b > 0 && (in[b] & 0xC0) == 0x80) b--;
+  int32_t c;
+  return utf8_decode_char(in + b, st->pos - b, &c) > 0 ? c : no_char;
+}
+
+int32_t char_after(const vellix_inline_state *st) {
+  int32_t c;
+  return utf8_decode_char(st->input.data + st->pos, st->input.len - st->pos, &c) > 0 ? c : no_char;
+}
+
+bool is_emphasis_byte(unsigned char c) { return c == '*' || c == '_'; }
+
+// Kinds of closer that share an opener floor: quotes and '_' one each; '*'
+// six, since whether the closer may open and its length mod 3 decide which
+// openers it may take.
+int floor_index(const vellix_delimiter *c) {
+  switch (c->delim_byte) {
+    case '"':
+      return 0;
+    case '\'':
+      return 1;
+    case '_':
+      return 2;
+    default:
+      return 3 + (c->may_open ? 3 : 0) + c->run_length % 3;
+  }
+}
+
+// CommonMark's rule of three: a run that may both open and close pairs with
+// another only if their total length is no multiple of 3, unless both are.
+bool can_pair(const vellix_delimiter *o, const vellix_delimiter *c) {
+  if (!o->may_open || o->delim_byte != c->delim_byte) return false;
+  return !(c->may_open || o->may_close) || c->run_length % 3 == 0 ||
+         (o->run_length + c->run_length) % 3 != 0;
+}
+
+void push_delimiter(vellix_inline_state *st, vellix_node *node, unsigned char c, bool may_open,
+                    bool may_close) {
+  auto *d = static_cast<vellix_delimiter *>(st->mem->calloc(1, sizeof(vellix_delimiter)));
+  d->delim_byte = c;
+  d->may_open = may_open;
+  d->may_close = may_close;
+  d->text_node = node;
+  d->end_pos = st->pos;
+  d->run_length = node->literal_len;
+  d->older = st->delimiters;
+  if (st->delimiters) st->delimiters->newer = d;
+  st->delimiters = d;
+}
+
+// Wraps the nodes between the opener's and the closer's text nodes in
+// emphasis, using up one or two characters of each run. Returns the next
+// closer candidate: the closer again while characters of it remain.
+vellix_delimiter *insert_emphasis(vellix_inline_state *st, vellix_delimiter *o,
+                                  vellix_delimiter *c) {
+  vellix_node *to = o->text_node, *tc = c->text_node;
+  int32_t use = to->literal_len >= 2 && tc->literal_len >= 2 ? 2 : 1;
+  to->literal_len -= use;
+  to->literal[to->literal_len] = 0;
+  tc->literal_len -= use;
+  tc->literal[tc->literal_len] = 0;
+  while (c->older != o) remove_delimiter(st, c->older);
+
+  vellix_node *emph = new_inline_node(st, use == 1 ? VELLIX_NODE_EMPH : VELLIX_NODE_STRONG);
+  adopt_siblings(emph, to->next, tc);
+  link_after(to, emph);
+  emph->start_line = to->start_line;
+  emph->start_column = to->start_column;
+  emph->end_line = tc->end_line;
+  emph->end_column = tc->end_column;
+
+  if (to->literal_len == 0) {
+    vellix_node_free(to);
+    remove_delimiter(st, o);
+  }
+  if (tc->literal_len > 0) return c;
+  vellix_delimiter *next = c->newer;
+  vellix_node_free(tc);
+  remove_delimiter(st, c);
+  return next;
+}
+
+}  // namespace
+
+vellix_node *read_delimiter_run(vellix_inline_state *st, unsigned char c) {
+  const unsigned char *in = st->input.data;
+  int32_t before = char_before(st);
+  int32_t start = st->pos;
+  if (is_emphasis_byte(c)) {
+    while (st->pos < st->input.len && in[st->pos] == c) st->pos++;
+  } else {
+    st->pos++;
+  }
+  int32_t n = st->pos - start;
+  int32_t after = char_after(st);
+
+  bool before_space = utf8_is_space(before), before_punct = utf8_is_punctuation(before);
+  bool after_space = utf8_is_space(after), after_punct = utf8_is_punctuation(after);
+  bool left = n > 0 && !after_space && (!after_punct || before_space || before_punct);
+  bool right = n > 0 && !before_space && (!before_punct || after_space || after_punct);
+
+  bool may_open = left, may_close = right;
+  if (c == '_' && left && right) {
+    may_open = before_punct;
+    may_close = after_punct;
+  } else if (c == '\'' || c == '"') {
+    may_open = left && (!right || before == '(' || before == '[') && before != ']' && before != ')';
+  }
+
+  const unsigned char *text = in + start;
+  int32_t len = n;
+  bool smart = smart_punct(st);
+  if (smart && c == '\'') {
+    text = right_single;
+    len = quote_len;
+  } else if (smart && c == '"') {
+    text = may_close ? right_double : left_double;
+    len = quote_len;
+  }
+  vellix_node *node = new_text_node(st, start, st->pos - 1, text, len);
+  if ((may_open || may_close) && (is_emphasis_byte(c) || smart))
+    push_delimiter(st, node, c, may_open, may_close);
+  return node;
+}
+
+void remove_delimiter(vellix_inline_state *st, vellix_delimiter *d) {
+  if (d->older) d->older->newer = d->newer;
+  if (d->newer)
+    d->newer->older = d->older;
+  else
+    st->delimiters = d->older;
+  st->mem->free(d);
+}
+
+void resolve_emphasis(vellix_inline_state *st, int32_t floor) {
+  // floors[i]: the lowest end_pos an opener may have for closers of kind i.
+  // Raised to a closer's position when it finds nothing, so the next closer
+  // of its kind never searches the same stretch again.
+  int32_t floors[9];
+  for (int32_t &f : floors) f = floor;
+
+  vellix_delimiter *cand = nullptr;
+  for (vellix_delimiter *d = st->delimiters; d && d->end_pos >= floor; d = d->older) cand = d;
+
+  while (cand) {
+    vellix_delimiter *c = cand;
+    if (!c->may_close) {
+      cand = c->newer;
+      continue;
+    }
+    int i = floor_index(c);
+    vellix_delimiter *o = c->older;
+    while (o && o->end_pos >= floors[i] && !can_pair(o, c)) o = o->older;
+    if (o && o->end_pos < floors[i]) o = nullptr;
+
+    if (is_emphasis_byte(c->delim_byte)) {
+      cand = o ? insert_emphasis(st, o, c) : c->newer;
+    } else {
+      bool single = c->delim_byte == '\'';
+      vellix_node_set_literal(c->text_node,
+                              reinterpret_cast<const char *>(single ? right_single : right_double));
+      cand = c->newer;
+      if (o) {
+        vellix_node_set_literal(o->text_node,
+                                reinterpret_cast<const char *>(single ? left_single : left_double));
+        remove_delimiter(st, o);
+        remove_delimiter(st, c);
+      }
+    }
+    if (!o) {
+      floors[i] = c->end_pos;
+      if (!c->may_open) remove_delimiter(st, c);
+    }
+  }
+
+  while (st->delimiters && st->delimiters->end_pos >= floor) remove_delimiter(st, st->delimiters);
+}
+
+}  // namespace vellix

@@ -1,0 +1,77 @@
+// inline_internal.h: the stack records, node makers and handlers shared by the inline parser.
+#pragma once
+
+#include <cstdint>
+
+#include "inline/inlines.h"
+
+namespace vellix {
+
+// One run of '*' or '_', or one straight quote, that may open or close.
+// The record never owns text_node; removing the record leaves the node alone.
+struct vellix_delimiter {
+  vellix_delimiter *older;
+  vellix_delimiter *newer;
+  vellix_node *text_node;
+  int32_t end_pos;     // pos just after the run
+  int32_t run_length;  // literal_len when pushed; never updated as the run is used up
+  uint8_t delim_byte;
+  bool may_open;
+  bool may_close;
+};
+
+// One '[' or '![' opener. Entries are only ever pushed and popped at the
+// newest end, so older_link, fixed at push time, stays valid for the
+// entry's whole life.
+struct vellix_bracket {
+  vellix_bracket *older;
+  // The nearest older entry that is a link opener: lets disabling skip runs
+  // of image openers in one step instead of walking them after every link.
+  vellix_bracket *older_link;
+  vellix_node *text_node;
+  int32_t text_start;  // pos just after the opener
+  uint8_t is_image;
+  uint8_t enabled;
+  uint8_t has_later_bracket;
+};
+
+inline bool smart_punct(const vellix_inline_state *st) {
+  return (st->options & VELLIX_OPT_SMART_PUNCT) != 0;
+}
+
+// Node makers (nodes.cpp). Positions cover input bytes s..e on the current line.
+vellix_node *new_inline_node(vellix_inline_state *st, int type);
+void set_span(vellix_inline_state *st, vellix_node *node, int32_t s, int32_t e);
+vellix_node *new_text_node(vellix_inline_state *st, int32_t s, int32_t e,
+                           const unsigned char *bytes, int32_t len);
+vellix_node *new_text_node_from_buffer(vellix_inline_state *st, int32_t s, int32_t e,
+                                       vellix_strbuf *buf);
+vellix_node *new_break_node(vellix_inline_state *st, int type);
+void account_for_line_endings(vellix_inline_state *st, vellix_node *node, int32_t matchlen,
+                              int32_t extra);
+
+// Tree surgery without the public API's containment checks: the inline
+// parser only ever builds well-formed trees, and the checks would walk the
+// ancestors of every new node.
+void link_after(vellix_node *anchor, vellix_node *node);
+void link_before(vellix_node *anchor, vellix_node *node);
+// Moves the siblings from first up to (not including) stop, or to the end of
+// the sibling list when stop is NULL, to the end of parent's children.
+void adopt_siblings(vellix_node *parent, vellix_node *first, vellix_node *stop);
+
+// Handlers: each is called with pos at its trigger byte and returns the node
+// to append, or NULL when it has placed its result in the tree itself.
+vellix_node *read_code_span(vellix_inline_state *st);
+vellix_node *read_angle_bracket(vellix_inline_state *st);
+vellix_node *read_delimiter_run(vellix_inline_state *st, unsigned char c);
+vellix_node *read_hyphens(vellix_inline_state *st);
+vellix_node *read_periods(vellix_inline_state *st);
+vellix_node *open_bracket(vellix_inline_state *st, bool image);
+vellix_node *close_bracket(vellix_inline_state *st);
+
+// Matches the delimiters at or above floor (end_pos >= floor) and removes them all.
+void resolve_emphasis(vellix_inline_state *st, int32_t floor);
+void remove_delimiter(vellix_inline_state *st, vellix_delimiter *d);
+void pop_bracket(vellix_inline_state *st);
+
+}  // namespace vellix

@@ -1,0 +1,115 @@
+// link_parts.cpp: link labels, destinations and titles, shared with reference definitions.
+#include "escape/entities.h"
+#include "foundation/chars.h"
+#include "inline/inline_internal.h"
+
+namespace vellix {
+
+namespace {
+
+constexpr int32_t max_label_chars = 1000;
+constexpr int32_t max_paren_depth = 32;
+
+// Entity references decoded first, then backslash escapes removed.
+unsigned char *decode_link_text(vellix_mem *mem, const unsigned char *s, int32_t len) {
+  vellix_strbuf buf = strbuf_with(mem);
+  unescape_html_or_copy(&buf, s, len);
+  vellix_strbuf_unescape_punct(&buf);
+  return vellix_strbuf_take(&buf);
+}
+
+int32_t scan_bracketed_destination(vellix_slice s, int32_t offset, vellix_slice *out) {
+  int32_t i = offset + 1;
+  for (;;) {
+    if (i >= s.len) return -1;
+    unsigned char b = s.data[i];
+    if (b == '>') break;
+    if (b == '\n' || b == '<') return -1;
+    i += b == '\\' ? 2 : 1;
+  }
+  i++;
+  // Also when the input ends right after the '>': a destination is always
+  // followed by something (a ')' or the definition's line ending).
+  if (i >= s.len) return -1;
+  *out = {s.data + offset + 1, i - offset - 2};
+  return i - offset;
+}
+
+int32_t scan_plain_destination(vellix_slice s, int32_t offset, vellix_slice *out) {
+  int32_t i = offset, depth = 0;
+  while (i < s.len) {
+    unsigned char b = s.data[i];
+    if (b == '\\' && i + 1 < s.len && ascii_is_punct(s.data[i + 1])) {
+      i += 2;
+    } else if (b == '(') {
+      if (++depth > max_paren_depth) return -1;
+      i++;
+    } else if (b == ')') {
+      if (depth == 0) break;
+      depth--;
+      i++;
+    } else if (ascii_is_space(b)) {
+      if (i == offset) return -1;
+      break;
+    } else {
+      i++;
+    }
+  }
+  if (i >= s.len || depth != 0) return -1;
+  *out = {s.data + offset, i - offset};
+  return i - offset;
+}
+
+}  // namespace
+
+bool read_link_label(vellix_inline_state *st, vellix_slice *label) {
+  const unsigned char *in = st->input.data;
+  int32_t len = st->input.len, start = st->pos, p = start + 1, count = 0;
+  if (start >= len || in[start] != '[') return false;
+  while (p < len && count <= max_label_chars) {
+    unsigned char b = in[p];
+    if (b == '[' || b == 0) break;
+    if (b == ']') {
+      vellix_slice found = {st->input.data + start + 1, p - start - 1};
+      vellix_slice_trim(&found);
+      *label = found;
+      st->pos = p + 1;
+      return true;
+    }
+    p++;
+    count++;
+    // An escaped bracket does not end the label.
+    if (b == '\\' && p < len && ascii_is_punct(in[p])) {
+      p++;
+      count++;
+    }
+  }
+  st->pos = start;
+  return false;
+}
+
+int32_t scan_link_destination(vellix_slice text, int32_t offset, vellix_slice *destination) {
+  if (offset < 0 || offset >= text.len) return -1;
+  if (text.data[offset] == '<') return scan_bracketed_destination(text, offset, destination);
+  return scan_plain_destination(text, offset, destination);
+}
+
+unsigned char *decode_link_destination(vellix_mem *mem, vellix_slice url) {
+  vellix_slice_trim(&url);
+  return decode_link_text(mem, url.data, url.len);
+}
+
+unsigned char *decode_link_title(vellix_mem *mem, vellix_slice title) {
+  if (title.len <= 0) return nullptr;
+  const unsigned char *s = title.data;
+  int32_t n = title.len;
+  unsigned char first = s[0], last = s[n - 1];
+  if (n >= 2 && ((first == '\'' && last == '\'') || (first == '(' && last == ')') ||
+                 (first == '"' && last == '"'))) {
+    s++;
+    n -= 2;
+  }
+  return decode_link_text(mem, s, n);
+}
+
+}  // namespace vellix

@@ -1,0 +1,112 @@
+// nodes.cpp: making inline nodes with their source positions, and unchecked tree splicing.
+#include "inline/inline_internal.h"
+
+namespace vellix {
+
+vellix_node *new_inline_node(vellix_inline_state *st, int type) {
+  auto *node = static_cast<vellix_node *>(st->mem->calloc(1, sizeof(vellix_node)));
+  node->mem = st->mem;
+  node->type = static_cast<uint16_t>(type);
+  return node;
+}
+
+void set_span(vellix_inline_state *st, vellix_node *node, int32_t s, int32_t e) {
+  int32_t shift = 1 + st->line_origin + st->block_column;
+  node->start_line = node->end_line = st->line;
+  node->start_column = s + shift;
+  node->end_column = e + shift;
+}
+
+vellix_node *new_text_node(vellix_inline_state *st, int32_t s, int32_t e,
+                           const unsigned char *bytes, int32_t len) {
+  vellix_node *node = new_inline_node(st, VELLIX_NODE_TEXT);
+  set_span(st, node, s, e);
+  node->literal = copy_bytes(st->mem, bytes, len);
+  node->literal_len = len;
+  return node;
+}
+
+vellix_node *new_text_node_from_buffer(vellix_inline_state *st, int32_t s, int32_t e,
+                                       vellix_strbuf *buf) {
+  vellix_node *node = new_inline_node(st, VELLIX_NODE_TEXT);
+  set_span(st, node, s, e);
+  node->literal_len = buf->size;
+  node->literal = vellix_strbuf_take(buf);
+  return node;
+}
+
+// Breaks carry no position at all.
+vellix_node *new_break_node(vellix_inline_state *st, int type) { return new_inline_node(st, type); }
+
+// Only LF is counted: the block text joins its lines with LF, so a CR here
+// can only be one the block parser kept inside a line.
+void account_for_line_endings(vellix_inline_state *st, vellix_node *node, int32_t matchlen,
+                              int32_t extra) {
+  if (!(st->options & VELLIX_OPT_SOURCEPOS) || matchlen == 0) return;
+  const unsigned char *p = st->input.data + st->pos - matchlen - extra;
+  int32_t lines = 0, since = 0;
+  for (int32_t i = 0; i < matchlen; i++) {
+    if (p[i] == '\n') {
+      lines++;
+      since = 0;
+    } else {
+      since++;
+    }
+  }
+  if (lines == 0) return;
+  st->line += lines;
+  node->end_line += lines;
+  node->end_column = since;
+  st->line_origin = since + extra - st->pos;
+}
+
+void link_after(vellix_node *anchor, vellix_node *node) {
+  vellix_node *parent = anchor->parent;
+  node->parent = parent;
+  node->prev = anchor;
+  node->next = anchor->next;
+  if (anchor->next)
+    anchor->next->prev = node;
+  else
+    parent->last_child = node;
+  anchor->next = node;
+}
+
+void link_before(vellix_node *anchor, vellix_node *node) {
+  vellix_node *parent = anchor->parent;
+  node->parent = parent;
+  node->next = anchor;
+  node->prev = anchor->prev;
+  if (anchor->prev)
+    anchor->prev->next = node;
+  else
+    parent->first_child = node;
+  anchor->prev = node;
+}
+
+void adopt_siblings(vellix_node *parent, vellix_node *first, vellix_node *stop) {
+  if (!first || first == stop) return;
+  vellix_node *old_parent = first->parent;
+  vellix_node *before = first->prev;
+  vellix_node *last = stop ? stop->prev : old_parent->last_child;
+  // Close the gap in the old sibling list.
+  if (before)
+    before->next = stop;
+  else
+    old_parent->first_child = stop;
+  if (stop)
+    stop->prev = before;
+  else
+    old_parent->last_child = before;
+  // Splice the chain onto the new parent's children.
+  first->prev = parent->last_child;
+  if (parent->last_child)
+    parent->last_child->next = first;
+  else
+    parent->first_child = first;
+  parent->last_child = last;
+  last->next = nullptr;
+  for (vellix_node *n = first; n; n = n->next) n->parent = parent;
+}
+
+}  // namespace vellix
