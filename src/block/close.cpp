@@ -1,12 +1,10 @@
 // close.cpp: closing a block — its end position, its final text, list tightness.
-#include "block/parser.h"
+#include "block/line_ops.h"
 #include "escape/entities.h"
 
 namespace vellix {
 
 namespace {
-
-inline bool has_flag(const vellix_node *n, uint16_t f) { return (n->flags & f) != 0; }
 
 // A block closed while a later line is read ended on the previous line, except
 // for the kinds whose last line is the one that closes them.
@@ -122,6 +120,7 @@ int strip_reference_definitions(vellix_parser *parser) {
 
 vellix_node *close_block(vellix_parser *parser, vellix_node *block) {
   vellix_node *parent = block->parent;
+  parser->blocks_closed++;
   block->flags &= static_cast<uint16_t>(~VELLIX_NODE_FLAG_OPEN);
   set_end_position(parser, block);
   switch (block->type) {

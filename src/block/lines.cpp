@@ -1,8 +1,264 @@
-// lines.cpp: processing one line — which blocks continue, which start, where its text goes.
-#include "block/parser.h"
+// lines.cpp: processing one line — which open blocks continue, and where the line's text goes.
+#include <cstring>
+
+#include "block/line_ops.h"
+#include "foundation/chars.h"
+#include "foundation/utf8.h"
+#include "scan/scanners.h"
 
 namespace vellix {
 
-void process_line(vellix_parser *parser, const unsigned char *, int32_t) { parser->line_no++; }
+namespace {
+
+constexpr unsigned char spaces[4] = {' ', ' ', ' ', ' '};
+
+inline void clear_flag(vellix_node *n, uint16_t f) { n->flags &= static_cast<uint16_t>(~f); }
+
+inline bool can_hold(const vellix_node *parent, int type) {
+  int t = parent->type;
+  return t == VELLIX_NODE_DOCUMENT || t == VELLIX_NODE_BLOCK_QUOTE || t == VELLIX_NODE_ITEM ||
+         (t == VELLIX_NODE_LIST && type == VELLIX_NODE_ITEM);
+}
+
+// Whether the open block continues on this line; consumes its markers if so.
+// Returns -1 when the line is a closing fence of the block.
+int continues(vellix_parser *p, vellix_slice line, vellix_node *b) {
+  find_first_nonblank(p, line);
+  switch (b->type) {
+    case VELLIX_NODE_BLOCK_QUOTE:
+      if (p->indent > 3 || line.data[p->first_nonblank] != '>') return 0;
+      advance(p, line, p->indent + 1, true);
+      if (is_space_or_tab(line.data[p->pos])) advance(p, line, 1, true);
+      return 1;
+    case VELLIX_NODE_ITEM: {
+      int32_t width = b->as.list.marker_offset + b->as.list.marker_width;
+      if (p->indent >= width) {
+        advance(p, line, width, true);
+      } else if (p->line_blank && b->first_child) {
+        advance(p, line, p->first_nonblank - p->pos, false);
+      } else {
+        return 0;
+      }
+      return 1;
+    }
+    case VELLIX_NODE_CODE_BLOCK:
+      if (b->as.code.fenced) {
+        const vellix_code_data &code = b->as.code;
+        if (p->indent <= 3 && line.data[p->first_nonblank] == code.fence_char) {
+          int32_t m = match_at(match_fence_close, line, p->first_nonblank);
+          if (m >= code.fence_length) {
+            advance(p, line, m, false);
+            return -1;
+          }
+        }
+        for (int32_t i = code.fence_offset; i > 0 && is_space_or_tab(line.data[p->pos]); i--)
+          advance(p, line, 1, true);
+        return 1;
+      }
+      if (p->indent >= 4) {
+        advance(p, line, 4, true);
+      } else if (p->line_blank) {
+        advance(p, line, p->first_nonblank - p->pos, false);
+      } else {
+        return 0;
+      }
+      return 1;
+    case VELLIX_NODE_HTML_BLOCK:
+      return b->as.html_block_kind <= 5 || !p->line_blank;
+    case VELLIX_NODE_PARAGRAPH:
+      return !p->line_blank;
+    case VELLIX_NODE_HEADING:
+      return 0;
+    default:
+      return 1;
+  }
+}
+
+// Cuts an ATX heading's closing run of '#' (and trailing whitespace) off the
+// line. A run counts only after a space or tab: "# foo#" keeps its '#'.
+void chop_closing_sequence(vellix_slice *line) {
+  int32_t n = line->len;
+  while (n > 0 && ascii_is_space(line->data[n - 1])) n--;
+  int32_t k = n;
+  while (k > 0 && line->data[k - 1] == '#') k--;
+  if (k < n && k > 0 && is_space_or_tab(line->data[k - 1])) {
+    n = k - 1;
+    while (n > 0 && ascii_is_space(line->data[n - 1])) n--;
+  }
+  line->len = n;
+}
+
+// Marks blank-line endings for the list tightness test. Ancestors of the
+// container are cleared as they are passed (while matching and as blocks are
+// added), so no walk up the tree is needed here.
+void note_blank_line(vellix_parser *p, vellix_node *container) {
+  if (p->line_blank && container->last_child)
+    container->last_child->flags |= VELLIX_NODE_FLAG_LAST_LINE_BLANK;
+  int t = container->type;
+  bool keeps_no_blank = t == VELLIX_NODE_BLOCK_QUOTE || t == VELLIX_NODE_HEADING ||
+                        t == VELLIX_NODE_THEMATIC_BREAK ||
+                        (t == VELLIX_NODE_CODE_BLOCK && container->as.code.fenced) ||
+                        (t == VELLIX_NODE_ITEM && container->first_child == nullptr &&
+                         container->start_line == p->line_no);
+  if (p->line_blank && !keeps_no_blank)
+    container->flags |= VELLIX_NODE_FLAG_LAST_LINE_BLANK;
+  else
+    clear_flag(container, VELLIX_NODE_FLAG_LAST_LINE_BLANK);
+}
+
+// Gives the rest of the line to the container, closing what did not continue.
+void add_text(vellix_parser *p, vellix_slice *linep, vellix_node *container,
+              vellix_node *last_matched, bool started) {
+  vellix_slice &line = *linep;
+  find_first_nonblank(p, line);
+  note_blank_line(p, container);
+
+  // A lazy continuation line: the paragraph goes on inside containers that
+  // did not match.
+  if (!started && p->current_block != container && !p->line_blank &&
+      p->current_block->type == VELLIX_NODE_PARAGRAPH) {
+    add_line(p, line);
+    return;
+  }
+  while (p->current_block != last_matched) p->current_block = close_block(p, p->current_block);
+
+  switch (container->type) {
+    case VELLIX_NODE_CODE_BLOCK:
+      add_line(p, line);
+      break;
+    case VELLIX_NODE_HTML_BLOCK: {
+      add_line(p, line);
+      int32_t kind = container->as.html_block_kind;
+      if (kind >= 1 && kind <= 5 &&
+          match_at(html_block_end_by_kind[kind], line, p->first_nonblank) > 0)
+        container = close_block(p, container);
+      break;
+    }
+    default:
+      if (p->line_blank) break;
+      if (container->type == VELLIX_NODE_HEADING && !container->as.heading.setext)
+        chop_closing_sequence(&line);
+      if (container->type != VELLIX_NODE_PARAGRAPH && container->type != VELLIX_NODE_HEADING)
+        container = add_block(p, container, VELLIX_NODE_PARAGRAPH, p->first_nonblank + 1);
+      advance(p, line, p->first_nonblank - p->pos, false);
+      add_line(p, line);
+      break;
+  }
+  p->current_block = container;
+}
+
+// Walks the open blocks from the document down while they continue; returns
+// the last one that did, or NULL when the line closed a fenced code block
+// (the rest of such a line belongs to nothing). Ancestors of the returned
+// container are cleared of the blank-line flag on the way down.
+vellix_node *match_open_blocks(vellix_parser *p, vellix_slice line, bool *all_matched) {
+  vellix_node *container = p->document;
+  *all_matched = true;
+  for (vellix_node *child = container->last_child; child && has_flag(child, VELLIX_NODE_FLAG_OPEN);
+       child = child->last_child) {
+    int r = continues(p, line, child);
+    if (r < 0) {
+      p->current_block = close_block(p, child);
+      return nullptr;
+    }
+    if (r == 0) {
+      *all_matched = false;
+      break;
+    }
+    clear_flag(container, VELLIX_NODE_FLAG_LAST_LINE_BLANK);
+    container = child;
+  }
+  return container;
+}
+
+// Replays the previous line when it may be repeated and these are its bytes.
+bool replay_line(vellix_parser *p, const unsigned char *bytes, int32_t len) {
+  if (!p->repeat_ready || len != p->repeat_line.size ||
+      (len > 0 && std::memcmp(bytes, p->repeat_line.ptr, static_cast<size_t>(len)) != 0))
+    return false;
+  p->line_no++;
+  vellix_strbuf *text = &p->leaf_text;
+  int32_t n = p->repeat_text_len;
+  if (n > 0) {
+    // Grown first: the bytes come from the buffer itself.
+    vellix_strbuf_grow(text, text->size + n);
+    std::memcpy(text->ptr + text->size, text->ptr + p->repeat_text_start, static_cast<size_t>(n));
+    text->size += n;
+    text->ptr[text->size] = 0;
+  }
+  return true;
+}
+
+void remember_repeatable_line(vellix_parser *p, const unsigned char *bytes, int32_t len,
+                              int32_t text_start) {
+  vellix_strbuf_set(&p->repeat_line, bytes, len);
+  p->repeat_text_start = text_start;
+  p->repeat_text_len = p->leaf_text.size - text_start;
+  p->repeat_ready = true;
+}
+
+}  // namespace
+
+vellix_node *add_block(vellix_parser *p, vellix_node *parent, int type, int32_t start_column) {
+  while (!can_hold(parent, type)) parent = close_block(p, parent);
+  auto *b = static_cast<vellix_node *>(p->mem->calloc(1, sizeof(vellix_node)));
+  b->mem = p->mem;
+  b->type = static_cast<uint16_t>(type);
+  b->flags = VELLIX_NODE_FLAG_OPEN;
+  b->start_line = b->end_line = p->line_no;
+  b->start_column = start_column;
+  append_child_unchecked(parent, b);
+  // The parent now leads to the container of this line, so its last line is
+  // not blank.
+  clear_flag(parent, VELLIX_NODE_FLAG_LAST_LINE_BLANK);
+  return b;
+}
+
+void add_line(vellix_parser *p, vellix_slice line) {
+  if (p->tab_partly_used) {
+    p->pos++;
+    vellix_strbuf_append(&p->leaf_text, spaces, 4 - (p->col & 3));
+  }
+  if (line.len > p->pos) vellix_strbuf_append(&p->leaf_text, line.data + p->pos, line.len - p->pos);
+}
+
+void process_line(vellix_parser *p, const unsigned char *bytes, int32_t len) {
+  if (replay_line(p, bytes, len)) return;
+  p->repeat_ready = false;
+  uint32_t closed_before = p->blocks_closed;
+  int32_t text_before = p->leaf_text.size;
+
+  vellix_strbuf *buf = &p->line_buf;
+  if (p->options & VELLIX_OPT_CHECK_UTF8)
+    utf8_check(buf, bytes, len);
+  else
+    vellix_strbuf_append(buf, bytes, len);
+  if (buf->size == 0 || !is_line_end(buf->ptr[buf->size - 1])) vellix_strbuf_append_byte(buf, '\n');
+
+  p->pos = p->col = p->first_nonblank = p->first_nonblank_col = 0;
+  p->no_break_before = p->indent = 0;
+  p->line_blank = p->tab_partly_used = false;
+  p->line_no++;
+  vellix_slice line = {buf->ptr, buf->size};
+
+  bool all_matched;
+  bool started = false;
+  vellix_node *last_matched = match_open_blocks(p, line, &all_matched);
+  if (last_matched) {
+    vellix_node *container = open_new_blocks(p, line, last_matched, all_matched, &started);
+    add_text(p, &line, container, last_matched, started);
+  }
+
+  // line.len excludes a heading's closing run when one was cut.
+  int32_t n = line.len;
+  if (n > 0 && line.data[n - 1] == '\n') n--;
+  if (n > 0 && line.data[n - 1] == '\r') n--;
+  p->last_line_len = n;
+  vellix_strbuf_clear(buf);
+
+  // Blank after its markers, nothing opened, nothing closed: see repeat_ready.
+  if (last_matched && !started && p->line_blank && p->blocks_closed == closed_before)
+    remember_repeatable_line(p, bytes, len, text_before);
+}
 
 }  // namespace vellix

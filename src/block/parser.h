@@ -31,6 +31,16 @@ struct vellix_parser {
   bool pending_cr;
   uint32_t bytes_fed;  // saturates at 4294967295
   bool finished;       // vellix_parser_finish has run
+  // A line that was blank after its container markers and neither opened nor
+  // closed a block leaves the tree as it found it, apart from text appended
+  // to an open code or HTML block; the same bytes again would do exactly the
+  // same. Runs of such lines (blank lines under deeply nested lists) are
+  // therefore replayed instead of walking the open blocks each time.
+  uint32_t blocks_closed;             // close_block calls so far
+  bool repeat_ready;                  // repeat_line may be replayed
+  vellix::vellix_strbuf repeat_line;  // the bytes of that line
+  int32_t repeat_text_start;          // what it appended to leaf_text
+  int32_t repeat_text_len;
 };
 
 namespace vellix {

@@ -1,0 +1,80 @@
+// line_ops.h: moving through the current line, and adding blocks and text, for the line processor.
+#pragma once
+
+#include "block/parser.h"
+
+namespace vellix {
+
+inline bool is_space_or_tab(unsigned char c) { return c == ' ' || c == '\t'; }
+inline bool is_line_end(unsigned char c) { return c == '\n' || c == '\r'; }
+
+inline bool has_flag(const vellix_node *n, uint16_t f) { return (n->flags & f) != 0; }
+
+// Finds the first byte at or after pos that is neither space nor tab. A result
+// still ahead of pos is reused, which keeps every line to a bounded number of
+// scans however many container markers it carries.
+inline void find_first_nonblank(vellix_parser *p, vellix_slice line) {
+  if (p->first_nonblank <= p->pos) {
+    int32_t i = p->pos;
+    int32_t c = p->col;
+    for (;;) {
+      unsigned char b = line.data[i];
+      if (b == ' ') {
+        c++;
+      } else if (b == '\t') {
+        c += 4 - (c & 3);
+      } else {
+        break;
+      }
+      i++;
+    }
+    p->first_nonblank = i;
+    p->first_nonblank_col = c;
+  }
+  p->indent = p->first_nonblank_col - p->col;
+  p->line_blank = is_line_end(line.data[p->first_nonblank]);
+}
+
+// Moves count bytes, or count columns, forward. By columns a tab may be
+// consumed only partly (tab_partly_used); pos then stays on it while col moves
+// inside it. The terminator after the line's LF stops the walk.
+inline void advance(vellix_parser *p, vellix_slice line, int32_t count, bool columns) {
+  while (count > 0) {
+    unsigned char b = line.data[p->pos];
+    if (b == '\t') {
+      int32_t w = 4 - (p->col & 3);
+      if (columns) {
+        p->tab_partly_used = count < w;
+        int32_t n = count < w ? count : w;
+        p->col += n;
+        if (count >= w) p->pos++;
+        count -= n;
+      } else {
+        p->pos++;
+        p->col += w;
+        p->tab_partly_used = false;
+        count--;
+      }
+    } else if (b == 0) {
+      return;
+    } else {
+      p->pos++;
+      p->col++;
+      p->tab_partly_used = false;
+      count--;
+    }
+  }
+}
+
+// Closes blocks upward from parent until one may hold the new type, then
+// appends a new open block there.
+vellix_node *add_block(vellix_parser *p, vellix_node *parent, int type, int32_t start_column);
+// Appends the line from pos, with its LF, to the open leaf block's text.
+void add_line(vellix_parser *p, vellix_slice line);
+// Tries block starts at the current position until none applies or a block
+// that takes text has been opened; returns the innermost container and sets
+// *started when any block was opened.
+vellix_node *open_new_blocks(vellix_parser *p, vellix_slice line, vellix_node *container,
+                             bool all_matched, bool *started);
+
+}  // namespace vellix
