@@ -17,11 +17,17 @@ if(VELLIX_SANITIZE)
 endif()
 
 find_program(VELLIX_NM NAMES nm)
+if(VELLIX_SANITIZE)
+  set(vellix_sanitized ON)
+else()
+  set(vellix_sanitized OFF)
+endif()
 find_program(VELLIX_READELF NAMES readelf)
 
 add_test(NAME api_exports
          COMMAND ${CMAKE_COMMAND} -DHEADER=${PROJECT_SOURCE_DIR}/include/vellix.h
                  -DLIBRARY=$<TARGET_FILE:vellix> -DNM=${VELLIX_NM}
+                 -DSANITIZED=${vellix_sanitized}
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/api/check_exports.cmake)
 
 # Sanitizer builds link their run-time libraries in, so this only holds for

@@ -1,6 +1,6 @@
 # check_exports.cmake: the shared library's defined dynamic symbols must be exactly
 # the functions that include/vellix.h declares with VELLIX_EXPORT.
-# Run as: cmake -DHEADER=... -DLIBRARY=... -DNM=... -P check_exports.cmake
+# Run as: cmake -DHEADER=... -DLIBRARY=... -DNM=... [-DSANITIZED=ON] -P check_exports.cmake
 
 file(READ "${HEADER}" header)
 string(REGEX MATCHALL "VELLIX_EXPORT[^;(]*[ *](vellix_[a-z0-9_]+)\\(" decls "${header}")
@@ -22,7 +22,8 @@ if(NOT rc EQUAL 0)
 endif()
 
 # Each line is "address type name"; the linker's own section markers are not
-# part of the interface.
+# part of the interface, nor, in sanitizer builds, the type descriptors of
+# function types that the undefined-behaviour checks of indirect calls emit.
 set(exported)
 set(not_functions)
 string(REPLACE "\n" ";" lines "${nm_out}")
@@ -33,6 +34,9 @@ foreach(line IN LISTS lines)
   set(kind "${CMAKE_MATCH_1}")
   set(name "${CMAKE_MATCH_2}")
   if(name MATCHES "^(_init|_fini|_edata|_end|__bss_start)$")
+    continue()
+  endif()
+  if(SANITIZED AND name MATCHES "^_ZT[IS]F")
     continue()
   endif()
   list(APPEND exported ${name})
