@@ -26,6 +26,7 @@ void vellix_iter_free(vellix_iter *iter) {
 // and nothing else, so once a leaf's enter or any exit has been returned that
 // node may be freed: the iterator no longer refers to it.
 vellix_event_type vellix_iter_next(vellix_iter *iter) {
+  if (iter == nullptr) return VELLIX_EVENT_DONE;
   vellix_event_type ev = iter->next_ev_type;
   vellix_node *node = iter->next_node;
   iter->ev_type = ev;
@@ -53,14 +54,18 @@ vellix_event_type vellix_iter_next(vellix_iter *iter) {
   return ev;
 }
 
+// A NULL node would leave the walk with nothing to step from, so it is refused.
 void vellix_iter_reset(vellix_iter *iter, vellix_node *current, vellix_event_type event_type) {
+  if (iter == nullptr || current == nullptr) return;
   iter->next_ev_type = event_type;
   iter->next_node = current;
   vellix_iter_next(iter);
 }
 
-vellix_node *vellix_iter_get_node(vellix_iter *iter) { return iter->node; }
-vellix_event_type vellix_iter_get_event_type(vellix_iter *iter) { return iter->ev_type; }
-vellix_node *vellix_iter_get_root(vellix_iter *iter) { return iter->root; }
+vellix_node *vellix_iter_get_node(vellix_iter *iter) { return iter ? iter->node : nullptr; }
+vellix_event_type vellix_iter_get_event_type(vellix_iter *iter) {
+  return iter ? iter->ev_type : VELLIX_EVENT_NONE;
+}
+vellix_node *vellix_iter_get_root(vellix_iter *iter) { return iter ? iter->root : nullptr; }
 
 }  // extern "C"

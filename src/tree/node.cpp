@@ -50,6 +50,7 @@ using namespace vellix;
 extern "C" {
 
 vellix_node *vellix_node_new_with_mem(vellix_node_type type, vellix_mem *mem) {
+  if (mem == nullptr) mem = vellix_get_default_mem_allocator();
   vellix_node *node = static_cast<vellix_node *>(mem->calloc(1, sizeof(vellix_node)));
   node->mem = mem;
   node->type = static_cast<uint16_t>(type);
