@@ -1,0 +1,424 @@
+#!/usr/bin/env python3
+"""Tests of the vellix command-line tool.
+
+What the tool writes is compared with the `reference` program, which parses
+the whole input in one library call and renders it: so these tests check the
+tool's own work (options, reading in blocks, joining files, writing, errors)
+and leave the renderers to their own tests. A few absolute markers guard
+against both going wrong the same way.
+
+Run with VELLIX_TOOL and VELLIX_REFERENCE set to the two programs.
+"""
+import os
+import resource
+import stat
+import subprocess
+import sys
+import tempfile
+import unittest
+
+TOOL = os.environ.get("VELLIX_TOOL", "vellix")
+REFERENCE = os.environ.get("VELLIX_REFERENCE", "reference")
+
+USAGE_HINT = b"Try 'vellix --help' for more information.\n"
+
+SAMPLE = (b"# Title\n\nSome *emphasis* and `code`,\n"
+          b"a [link](http://example.com \"t\") -- \"quoted\"...\n\n"
+          b"- one\n- two\n\n> quoted\n\n```c\nint x;\n```\n\n<div>raw</div>\n")
+
+FORMAT_MARKERS = {
+    "html": b"<h1>Title</h1>",
+    "xml": b"<!DOCTYPE document SYSTEM \"CommonMark.dtd\">",
+    "commonmark": b"# Title",
+    "latex": b"\\section{Title}",
+    "man": b".SH\nTitle",
+}
+EXTENSIONS = {"html": "html", "xml": "xml", "commonmark": "md", "latex": "tex", "man": "man"}
+
+# flag, option bit, format, input, text that only the flag brings.
+FLAGS = [
+    ("--sourcepos", 2, "html", b"para\n", b'<p data-sourcepos="1:1-1:4">'),
+    ("--soft-to-hard", 4, "html", b"a\nb\n", b"<br />"),
+    ("--soft-to-space", 16, "html", b"a\nb\n", b"<p>a b</p>"),
+    ("--smart-punct", 1024, "html", b'"hi" -- ok...\n', "\u201chi\u201d \u2013 ok\u2026".encode()),
+    ("--check-utf8", 512, "html", b"a\xffb\n", b"a\xef\xbf\xbdb"),
+    ("--allow-unsafe", 131072, "html", b"<div>x</div>\n\n[a](javascript:go)\n",
+     b'<div>x</div>\n<p><a href="javascript:go">'),
+]
+ALL_BITS = sum(bit for _, bit, _, _, _ in FLAGS)
+
+LONG_PARAGRAPH = b" ".join([b"word%d" % i for i in range(60)]) + b"\n"
+
+
+def run(args, stdin=b"", **kw):
+    """Runs the tool; stdin None gives it an empty standard input."""
+    kw.setdefault("timeout", 120)
+    kw.setdefault("stdout", subprocess.PIPE)
+    kw.setdefault("stderr", subprocess.PIPE)
+    if stdin is None:
+        return subprocess.run([TOOL] + args, stdin=subprocess.DEVNULL, **kw)
+    return subprocess.run([TOOL] + args, input=stdin, **kw)
+
+
+def reference(text, fmt="html", options=0, width=0):
+    done = subprocess.run([REFERENCE, fmt, str(options), str(width)], input=text,
+                          capture_output=True, check=True, timeout=120)
+    return done.stdout
+
+
+class ToolCase(unittest.TestCase):
+    def setUp(self):
+        self._tmp = tempfile.TemporaryDirectory(prefix="vellix-tool-")
+        self.dir = self._tmp.name
+
+    def tearDown(self):
+        self._tmp.cleanup()
+
+    def path(self, *parts):
+        return os.path.join(self.dir, *parts)
+
+    def write(self, name, data):
+        p = self.path(name)
+        os.makedirs(os.path.dirname(p), exist_ok=True)
+        with open(p, "wb") as f:
+            f.write(data)
+        return p
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def assertSucceeded(self, done):
+        self.assertEqual(done.returncode, 0, done.stderr.decode(errors="replace"))
+        self.assertEqual(done.stderr, b"")
+
+    def assertFailed(self, done, status, message):
+        """Exit status and the exact diagnostic; nothing on standard output."""
+        self.assertEqual(done.returncode, status, done.stderr)
+        self.assertEqual(done.stderr, message)
+        self.assertEqual(done.stdout, b"")
+
+    def assertNoTemporaries(self, directory):
+        left = [n for n in os.listdir(directory) if n.startswith(".")]
+        self.assertEqual(left, [], "temporary files left behind")
+
+
+class Formats(ToolCase):
+    def test_each_format_matches_the_library(self):
+        for fmt, marker in FORMAT_MARKERS.items():
+            with self.subTest(fmt=fmt):
+                done = run(["-t", fmt], SAMPLE)
+                self.assertSucceeded(done)
+                self.assertEqual(done.stdout, reference(SAMPLE, fmt))
+                self.assertIn(marker, done.stdout)
+
+    def test_html_is_the_default_and_raw_html_is_suppressed(self):
+        done = run([], SAMPLE)
+        self.assertSucceeded(done)
+        self.assertEqual(done.stdout, reference(SAMPLE, "html"))
+        self.assertIn(b"<!-- raw HTML omitted -->", done.stdout)
+        self.assertNotIn(b"<div>raw</div>", done.stdout)
+
+    def test_ways_of_giving_the_format(self):
+        expected = reference(SAMPLE, "latex")
+        for args in (["-t", "latex"], ["-tlatex"], ["--to", "latex"], ["--to=latex"]):
+            with self.subTest(args=args):
+                self.assertEqual(run(args, SAMPLE).stdout, expected)
+
+
+class Flags(ToolCase):
+    def test_each_flag_sets_its_bit(self):
+        for flag, bit, fmt, text, marker in FLAGS:
+            with self.subTest(flag=flag):
+                done = run([flag, "-t", fmt], text)
+                self.assertSucceeded(done)
+                self.assertEqual(done.stdout, reference(text, fmt, bit))
+                self.assertIn(marker, done.stdout)
+                self.assertNotIn(marker, run(["-t", fmt], text).stdout)
+
+    def test_all_flags_reach_parser_and_renderer_of_every_format(self):
+        flags = [f for f, _, _, _, _ in FLAGS]
+        text = SAMPLE + b"".join(t for _, _, _, t, _ in FLAGS)
+        for fmt in FORMAT_MARKERS:
+            with self.subTest(fmt=fmt):
+                done = run(flags + ["-t", fmt], text)
+                self.assertSucceeded(done)
+                self.assertEqual(done.stdout, reference(text, fmt, ALL_BITS))
+
+    def test_width_wraps_the_wrapping_formats_only(self):
+        for fmt in ("commonmark", "latex", "man"):
+            with self.subTest(fmt=fmt):
+                for args in (["-w", "20"], ["--width", "20"], ["--width=20"], ["-w20"]):
+                    done = run(args + ["-t", fmt], LONG_PARAGRAPH)
+                    self.assertSucceeded(done)
+                    self.assertEqual(done.stdout, reference(LONG_PARAGRAPH, fmt, 0, 20))
+                self.assertNotEqual(done.stdout, reference(LONG_PARAGRAPH, fmt, 0, 0))
+        lines = run(["-w", "20", "-t", "commonmark"], LONG_PARAGRAPH).stdout.splitlines()
+        self.assertGreater(len(lines), 10)
+        self.assertTrue(all(len(line) <= 20 for line in lines), lines)
+        for fmt in ("html", "xml"):
+            self.assertEqual(run(["-w", "20", "-t", fmt], LONG_PARAGRAPH).stdout,
+                             reference(LONG_PARAGRAPH, fmt))
+
+
+class Inputs(ToolCase):
+    def test_standard_input_with_no_file_or_dash(self):
+        expected = reference(SAMPLE)
+        self.assertEqual(run([], SAMPLE).stdout, expected)
+        self.assertEqual(run(["-"], SAMPLE).stdout, expected)
+
+    def test_files_are_read_in_order_as_one_document(self):
+        # The first file has no final line end: its last line runs on.
+        parts = [b"[ref]: /url\n\nfirst", b" line [ref]\n\n- item\n", b"- more\n"]
+        names = [self.write("p%d.md" % i, p) for i, p in enumerate(parts)]
+        done = run(names)
+        self.assertSucceeded(done)
+        self.assertEqual(done.stdout, reference(b"".join(parts)))
+        self.assertIn(b'first line <a href="/url">ref</a>', done.stdout)
+
+    def test_standard_input_among_files(self):
+        a = self.write("a.md", b"start\n")
+        b = self.write("b.md", b"end\n")
+        done = run([a, "-", b], b"middle\n\n")
+        self.assertSucceeded(done)
+        self.assertEqual(done.stdout, reference(b"start\nmiddle\n\nend\n"))
+
+    def test_input_larger_than_a_block_parses_as_one_piece(self):
+        # CR LF pairs and multi-byte characters land on every offset, so the
+        # block boundaries of the tool's reads cut through them somewhere.
+        lines = []
+        for i in range(12000):
+            lines.append(("line %d caf\u00e9 \u2603 *x*" % i).encode() + (b"\r\n" if i % 3 else b"\n"))
+            if i % 50 == 0:
+                lines.append(b"\r\n")
+        text = b"".join(lines)
+        self.assertGreater(len(text), 3 * 65536)
+        done = run(["--sourcepos", self.write("big.md", text)])
+        self.assertSucceeded(done)
+        self.assertEqual(done.stdout, reference(text, "html", 2))
+
+    def test_double_dash_ends_the_options(self):
+        self.write("-t.md", b"*dash*\n")
+        done = run(["--", "-t.md"], cwd=self.dir)
+        self.assertSucceeded(done)
+        self.assertEqual(done.stdout, reference(b"*dash*\n"))
+
+
+class Output(ToolCase):
+    def test_output_file_holds_what_standard_output_would(self):
+        src = self.write("in.md", SAMPLE)
+        done = run(["-t", "xml", "-o", self.path("out.xml"), src])
+        self.assertSucceeded(done)
+        self.assertEqual(done.stdout, b"")
+        self.assertEqual(self.read("out.xml"), reference(SAMPLE, "xml"))
+        self.assertEqual(sorted(os.listdir(self.dir)), ["in.md", "out.xml"])
+
+    def test_new_file_mode_follows_umask_and_replaced_file_keeps_its_mode(self):
+        src = self.write("in.md", SAMPLE)
+        done = run(["-o", self.path("new.html"), src], preexec_fn=lambda: os.umask(0o027))
+        self.assertSucceeded(done)
+        self.assertEqual(stat.S_IMODE(os.stat(self.path("new.html")).st_mode), 0o640)
+        old = self.write("old.html", b"old")
+        os.chmod(old, 0o600)
+        self.assertSucceeded(run(["-o", old, src]))
+        self.assertEqual(stat.S_IMODE(os.stat(old).st_mode), 0o600)
+        self.assertEqual(self.read("old.html"), reference(SAMPLE))
+
+    def test_symbolic_link_stays_and_its_target_is_replaced(self):
+        src = self.write("in.md", SAMPLE)
+        self.write("real.html", b"old")
+        os.symlink("real.html", self.path("link.html"))
+        self.assertSucceeded(run(["-o", self.path("link.html"), src]))
+        self.assertTrue(os.path.islink(self.path("link.html")))
+        self.assertEqual(self.read("real.html"), reference(SAMPLE))
+        self.assertNoTemporaries(self.dir)
+
+    def test_output_may_replace_its_own_input(self):
+        src = self.write("doc.md", b"Title\n=====\n\n*  item\n")
+        self.assertSucceeded(run(["-t", "commonmark", "-o", src, src]))
+        self.assertEqual(self.read("doc.md"), reference(b"Title\n=====\n\n*  item\n", "commonmark"))
+
+    def test_unreadable_input_leaves_the_output_untouched(self):
+        target = self.write("out.html", b"old")
+        done = run(["-o", target, self.write("ok.md", b"x\n"), self.path("missing.md")])
+        self.assertFailed(done, 1, b"vellix: %s: No such file or directory\n" % self.path("missing.md").encode())
+        self.assertEqual(self.read("out.html"), b"old")
+        self.assertNoTemporaries(self.dir)
+
+    def test_failed_write_leaves_the_output_untouched(self):
+        # A file size limit makes the write fail part of the way through.
+        target = self.write("out.html", b"old")
+        src = self.write("in.md", b"paragraph\n\n" * 5000)
+
+        def limit():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
+
+        done = run(["-o", target, src], preexec_fn=limit)
+        self.assertFailed(done, 1, b"vellix: %s: File too large\n" % target.encode())
+        self.assertEqual(self.read("out.html"), b"old")
+        self.assertNoTemporaries(self.dir)
+
+    def test_unwritable_destinations(self):
+        os.mkdir(self.path("sub"))
+        cases = [
+            (self.path("nodir", "out.html"), b"No such file or directory"),
+            (self.path("sub"), b"Is a directory"),
+            ("/dev/full", b"No space left on device"),
+        ]
+        for target, reason in cases:
+            with self.subTest(target=target):
+                done = run(["-o", target], SAMPLE)
+                self.assertFailed(done, 1, b"vellix: %s: %s\n" % (target.encode(), reason))
+        self.assertEqual(os.listdir(self.path("sub")), [])
+        self.assertTrue(stat.S_ISCHR(os.stat("/dev/full").st_mode))
+
+    def test_devices_are_written_in_place(self):
+        self.assertSucceeded(run(["-o", "/dev/null"], SAMPLE))
+        self.assertTrue(stat.S_ISCHR(os.stat("/dev/null").st_mode))
+
+
+class Batch(ToolCase):
+    def make_inputs(self):
+        texts = {"a.md": b"# A\n\n\"smart\" -- text\n", "b.markdown": b"- b\n- c\n",
+                 "noext": b"plain " * 40 + b"\n"}
+        return texts, [self.write(os.path.join("src", n), t) for n, t in texts.items()]
+
+    def test_each_input_becomes_its_own_file_in_every_format(self):
+        texts, inputs = self.make_inputs()
+        for fmt, ext in EXTENSIONS.items():
+            with self.subTest(fmt=fmt):
+                out = self.path("out-" + fmt)
+                done = run(["-d", out, "-t", fmt, "--smart-punct", "-w", "30"] + inputs)
+                self.assertSucceeded(done)
+                self.assertEqual(done.stdout, b"")
+                expected = {n.split(".")[0] + "." + ext: reference(t, fmt, 1024, 30)
+                            for n, t in texts.items()}
+                got = {n: self.read(os.path.join(out, n)) for n in os.listdir(out)}
+                self.assertEqual(got, expected)
+
+    def test_thread_counts_give_the_same_files(self):
+        inputs = [self.write("in/f%02d.md" % i, b"# %d\n\n" % i + LONG_PARAGRAPH * (i + 1))
+                  for i in range(40)]
+        results = []
+        for jobs in (["-j", "1"], ["-j", "7"], ["--jobs=64"], []):
+            out = self.path("out%d" % len(results))
+            self.assertSucceeded(run(["-d", out] + jobs + inputs))
+            results.append({n: self.read(os.path.join(out, n)) for n in os.listdir(out)})
+        self.assertEqual(len(results[0]), 40)
+        self.assertEqual(results[0]["f07.html"], reference(b"# 7\n\n" + LONG_PARAGRAPH * 8))
+        for r in results[1:]:
+            self.assertEqual(r, results[0])
+
+    def test_unreadable_input_fails_alone(self):
+        _, inputs = self.make_inputs()
+        missing = self.path("src", "missing.md")
+        done = run(["-d", self.path("out"), missing] + inputs)
+        self.assertFailed(done, 1, b"vellix: %s: No such file or directory\n" % missing.encode())
+        self.assertEqual(sorted(os.listdir(self.path("out"))), ["a.html", "b.html", "noext.html"])
+
+    def test_same_output_name_is_refused_before_anything_is_written(self):
+        one = self.write("x/page.md", b"one\n")
+        two = self.write("y/page.txt", b"two\n")
+        out = self.path("out")
+        done = run(["-d", out, one, two])
+        self.assertFailed(done, 1, b"vellix: %s and %s would both be written to %s/page.html\n"
+                          % (one.encode(), two.encode(), out.encode()))
+        self.assertEqual(os.listdir(out), [])
+
+    def test_output_that_would_replace_an_input_is_refused(self):
+        src = self.write("notes.md", b"Title\n=====\n")
+        done = run(["-t", "commonmark", "-d", self.dir, src])
+        self.assertFailed(done, 1, b"vellix: %s/notes.md: writing it would replace the input %s\n"
+                          % (self.dir.encode(), src.encode()))
+        self.assertEqual(self.read("notes.md"), b"Title\n=====\n")
+
+    def test_output_directory_problems(self):
+        _, inputs = self.make_inputs()
+        plain = self.write("plain", b"")
+        for out, reason in ((self.path("no", "such"), b"No such file or directory"),
+                            (plain, b"Not a directory")):
+            with self.subTest(out=out):
+                self.assertFailed(run(["-d", out] + inputs), 1,
+                                  b"vellix: %s: %s\n" % (out.encode(), reason))
+
+
+class Errors(ToolCase):
+    def test_usage_errors(self):
+        out = self.path("out")
+        cases = [
+            (["--bogus"], b"unknown option '--bogus'"),
+            (["-x"], b"unknown option '-x'"),
+            (["-hV"], b"unknown option '-hV'"),
+            (["-t"], b"option '-t' needs an argument"),
+            (["--to"], b"option '--to' needs an argument"),
+            (["-o"], b"option '-o' needs an argument"),
+            (["-t", "pdf"], b"unknown format 'pdf' (html, xml, commonmark, latex, man)"),
+            (["--width", "abc"], b"invalid number for --width: 'abc'"),
+            (["-w", "-3"], b"invalid number for -w: '-3'"),
+            (["-w", "99999999999"], b"invalid number for -w: '99999999999'"),
+            (["-w", ""], b"invalid number for -w: ''"),
+            (["-j", "0"], b"invalid number for -j: '0'"),
+            (["--jobs=2x"], b"invalid number for --jobs: '2x'"),
+            (["--smart-punct=yes"], b"option '--smart-punct' takes no argument"),
+            (["-o", "x", "-d", out, "f.md"], b"-o and -d cannot be used together"),
+            (["-d", out], b"batch mode (-d) needs input files"),
+            (["-d", out, "-"], b"batch mode (-d) cannot read standard input"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                done = run(args, SAMPLE, cwd=self.dir)
+                self.assertFailed(done, 2, b"vellix: " + message + b"\n" + USAGE_HINT)
+        self.assertEqual(os.listdir(self.dir), [], "a usage error wrote something")
+
+    def test_read_errors(self):
+        a = self.write("a.md", b"# fine\n")
+        missing = self.path("missing.md")
+        cases = [
+            ([missing], None, b"%s: No such file or directory" % missing.encode()),
+            ([a, missing], None, b"%s: No such file or directory" % missing.encode()),
+            # A directory opens but cannot be read: ferror, not end of input.
+            ([self.dir], None, b"%s: Is a directory" % self.dir.encode()),
+            ([], lambda: os.close(0), b"standard input: Bad file descriptor"),
+        ]
+        for args, pre, message in cases:
+            with self.subTest(args=args):
+                done = run(args, None, preexec_fn=pre)
+                self.assertFailed(done, 1, b"vellix: " + message + b"\n")
+
+    def test_write_errors(self):
+        with open("/dev/full", "wb") as full:
+            done = run([], SAMPLE, stdout=full)
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.stderr, b"vellix: standard output: No space left on device\n")
+
+        r, w = os.pipe()
+        os.close(r)
+        try:
+            done = run([], SAMPLE, stdout=w)
+        finally:
+            os.close(w)
+        self.assertEqual(done.returncode, 1, "killed by SIGPIPE instead of reporting it")
+        self.assertEqual(done.stderr, b"vellix: standard output: Broken pipe\n")
+
+    def test_help_lists_every_option(self):
+        for args in (["--help"], ["-h"]):
+            done = run(args)
+            self.assertSucceeded(done)
+            self.assertTrue(done.stdout.startswith(b"Usage: vellix [OPTIONS] [FILE...]\n"))
+        for option in [f for f, _, _, _, _ in FLAGS] + ["--to", "--output", "--output-dir",
+                                                        "--jobs", "--width", "--version"]:
+            self.assertIn(option.encode(), done.stdout)
+        with open("/dev/full", "wb") as full:
+            done = run(["--help"], stdout=full)
+        self.assertEqual(done.returncode, 1)
+
+    def test_version_is_the_library_version(self):
+        version = subprocess.run([REFERENCE, "--version"], capture_output=True).stdout
+        for args in (["--version"], ["-V"]):
+            done = run(args)
+            self.assertSucceeded(done)
+            self.assertEqual(done.stdout, b"vellix " + version)
+
+
+if __name__ == "__main__":
+    unittest.main()
