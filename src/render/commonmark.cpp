@@ -173,7 +173,8 @@ void write_code_span(vellix_render_state *state, vellix_node *node) {
              (literal[0] == ' ' && literal[len - 1] == ' ' && !all_spaces);
   for (int32_t i = 0; i < ticks; i++) emit_literal(state, "`");
   if (pad) emit_literal(state, " ");
-  emit_text(state, literal, VELLIX_ESC_NONE);
+  // Wrapping collapses runs of spaces, which in code are content.
+  state->emit(state, literal, allow_wrap(state) && !strstr(literal, "  "), VELLIX_ESC_NONE);
   if (pad) emit_literal(state, " ");
   for (int32_t i = 0; i < ticks; i++) emit_literal(state, "`");
 }
