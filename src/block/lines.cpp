@@ -106,6 +106,17 @@ void note_blank_line(vellix_parser *p, vellix_node *container) {
     clear_flag(container, VELLIX_NODE_FLAG_LAST_LINE_BLANK);
 }
 
+// The line that ends an HTML block is the block's last line; closing rules
+// meant for blocks closed by a later line would end it one line early (on
+// line 0 for a block of one line).
+void end_on_this_line(vellix_parser *p, vellix_node *block) {
+  int32_t n = p->line_buf.size;
+  if (n > 0 && p->line_buf.ptr[n - 1] == '\n') n--;
+  if (n > 0 && p->line_buf.ptr[n - 1] == '\r') n--;
+  block->end_line = p->line_no;
+  block->end_column = n;
+}
+
 // Gives the rest of the line to the container, closing what did not continue.
 void add_text(vellix_parser *p, vellix_slice *linep, vellix_node *container,
               vellix_node *last_matched, bool started) {
@@ -130,8 +141,11 @@ void add_text(vellix_parser *p, vellix_slice *linep, vellix_node *container,
       add_line(p, line);
       int32_t kind = container->as.html_block_kind;
       if (kind >= 1 && kind <= 5 &&
-          match_at(html_block_end_by_kind[kind], line, p->first_nonblank) > 0)
-        container = close_block(p, container);
+          match_at(html_block_end_by_kind[kind], line, p->first_nonblank) > 0) {
+        vellix_node *html = container;
+        container = close_block(p, html);
+        end_on_this_line(p, html);
+      }
       break;
     }
     default:
