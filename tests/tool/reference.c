@@ -38,11 +38,16 @@ int main(int argc, char **argv) {
   vellix_node *doc = vellix_parse_document(text, len, options);
   free(text);
   char *out = NULL;
-  if (strcmp(format, "html") == 0) out = vellix_render_html(doc, options);
-  else if (strcmp(format, "xml") == 0) out = vellix_render_xml(doc, options);
-  else if (strcmp(format, "commonmark") == 0) out = vellix_render_commonmark(doc, options, width);
-  else if (strcmp(format, "latex") == 0) out = vellix_render_latex(doc, options, width);
-  else if (strcmp(format, "man") == 0) out = vellix_render_man(doc, options, width);
+  if (strcmp(format, "html") == 0)
+    out = vellix_render_html(doc, options);
+  else if (strcmp(format, "xml") == 0)
+    out = vellix_render_xml(doc, options);
+  else if (strcmp(format, "commonmark") == 0)
+    out = vellix_render_commonmark(doc, options, width);
+  else if (strcmp(format, "latex") == 0)
+    out = vellix_render_latex(doc, options, width);
+  else if (strcmp(format, "man") == 0)
+    out = vellix_render_man(doc, options, width);
   vellix_node_free(doc);
   if (!out) {
     fprintf(stderr, "reference: unknown format %s\n", format);
