@@ -1,5 +1,5 @@
 // xml.cpp: the XML renderer, one element per node with every attribute written.
-#include <cstring>
+#include <string_view>
 
 #include "foundation/strbuf.h"
 #include "render/html_out.h"
@@ -30,11 +30,23 @@ constexpr bool xml_literal_type[VELLIX_NODE_IMAGE + 1] = {
 
 inline bool is_literal(int type) { return type <= VELLIX_NODE_IMAGE && xml_literal_type[type]; }
 
-// The type name of every known type; types beyond the table would be named
-// "<unknown>", which is not an XML name and would make the document
-// ill-formed, so they are written as "unknown".
-inline const char *element_name(int type) {
-  return type <= VELLIX_NODE_IMAGE ? node_type_name(type) : "unknown";
+// Element names: the type names of node_type_name, kept here with their
+// lengths so that writing a tag needs no strlen. Types beyond the table
+// would be named "<unknown>", which is no XML name and would make the
+// document ill-formed, so they are written as "unknown".
+constexpr std::string_view xml_names[VELLIX_NODE_IMAGE + 2] = {
+    "none",       "document",     "block_quote", "list",        "item",           "code_block",
+    "html_block", "custom_block", "paragraph",   "heading",     "thematic_break", "text",
+    "softbreak",  "linebreak",    "code",        "html_inline", "custom_inline",  "emph",
+    "strong",     "link",         "image",       "unknown",
+};
+
+inline std::string_view element_name(int type) {
+  return xml_names[type <= VELLIX_NODE_IMAGE ? type : VELLIX_NODE_IMAGE + 1];
+}
+
+inline void put_name(xml_state *st, std::string_view name) {
+  put_bytes(&st->out, name.data(), static_cast<int32_t>(name.size()));
 }
 
 inline void put_indent(xml_state *st, int32_t n) {
@@ -99,11 +111,10 @@ void type_attrs(xml_state *st, const vellix_node *n) {
 }
 
 void enter_element(xml_state *st, const vellix_node *n) {
-  const char *name = element_name(n->type);
-  int32_t name_len = static_cast<int32_t>(strlen(name));
+  std::string_view name = element_name(n->type);
   put_indent(st, st->indent);
   put(&st->out, "<");
-  put_bytes(&st->out, name, name_len);
+  put_name(st, name);
   if ((st->options & VELLIX_OPT_SOURCEPOS) && n->start_line != 0)
     put_sourcepos(&st->out, " sourcepos=\"", n->start_line, n->start_column, n->end_line,
                   n->end_column);
@@ -113,7 +124,7 @@ void enter_element(xml_state *st, const vellix_node *n) {
     put(&st->out, " xml:space=\"preserve\">");
     escape_xml(&st->out, n->literal, n->literal_len);
     put(&st->out, "</");
-    put_bytes(&st->out, name, name_len);
+    put_name(st, name);
   }
   if (n->first_child) {
     st->indent += 2;
@@ -129,7 +140,7 @@ void exit_element(xml_state *st, const vellix_node *n) {
   if (!n->first_child) return;
   put_indent(st, st->indent - 2);
   put(&st->out, "</");
-  put_cstr(&st->out, reinterpret_cast<const unsigned char *>(element_name(n->type)));
+  put_name(st, element_name(n->type));
   put(&st->out, ">\n");
   st->indent -= 2;
 }

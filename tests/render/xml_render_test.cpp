@@ -231,6 +231,16 @@ TEST(XmlTree, SourcePositionsOnlyForParsedNodes) {
             "</document>\n");
 }
 
+TEST(XmlTree, ElementNamesAreTheTypeStrings) {
+  for (int type = VELLIX_NODE_NONE; type <= VELLIX_NODE_IMAGE; type++) {
+    owned_tree t(vellix_node_new(static_cast<vellix_node_type>(type)));
+    std::string want = std::string("<") + vellix_node_get_type_string(t.root);
+    std::string body = body_of(t.root);
+    EXPECT_EQ(body.compare(0, want.size(), want), 0) << body;
+    EXPECT_TRUE(body[want.size()] == ' ' || body[want.size()] == '>') << body;
+  }
+}
+
 TEST(XmlTree, UnknownNodeTypesStillGiveWellFormedElements) {
   // Types beyond the known range can sit in custom blocks; their type string
   // "<unknown>" is no XML name, so the element is named "unknown".
