@@ -1,0 +1,130 @@
+// latex_test.cpp: the LaTeX writer: markup per node, link classes, counters and escapes.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine_tree.h"
+
+using namespace wrap_test;
+
+namespace {
+
+std::string latex(const std::string &markdown, int options = 0, int width = 0) {
+  vellix_node *doc = vellix_parse_document(markdown.data(), markdown.size(), options);
+  return render(vellix_render_latex, doc, options, width);
+}
+
+struct latex_case {
+  const char *markdown;
+  const char *expected;
+  int options = 0;
+  int width = 0;
+};
+
+TEST(LatexTest, Documents) {
+  const std::vector<latex_case> cases = {
+      {"# Title", "\\section{Title}\n"},
+      {"## a\n### b\n#### c\n##### d\n###### e",
+       "\\subsection{a}\n\n\\subsubsection{b}\n\n\\paragraph{c}\n\n\\subparagraph{d}\n\n{e}\n"},
+      {"Hello *world* and **more**", "Hello \\emph{world} and \\textbf{more}\n"},
+      {"50% & $5_x^2", "50\\% \\& \\$5\\_x\\^{}2\n"},
+      {"a--b", "a-{}-b\n"},
+      {"a--b", "a--b\n", VELLIX_OPT_SMART_PUNCT},
+      {"a---b \"q\" 'r' x...", "a---b ``q'' `r' x\\ldots{}\n", VELLIX_OPT_SMART_PUNCT},
+      {"> q\n>\n> r", "\\begin{quote}\nq\n\nr\n\n\\end{quote}\n"},
+      {"- a\n- b", "\\begin{itemize}\n\\item a\n\n\\item b\n\n\\end{itemize}\n"},
+      {"1. a", "\\begin{enumerate}\n\\item a\n\n\\end{enumerate}\n"},
+      {"3. a", "\\begin{enumerate}\n\\setcounter{enumi}{3}\n\\item a\n\n\\end{enumerate}\n"},
+      {"```\nx {y} \\\n```", "\\begin{verbatim}\nx {y} \\\n\\end{verbatim}\n"},
+      {"a\n\n***\n\nb",
+       "a\n\n\\begin{center}\\rule{0.5\\linewidth}{\\linethickness}\\end{center}\n\nb\n"},
+      {"`a_b` c", "\\texttt{a\\_b} c\n"},
+      {"a  \nb", "a\\\\\nb\n"},
+      {"a\nb", "a\nb\n"},
+      {"a\nb", "a b\n", 0, 72},
+      {"a\nb", "a b\n", VELLIX_OPT_SOFT_TO_SPACE},
+      {"a\nb", "a\\\\\nb\n", VELLIX_OPT_SOFT_TO_HARD},
+      {"<div>\nx\n</div>\n\na <b>c</b> d", "a c d\n"},
+      {"![logo](a\\\\b.png)", "\\protect\\includegraphics{a/b.png}\n"},
+      {"back\\\\slash", "back\\textbackslash{}slash\n"},
+  };
+  for (const latex_case &c : cases)
+    EXPECT_EQ(latex(c.markdown, c.options, c.width), c.expected) << c.markdown;
+}
+
+TEST(LatexTest, LinkClasses) {
+  const std::vector<latex_case> cases = {
+      {"[x](#sec)", "\\protect\\hyperlink{sec}{x}\n"},
+      {"[x](page.html)", "{x}\n"},
+      {"[x]()", "{x}\n"},
+      {"<http://a.b/c_d>", "\\url{http://a.b/c_d}\n"},
+      {"<me@x.org>", "\\href{mailto:me@x.org}\\nolinkurl{me@x.org}\n"},
+      {"[site](http://a \"t\")", "\\href{http://a}{site}\n"},
+      {"[http://a](http://a \"t\")", "\\href{http://a}{http://a}\n"},
+      {"[site](http://a/%7E~x)", "\\href{http://a/\\%7E~x}{site}\n"},
+      {"[*x*](http://a)", "\\href{http://a}{\\emph{x}}\n"},
+  };
+  for (const latex_case &c : cases) EXPECT_EQ(latex(c.markdown), c.expected) << c.markdown;
+}
+
+// Cases the parser cannot produce: a childless link, and link text equal to
+// the URL but followed by more children, which must not be dropped.
+TEST(LatexTest, LinksBuiltThroughTheApi) {
+  EXPECT_EQ(render(vellix_render_latex, doc({para({link("http://a", {})})})), "{}\n");
+  EXPECT_EQ(render(vellix_render_latex,
+                   doc({para({link("http://a", {text("http://a"), emph({text("b")})})})})),
+            "\\href{http://a}{http://a\\emph{b}}\n");
+  EXPECT_EQ(
+      render(vellix_render_latex, doc({para({link("http://a", {text("http:"), text("//a")})})})),
+      "\\url{http://a}\n");
+}
+
+// LaTeX keeps one enumeration counter per nesting level of ordered lists.
+TEST(LatexTest, CounterFollowsOrderedDepth) {
+  auto nested = [](vellix_node *outer) {
+    vellix_node *inner = ordered(4, true, {item({para({text("b")})})});
+    vellix_node_append_child(vellix_node_first_child(outer), inner);
+    return render(vellix_render_latex, doc({outer}));
+  };
+  EXPECT_NE(nested(ordered(1, true, {item({para({text("a")})})})).find("\\setcounter{enumii}{4}\n"),
+            std::string::npos);
+  EXPECT_NE(nested(bullets(true, {item({para({text("a")})})})).find("\\setcounter{enumi}{4}\n"),
+            std::string::npos);
+  std::string one =
+      render(vellix_render_latex, doc({ordered(1, true, {item({para({text("a")})})})}));
+  EXPECT_EQ(one.find("setcounter"), std::string::npos);
+
+  // Six ordered levels: the sixth has no counter of its own and sets none.
+  vellix_node *list = ordered(2, true, {item({para({text("x")})})});
+  for (int i = 0; i < 5; i++) list = ordered(2, true, {item({list})});
+  std::string deep = render(vellix_render_latex, doc({list}));
+  for (const char *s : {"enumi}", "enumii}", "enumiii}", "enumiv}", "enumv}"})
+    EXPECT_NE(deep.find(std::string("\\setcounter{") + s + "{2}"), std::string::npos) << s;
+  EXPECT_EQ(deep.find("enumvi"), std::string::npos);
+}
+
+// Every character with a replacement, in text, in a URL and in a code span.
+TEST(LatexTest, CharacterEscapesByMode) {
+  const char *all =
+      "{}#%&$_-~^\\|<>[]\"' \xc2\xa0\xe2\x80\xa6\xe2\x80\x93\xe2\x80\x94\xe2\x80\x98"
+      "\xe2\x80\x99\xe2\x80\x9c\xe2\x80\x9d--";
+  EXPECT_EQ(render(vellix_render_latex, doc({para({text(all)})})),
+            "\\{\\}\\#\\%\\&\\$\\_-\\textasciitilde{}\\^{}\\textbackslash{}\\textbar{}"
+            "\\textless{}\\textgreater{}{[}{]}\\textquotedbl{}\\textquotesingle{} ~\\ldots{}"
+            "-----`'``''-{}-\n");
+  EXPECT_EQ(render(vellix_render_latex, doc({para({link("x", {}), image(all, {})})})),
+            "{}\\protect\\includegraphics{\\{\\}\\#\\%\\&$_-~\\^{}/\\textbar{}\\textless{}"
+            "\\textgreater{}{[}{]}\\textquotedbl{}\\textquotesingle{} ~\\ldots{}"
+            "\xe2\x80\x93\xe2\x80\x94\xe2\x80\x98\xe2\x80\x99\xe2\x80\x9c\xe2\x80\x9d-{}-}\n");
+}
+
+TEST(LatexTest, WrapsTextAtTheWidth) {
+  std::string out = latex("one two three four five six seven eight nine ten", 0, 20);
+  EXPECT_EQ(out, "one two three four\nfive six seven eight\nnine ten\n");
+  EXPECT_EQ(latex("one two three four five six seven eight nine ten", 0, 0),
+            "one two three four five six seven eight nine ten\n");
+}
+
+}  // namespace
