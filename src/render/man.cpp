@@ -1,15 +1,280 @@
-// man.cpp: placeholder writer until the real one lands.
+// man.cpp: writes a tree as groff man source through the wrapping engine.
+#include <cstdio>
+
 #include "render/engine.h"
 
 using namespace vellix;
 
 namespace {
-void write_char(vellix_render_state *state, vellix_escape_mode, int32_t c, unsigned char) {
-  emit_code_point(state, c);
+
+// ---- character writer ------------------------------------------------------
+
+// True when the character about to be written would begin an output line:
+// at a line start, after a newline inside code written as text, or just after
+// a space where the line may yet be broken. A control character there would
+// turn the rest of the line into a request.
+bool begins_line(const vellix_render_state *state) {
+  const vellix_strbuf *out = state->buffer;
+  if (state->at_line_start || out->size == 0) return true;
+  if (out->ptr[out->size - 1] == '\n') return true;
+  return state->break_at > 0 && state->break_at == out->size - 1;
 }
-int handle_node(vellix_render_state *, vellix_node *, vellix_event_type, int32_t) { return 1; }
+
+const char *typographic_replacement(int32_t c) {
+  switch (c) {
+    case 0x2013:
+      return "\\[en]";
+    case 0x2014:
+      return "\\[em]";
+    case 0x2018:
+      return "\\[oq]";
+    case 0x2019:
+      return "\\[cq]";
+    case 0x201C:
+      return "\\[lq]";
+    case 0x201D:
+      return "\\[rq]";
+    default:
+      return nullptr;
+  }
+}
+
+void write_char(vellix_render_state *state, vellix_escape_mode mode, int32_t c, unsigned char) {
+  if (mode == VELLIX_ESC_NONE) {
+    emit_code_point(state, c);
+    return;
+  }
+  switch (c) {
+    case '\'':
+      emit_ascii(state, begins_line(state) ? "\\&'" : "'");
+      return;
+    case '.':
+      emit_ascii(state, begins_line(state) ? "\\&." : ".");
+      return;
+    case '-':
+      emit_ascii(state, "\\-");
+      return;
+    case '\\':
+      emit_ascii(state, "\\e");
+      return;
+    default:
+      break;
+  }
+  if (c < 0x80) {
+    emit_code_point(state, c);
+  } else if (const char *out = typographic_replacement(c)) {
+    emit_ascii(state, out);
+  } else {
+    // troff reads its input as Latin-1, so raw UTF-8 would come out garbled
+    // (and bytes 0x80-0x9F are rejected); a named code point reads the same
+    // under every input encoding.
+    char scratch[20];
+    snprintf(scratch, sizeof scratch, "\\[u%04X]", static_cast<unsigned>(c));
+    emit_ascii(state, scratch);
+  }
+}
+
+// ---- item block counters ---------------------------------------------------
+
+// One per open list item: the blocks entered while it is the innermost item.
+struct item_counter {
+  int32_t count;
+  item_counter *next;
+};
+
+item_counter *top_counter(vellix_render_state *state) {
+  return static_cast<item_counter *>(state->item_block_counters);
+}
+
+void push_counter(vellix_render_state *state) {
+  vellix_mem *mem = vellix_get_default_mem_allocator();
+  auto *counter = static_cast<item_counter *>(mem->calloc(1, sizeof(item_counter)));
+  counter->next = top_counter(state);
+  state->item_block_counters = counter;
+}
+
+// Returns the count of the popped counter (0 when there was none).
+int32_t pop_counter(vellix_render_state *state) {
+  item_counter *counter = top_counter(state);
+  if (!counter) return 0;
+  int32_t count = counter->count;
+  state->item_block_counters = counter->next;
+  vellix_get_default_mem_allocator()->free(counter);
+  return count;
+}
+
+void write_macro(vellix_render_state *state, const char *macro) {
+  state->request_line_end(state);
+  emit_literal(state, macro);
+  state->request_line_end(state);
+}
+
+// The first block of an item stays on the item's tag line; its later blocks
+// are indented.
+void count_item_block(vellix_render_state *state) {
+  item_counter *counter = top_counter(state);
+  if (counter && ++counter->count == 2) write_macro(state, ".RS");
+}
+
+// ---- node handler ----------------------------------------------------------
+
+bool allow_wrap(const vellix_render_state *state) {
+  return state->width > 0 && !(state->options & VELLIX_OPT_SOFT_TO_SPACE);
+}
+
+void emit_text(vellix_render_state *state, const char *text, vellix_escape_mode mode) {
+  state->emit(state, text, allow_wrap(state), mode);
+}
+
+void write_item_start(vellix_render_state *state, vellix_node *item) {
+  push_counter(state);
+  state->request_line_end(state);
+  emit_literal(state, ".IP ");
+  vellix_node *list = item->parent;
+  if (vellix_node_get_list_type(list) == VELLIX_LIST_BULLET) {
+    emit_literal(state, "\\[bu] 2");
+  } else {
+    // In 64 bits, since a start number set through the API may be near the limit.
+    int64_t number = vellix_node_get_list_start(list);
+    for (vellix_node *s = item->prev; s; s = s->prev) number++;
+    char tag[32];
+    snprintf(tag, sizeof tag, "\"%lld.\" 4", static_cast<long long>(number));
+    emit_literal(state, tag);
+  }
+  state->request_line_end(state);
+}
+
+void write_item_end(vellix_render_state *state) {
+  if (top_counter(state) && top_counter(state)->count >= 2) {
+    state->request_line_end(state);
+    emit_literal(state, ".RE");
+  }
+  pop_counter(state);
+  state->request_line_end(state);
+}
+
+void write_line_break(vellix_render_state *state) { write_macro(state, ".PD 0\n.P\n.PD"); }
+
+void write_soft_break(vellix_render_state *state) {
+  int32_t options = state->options;
+  if (options & VELLIX_OPT_SOFT_TO_HARD)
+    write_line_break(state);
+  else if (state->width == 0 && !(options & VELLIX_OPT_SOFT_TO_SPACE))
+    state->request_line_end(state);
+  else
+    emit_text(state, " ", VELLIX_ESC_NONE);
+}
+
+void enter_node(vellix_render_state *state, vellix_node *node) {
+  switch (node->type) {
+    case VELLIX_NODE_BLOCK_QUOTE:
+      write_macro(state, ".RS");
+      break;
+    case VELLIX_NODE_ITEM:
+      write_item_start(state, node);
+      break;
+    case VELLIX_NODE_CODE_BLOCK:
+      state->request_line_end(state);
+      emit_literal(state, ".IP\n.nf\n\\f[C]\n");
+      state->emit(state, vellix_node_get_literal(node), false, VELLIX_ESC_TEXT);
+      state->request_line_end(state);
+      emit_literal(state, "\\f[]\n.fi");
+      state->request_line_end(state);
+      break;
+    case VELLIX_NODE_CUSTOM_BLOCK:
+      write_macro(state, vellix_node_get_on_enter(node));
+      break;
+    case VELLIX_NODE_PARAGRAPH:
+      if (!(node->parent && node->parent->type == VELLIX_NODE_ITEM && !node->prev))
+        write_macro(state, ".PP");
+      break;
+    case VELLIX_NODE_HEADING:
+      write_macro(state, vellix_node_get_heading_level(node) == 1 ? ".SH" : ".SS");
+      break;
+    case VELLIX_NODE_THEMATIC_BREAK:
+      write_macro(state, ".PP\n  *  *  *  *  *");
+      break;
+    case VELLIX_NODE_TEXT:
+      emit_text(state, vellix_node_get_literal(node), VELLIX_ESC_TEXT);
+      break;
+    case VELLIX_NODE_SOFTBREAK:
+      write_soft_break(state);
+      break;
+    case VELLIX_NODE_LINEBREAK:
+      write_line_break(state);
+      break;
+    case VELLIX_NODE_CODE:
+      emit_literal(state, "\\f[C]");
+      emit_text(state, vellix_node_get_literal(node), VELLIX_ESC_TEXT);
+      emit_literal(state, "\\f[]");
+      break;
+    case VELLIX_NODE_CUSTOM_INLINE:
+      emit_literal(state, vellix_node_get_on_enter(node));
+      break;
+    case VELLIX_NODE_EMPH:
+      emit_literal(state, "\\f[I]");
+      break;
+    case VELLIX_NODE_STRONG:
+      emit_literal(state, "\\f[B]");
+      break;
+    case VELLIX_NODE_IMAGE:
+      emit_literal(state, "[IMAGE: ");
+      break;
+    default:
+      break;
+  }
+}
+
+void exit_node(vellix_render_state *state, vellix_node *node) {
+  switch (node->type) {
+    case VELLIX_NODE_BLOCK_QUOTE:
+      write_macro(state, ".RE");
+      break;
+    case VELLIX_NODE_ITEM:
+      write_item_end(state);
+      break;
+    case VELLIX_NODE_CUSTOM_BLOCK:
+      write_macro(state, vellix_node_get_on_exit(node));
+      break;
+    case VELLIX_NODE_PARAGRAPH:
+    case VELLIX_NODE_HEADING:
+      state->request_line_end(state);
+      break;
+    case VELLIX_NODE_CUSTOM_INLINE:
+      emit_literal(state, vellix_node_get_on_exit(node));
+      break;
+    case VELLIX_NODE_EMPH:
+    case VELLIX_NODE_STRONG:
+      emit_literal(state, "\\f[]");
+      break;
+    case VELLIX_NODE_LINK:
+      emit_literal(state, " (");
+      emit_text(state, vellix_node_get_url(node), VELLIX_ESC_URL);
+      emit_literal(state, ")");
+      break;
+    case VELLIX_NODE_IMAGE:
+      emit_literal(state, "]");
+      break;
+    default:
+      break;
+  }
+}
+
+int handle_node(vellix_render_state *state, vellix_node *node, vellix_event_type event, int32_t) {
+  if (event == VELLIX_EVENT_ENTER) {
+    // Counted before the node's own handling: an item being entered is a
+    // block of the enclosing item, and pushes its own counter afterwards.
+    if (node->type <= VELLIX_NODE_THEMATIC_BREAK) count_item_block(state);
+    enter_node(state, node);
+  } else {
+    exit_node(state, node);
+  }
+  return 1;
+}
+
 }  // namespace
 
 extern "C" char *vellix_render_man(vellix_node *root, int options, int width) {
+  if (!root) return nullptr;
   return run_renderer(root, options, width, write_char, handle_node);
 }
