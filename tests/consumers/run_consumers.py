@@ -75,14 +75,18 @@ def build_c(args, prefix, libdir, work, sanitize):
     libs = run(["pkg-config", "--libs", "vellix"], env=env).split()
     expect("-I" + os.path.join(prefix, "include") in cflags, "pkg-config --cflags: %r" % cflags)
     source = os.path.join(HERE, "c", "main.c")
-    shared = os.path.join(work, "c_shared")
+    obj = os.path.join(work, "main.o")
     run([args.cc, "-std=c99", "-Wall", "-Wextra", "-Werror"] + sanitize + cflags +
-        [source, "-o", shared] + libs)
+        ["-c", source, "-o", obj])
+    # Linked by the C compiler alone: the library needs no C++ runtime. A
+    # sanitized library does, for the C++ half of the sanitizer runtime, so
+    # the C++ driver links it then.
+    link = [args.cxx] if sanitize else [args.cc]
+    shared = os.path.join(work, "c_shared")
+    run(link + sanitize + [obj, "-o", shared] + libs)
     run_program(shared, env=dict(os.environ, LD_LIBRARY_PATH=libdir))
-    # Linked by the C compiler alone: the static library needs no C++ runtime.
     static = os.path.join(work, "c_static")
-    run([args.cc, "-std=c99"] + sanitize + cflags +
-        [source, os.path.join(libdir, "libvellix.a"), "-o", static])
+    run(link + sanitize + [obj, os.path.join(libdir, "libvellix.a"), "-o", static])
     run_program(static)
 
 
