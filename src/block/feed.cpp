@@ -30,6 +30,9 @@ inline int32_t clamp_len(size_t n) {
 void feed_bytes(vellix_parser *parser, const unsigned char *bytes, size_t len, bool final) {
   uint64_t total = static_cast<uint64_t>(parser->bytes_fed) + len;
   parser->bytes_fed = total > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(total);
+  // An empty piece must not forget a CR that ended the previous one, or the
+  // LF of a CR LF pair would end a second line.
+  if (len == 0) return;
 
   const unsigned char *p = bytes;
   const unsigned char *end = bytes + len;

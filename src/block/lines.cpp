@@ -1,6 +1,4 @@
 // lines.cpp: processing one line — which open blocks continue, and where the line's text goes.
-#include <cstring>
-
 #include "block/line_ops.h"
 #include "foundation/chars.h"
 #include "foundation/utf8.h"
@@ -164,10 +162,14 @@ void add_text(vellix_parser *p, vellix_slice *linep, vellix_node *container,
 // Walks the open blocks from the document down while they continue; returns
 // the last one that did, or NULL when the line closed a fenced code block
 // (the rest of such a line belongs to nothing). Ancestors of the returned
-// container are cleared of the blank-line flag on the way down.
-vellix_node *match_open_blocks(vellix_parser *p, vellix_slice line, bool *all_matched) {
+// container are cleared of the blank-line flag on the way down. *simple
+// tells whether the chain holds only lists, items with children and a leaf.
+vellix_node *match_open_blocks(vellix_parser *p, vellix_slice line, bool *all_matched,
+                               bool *simple) {
   vellix_node *container = p->document;
+  int32_t item_columns = 0;
   *all_matched = true;
+  *simple = true;
   for (vellix_node *child = container->last_child; child && has_flag(child, VELLIX_NODE_FLAG_OPEN);
        child = child->last_child) {
     int r = continues(p, line, child);
@@ -179,36 +181,56 @@ vellix_node *match_open_blocks(vellix_parser *p, vellix_slice line, bool *all_ma
       *all_matched = false;
       break;
     }
+    if (child->type == VELLIX_NODE_ITEM) {
+      item_columns += child->as.list.marker_offset + child->as.list.marker_width;
+      if (!child->first_child) *simple = false;
+    } else if (child->type == VELLIX_NODE_BLOCK_QUOTE || child->type == VELLIX_NODE_PARAGRAPH ||
+               child->type == VELLIX_NODE_CUSTOM_BLOCK) {
+      *simple = false;
+    }
     clear_flag(container, VELLIX_NODE_FLAG_LAST_LINE_BLANK);
     container = child;
   }
+  p->chain_item_columns = item_columns;
   return container;
 }
 
-// Replays the previous line when it may be repeated and these are its bytes.
-bool replay_line(vellix_parser *p, const unsigned char *bytes, int32_t len) {
-  if (!p->repeat_ready || len != p->repeat_line.size ||
-      (len > 0 && std::memcmp(bytes, p->repeat_line.ptr, static_cast<size_t>(len)) != 0))
-    return false;
-  p->line_no++;
-  vellix_strbuf *text = &p->leaf_text;
-  int32_t n = p->repeat_text_len;
-  if (n > 0) {
-    // Grown first: the bytes come from the buffer itself.
-    vellix_strbuf_grow(text, text->size + n);
-    std::memcpy(text->ptr + text->size, text->ptr + p->repeat_text_start, static_cast<size_t>(n));
-    text->size += n;
-    text->ptr[text->size] = 0;
-  }
+inline bool only_spaces_and_tabs(const unsigned char *bytes, int32_t len) {
+  for (int32_t i = 0; i < len; i++)
+    if (!is_space_or_tab(bytes[i])) return false;
   return true;
 }
 
-void remember_repeatable_line(vellix_parser *p, const unsigned char *bytes, int32_t len,
-                              int32_t text_start) {
-  vellix_strbuf_set(&p->repeat_line, bytes, len);
-  p->repeat_text_start = text_start;
-  p->repeat_text_len = p->leaf_text.size - text_start;
-  p->repeat_ready = true;
+// A blank line when blank_shortcut holds: every item on the chain continues
+// (it has a child), so the walk would end at current_block again and only
+// the columns it consumed matter. Those are the items' columns added up, or
+// the whole blank run when that is shorter. Nothing opens or closes and the
+// blank-line flags are already as this line would set them.
+void take_blank_line(vellix_parser *p, const unsigned char *bytes, int32_t len) {
+  vellix_node *leaf = p->current_block;
+  if (leaf->type != VELLIX_NODE_CODE_BLOCK && leaf->type != VELLIX_NODE_HTML_BLOCK) {
+    p->line_no++;
+    p->last_line_len = len;
+    return;
+  }
+  vellix_strbuf *buf = &p->line_buf;
+  vellix_strbuf_append(buf, bytes, len);
+  vellix_strbuf_append_byte(buf, '\n');
+  p->pos = p->col = p->first_nonblank = p->first_nonblank_col = 0;
+  p->no_break_before = p->indent = 0;
+  p->line_blank = p->tab_partly_used = false;
+  p->line_no++;
+  vellix_slice line = {buf->ptr, buf->size};
+
+  find_first_nonblank(p, line);
+  if (p->chain_item_columns <= p->first_nonblank_col)
+    advance(p, line, p->chain_item_columns, true);
+  else
+    advance(p, line, p->first_nonblank - p->pos, false);
+  continues(p, line, leaf);
+  add_line(p, line);
+  p->last_line_len = len;
+  vellix_strbuf_clear(buf);
 }
 
 }  // namespace
@@ -237,10 +259,12 @@ void add_line(vellix_parser *p, vellix_slice line) {
 }
 
 void process_line(vellix_parser *p, const unsigned char *bytes, int32_t len) {
-  if (replay_line(p, bytes, len)) return;
-  p->repeat_ready = false;
+  if (p->blank_shortcut && only_spaces_and_tabs(bytes, len)) {
+    take_blank_line(p, bytes, len);
+    return;
+  }
+  p->blank_shortcut = false;
   uint32_t closed_before = p->blocks_closed;
-  int32_t text_before = p->leaf_text.size;
 
   vellix_strbuf *buf = &p->line_buf;
   if (p->options & VELLIX_OPT_CHECK_UTF8)
@@ -255,9 +279,9 @@ void process_line(vellix_parser *p, const unsigned char *bytes, int32_t len) {
   p->line_no++;
   vellix_slice line = {buf->ptr, buf->size};
 
-  bool all_matched;
+  bool all_matched, simple;
   bool started = false;
-  vellix_node *last_matched = match_open_blocks(p, line, &all_matched);
+  vellix_node *last_matched = match_open_blocks(p, line, &all_matched, &simple);
   if (last_matched) {
     vellix_node *container = open_new_blocks(p, line, last_matched, all_matched, &started);
     add_text(p, &line, container, last_matched, started);
@@ -270,9 +294,10 @@ void process_line(vellix_parser *p, const unsigned char *bytes, int32_t len) {
   p->last_line_len = n;
   vellix_strbuf_clear(buf);
 
-  // Blank after its markers, nothing opened, nothing closed: see repeat_ready.
-  if (last_matched && !started && p->line_blank && p->blocks_closed == closed_before)
-    remember_repeatable_line(p, bytes, len, text_before);
+  // A blank line that changed nothing leaves a chain later blank lines
+  // continue unchanged (see blank_shortcut).
+  p->blank_shortcut =
+      last_matched && simple && !started && p->line_blank && p->blocks_closed == closed_before;
 }
 
 }  // namespace vellix

@@ -58,7 +58,6 @@ vellix_parser *vellix_parser_new_with_mem(int options, vellix_mem *mem) {
   vellix_strbuf_init(&parser->line_buf, mem, 256);
   parser->partial_line = strbuf_with(mem);
   parser->leaf_text = strbuf_with(mem);
-  parser->repeat_line = strbuf_with(mem);
   parser->options = options;
   return parser;
 }
@@ -86,8 +85,6 @@ vellix_node *vellix_parser_finish(vellix_parser *parser) {
   vellix_strbuf_release(&parser->leaf_text);
   vellix_consolidate_text_nodes(parser->document);
   vellix_strbuf_release(&parser->line_buf);
-  vellix_strbuf_release(&parser->repeat_line);
-  parser->repeat_ready = false;
   return parser->document;
 }
 
@@ -102,7 +99,6 @@ void vellix_parser_free(vellix_parser *parser) {
   }
   vellix_strbuf_release(&parser->line_buf);
   vellix_strbuf_release(&parser->partial_line);
-  vellix_strbuf_release(&parser->repeat_line);
   reference_map_free(parser->references);
   mem->free(parser);
 }

@@ -31,16 +31,15 @@ struct vellix_parser {
   bool pending_cr;
   uint32_t bytes_fed;  // saturates at 4294967295
   bool finished;       // vellix_parser_finish has run
-  // A line that was blank after its container markers and neither opened nor
-  // closed a block leaves the tree as it found it, apart from text appended
-  // to an open code or HTML block; the same bytes again would do exactly the
-  // same. Runs of such lines (blank lines under deeply nested lists) are
-  // therefore replayed instead of walking the open blocks each time.
-  uint32_t blocks_closed;             // close_block calls so far
-  bool repeat_ready;                  // repeat_line may be replayed
-  vellix::vellix_strbuf repeat_line;  // the bytes of that line
-  int32_t repeat_text_start;          // what it appended to leaf_text
-  int32_t repeat_text_len;
+  // Blank lines under a chain of lists and items (nested thousands deep, say)
+  // would each walk the whole chain only to change nothing. After a blank
+  // line that opened and closed nothing, with no block quote and no empty
+  // item on the chain, any further blank line continues the same chain:
+  // blank_shortcut says so, and chain_item_columns is what the items' content
+  // indentation adds up to, all a code or HTML leaf needs to take its text.
+  uint32_t blocks_closed;  // close_block calls so far
+  bool blank_shortcut;
+  int32_t chain_item_columns;
 };
 
 namespace vellix {

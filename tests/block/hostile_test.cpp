@@ -1,0 +1,155 @@
+// hostile_test.cpp: deep nesting and long runs of blank lines stay linear and parse exactly.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "block/parser.h"
+#include "block_helpers.h"
+#include "examples.h"
+
+namespace {
+
+std::string repeat(const std::string &s, size_t n) {
+  std::string out;
+  out.reserve(s.size() * n);
+  for (size_t i = 0; i < n; i++) out += s;
+  return out;
+}
+
+// Feeds one line at a time and forgets, after each, that later blank lines
+// could take the shortcut: every line then takes the full walk.
+std::string dump_without_shortcut(const std::string &text) {
+  vellix_parser *parser = vellix_parser_new(0);
+  size_t from = 0;
+  while (from < text.size()) {
+    size_t end = text.find('\n', from);
+    end = end == std::string::npos ? text.size() : end + 1;
+    vellix_parser_feed(parser, text.data() + from, end - from);
+    parser->blank_shortcut = false;
+    from = end;
+  }
+  vellix_node *doc = vellix_parser_finish(parser);
+  vellix_parser_free(parser);
+  std::string out = block_test::full_dump(doc);
+  vellix_node_free(doc);
+  return out;
+}
+
+// Runs of identical blank lines inside every kind of container, with blank
+// lines of different whitespace, lines that close blocks and lines that
+// continue them lazily.
+const char *const replay_documents[] = {
+    "- a\n\n\n\n- b\n",
+    "- a\n  - b\n\n\n\n    c\n\n\n- d\n",
+    "- ```\n  x\n\n\n\n  y\n  ```\n",
+    "- ```\n  x\n      \n      \n      \n  y\n",
+    "1. code:\n\n        a\n\n\n\n        b\n\n\n",
+    ">     a\n>\n>\n>\n>     b\n",
+    "> - a\n>\n>\n> b\n",
+    "<!--\n\n\n\n-->\n\n\nx\n",
+    "<pre>\n  \n  \n</pre>\n",
+    "- [a]: /u\n\n\n\n- b\n\n[a]\n",
+    "-\n\n\n  x\n",
+    "- a\n \n \n  \n  \n\t\n\t\n- b\n",
+    "  - a\n    - b\n  \n  \n        code\n  \n  \n",
+    "```\n\t\n\t\n```\n",
+    "- \t\n\t\n\t\n  x\n",
+    "- - ```\n\n \n  \n   \n    \n     \n\t\n \t\n  \t\n\t \n      x\n",
+    "- - ~~~\n   \n\n    \n",
+    "  - - ```\n       \n\t\t\n \t \t\n",
+    "- 1.     code\n\n \n\t\n          \n\t\t\t\n         more\n",
+    "-  - <!--\n\n\t\n       \n -->\n",
+    "- ***\n\n  \n\n- b\n",
+    "- a\n\n \n\n   \n- b\n",
+};
+
+TEST(BlankLineShortcut, SameTreeAsFullProcessing) {
+  for (const char *doc : replay_documents) {
+    SCOPED_TRACE(block_test::quoted(doc));
+    EXPECT_EQ(block_test::parse_full(doc), dump_without_shortcut(doc));
+  }
+  for (const auto &ex : vellix_test::conformance_examples()) {
+    SCOPED_TRACE(testing::Message() << "example " << ex.number);
+    ASSERT_EQ(block_test::parse_full(ex.markdown), dump_without_shortcut(ex.markdown));
+  }
+  std::string varied = repeat("- ", 30) + "```\n";
+  for (int i = 0; i < 90; i++) varied += repeat(i % 3 ? " " : "\t", i) + "\n";
+  varied += repeat("  ", 30) + "x\n";
+  EXPECT_EQ(block_test::parse_full(varied), dump_without_shortcut(varied));
+  const std::string deep = repeat("- ", 50) + "```\n" + repeat("\n", 20) + "x\n" +
+                           repeat("  ", 50) + "\n\n" + repeat("  ", 50) + "y\n";
+  EXPECT_EQ(block_test::parse_full(deep), dump_without_shortcut(deep));
+}
+
+double seconds_to_parse(const std::string &text) {
+  double best = 1e9;
+  for (int i = 0; i < 3; i++) {
+    auto start = std::chrono::steady_clock::now();
+    vellix_node *doc = vellix_parse_document(text.data(), text.size(), 0);
+    auto stop = std::chrono::steady_clock::now();
+    vellix_node_free(doc);
+    best = std::min(best, std::chrono::duration<double>(stop - start).count());
+  }
+  return best;
+}
+
+// Growing the input four times may grow the time about four times; a cost
+// per line that grows with the nesting depth would make it sixteen.
+void expect_linear(const char *what, const std::function<std::string(size_t)> &make) {
+  const size_t n = 4000;
+  double small = seconds_to_parse(make(n));
+  double large = seconds_to_parse(make(4 * n));
+  EXPECT_LT(large, 9 * std::max(small, 1e-4))
+      << what << ": " << small << " s, then " << large << " s";
+}
+
+TEST(HostileInput, DeepNestingThenManyBlankLinesIsLinear) {
+  expect_linear("block quotes", [](size_t n) { return repeat(">", n) + " a\n" + repeat("\n", n); });
+  expect_linear("lists", [](size_t n) { return repeat("- ", n) + "a\n" + repeat("\n", n); });
+  expect_linear("lists, indented blank lines",
+                [](size_t n) { return repeat("- ", n) + "a\n" + repeat("   \n", n); });
+  expect_linear("ordered lists",
+                [](size_t n) { return repeat("1. ", n) + "a\n" + repeat("\n", n); });
+  expect_linear("code in lists",
+                [](size_t n) { return repeat("- ", n) + "```\n" + repeat("\n", n) + "```\n"; });
+  expect_linear("code in lists, varied blank lines", [](size_t n) {
+    return repeat("- ", n) + "```\n" + repeat("\n \n\t\n", n / 3) + "```\n";
+  });
+  expect_linear("lazy lines",
+                [](size_t n) { return repeat("- ", n) + "a\n" + repeat("b\n", n) + "\n\nc\n"; });
+  expect_linear("quotes in lists",
+                [](size_t n) { return repeat("- > ", n) + "a\n" + repeat("\n", n); });
+  expect_linear("thematic break attempts",
+                [](size_t n) { return repeat("- ", n) + repeat("-", 2) + "a\n"; });
+}
+
+TEST(HostileInput, DeepNestingKeepsItsStructure) {
+  const size_t n = 20000;
+  struct deep_case {
+    std::string opener;
+    vellix_node_type container;
+  };
+  const deep_case cases[] = {{"> ", VELLIX_NODE_BLOCK_QUOTE}, {"- ", VELLIX_NODE_LIST}};
+  for (const deep_case &c : cases) {
+    SCOPED_TRACE(c.opener);
+    const std::string text = repeat(c.opener, n) + "a\n" + repeat("\n", n) + "b\n";
+    vellix_node *doc = vellix_parse_document(text.data(), text.size(), 0);
+    size_t depth = 0;
+    vellix_node *node = vellix_node_first_child(doc);
+    for (; vellix_node_get_type(node) == c.container; node = vellix_node_first_child(node)) {
+      depth++;
+      if (c.container == VELLIX_NODE_LIST) node = vellix_node_first_child(node);  // the item
+    }
+    EXPECT_EQ(depth, n);
+    EXPECT_EQ(block_test::inline_text(node), "a");
+    vellix_node *last = vellix_node_last_child(doc);
+    EXPECT_EQ(block_test::inline_text(last), "b");
+    EXPECT_EQ(vellix_node_get_start_line(last), static_cast<int>(n) + 2);
+    vellix_node_free(doc);
+  }
+}
+
+}  // namespace
