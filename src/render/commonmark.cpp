@@ -26,16 +26,33 @@ bool follows_digit(const vellix_render_state *state) {
   return out->size > 0 && ascii_is_digit(out->ptr[out->size - 1]);
 }
 
+// True just after a space at which the engine may still break the line, so
+// that what comes next may yet begin a line.
+bool after_break_point(const vellix_render_state *state) {
+  return state->break_at > 0 && state->break_at == state->buffer->size - 1;
+}
+
+// True where the next character begins a line or may yet be moved to the
+// start of one. Only the prefix written means a line start, also when
+// wrapping has just broken the line at a space and left nothing after it.
+bool at_line_head(const vellix_render_state *state) {
+  return state->at_content_start || state->column == state->prefix->size ||
+         after_break_point(state);
+}
+
 bool text_needs_escape(const vellix_render_state *state, int32_t c, unsigned char next) {
   if (c < 0x20 || text_specials[c]) return true;
   if (c == '&' && ascii_is_alpha(next)) return true;
   if ((state->options & VELLIX_OPT_SMART_PUNCT) &&
       ((c == '-' && next == '-') || (c == '.' && next == '.') || c == '"' || c == '\''))
     return true;
-  if (!state->at_content_start) return false;
+  if (!at_line_head(state)) return false;
   // Only at the start of a line could these begin a list item, a setext
-  // underline or an ordered-list marker after the digits already written.
+  // underline, a code fence or an ordered-list marker after the digits
+  // already written. Wrapping may yet move text after a space to a line
+  // start, so that position counts as one.
   if (c == '+' || c == '-' || c == '=') return !follows_digit(state);
+  if (c == '~') return next == '~';
   if (c == '.' || c == ')') return follows_digit(state) && (next == 0 || ascii_is_space(next));
   return false;
 }
@@ -164,6 +181,29 @@ int32_t code_span_ticks(const char *literal) {
   return n;
 }
 
+// Code cannot be escaped, so a line broken inside it could begin with
+// markup: its lines break only at a single space before a letter. Runs of
+// spaces are content, which wrapping would collapse, so code holding one
+// is never broken.
+void emit_code(vellix_render_state *state, const char *literal) {
+  if (!allow_wrap(state) || strstr(literal, "  ")) {
+    state->emit(state, literal, false, VELLIX_ESC_NONE);
+    return;
+  }
+  vellix_strbuf piece = strbuf_with(state->mem);
+  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(literal); *p; p++) {
+    if (*p == ' ' && (ascii_is_alpha(p[1]) || p[1] >= 0x80)) {
+      state->emit(state, reinterpret_cast<const char *>(piece.ptr), false, VELLIX_ESC_NONE);
+      vellix_strbuf_clear(&piece);
+      state->emit(state, " ", true, VELLIX_ESC_NONE);
+    } else {
+      vellix_strbuf_append_byte(&piece, *p);
+    }
+  }
+  state->emit(state, reinterpret_cast<const char *>(piece.ptr), false, VELLIX_ESC_NONE);
+  vellix_strbuf_release(&piece);
+}
+
 void write_code_span(vellix_render_state *state, vellix_node *node) {
   const char *literal = vellix_node_get_literal(node);
   size_t len = strlen(literal);
@@ -173,8 +213,7 @@ void write_code_span(vellix_render_state *state, vellix_node *node) {
              (literal[0] == ' ' && literal[len - 1] == ' ' && !all_spaces);
   for (int32_t i = 0; i < ticks; i++) emit_literal(state, "`");
   if (pad) emit_literal(state, " ");
-  // Wrapping collapses runs of spaces, which in code are content.
-  state->emit(state, literal, allow_wrap(state) && !strstr(literal, "  "), VELLIX_ESC_NONE);
+  emit_code(state, literal);
   if (pad) emit_literal(state, " ");
   for (int32_t i = 0; i < ticks; i++) emit_literal(state, "`");
 }
@@ -191,6 +230,37 @@ const char *autolink_target(vellix_node *link) {
   if (text->type != VELLIX_NODE_TEXT || text->next) return nullptr;
   const char *target = strncmp(url, "mailto:", 7) == 0 ? url + 7 : url;
   return strcmp(vellix_node_get_literal(text), target) == 0 ? target : nullptr;
+}
+
+// HTML that can open a block would end the paragraph if wrapping moved it
+// to the start of a line, so the space before it is no break point.
+bool opens_block(vellix_node *node) {
+  return node && node->type == VELLIX_NODE_HTML_INLINE &&
+         match_html_block_start(
+             reinterpret_cast<const unsigned char *>(vellix_node_get_literal(node)));
+}
+
+void write_inline_html(vellix_render_state *state, vellix_node *node) {
+  if (after_break_point(state) && opens_block(node)) state->break_at = 0;
+  emit_literal(state, vellix_node_get_literal(node));
+}
+
+// The trailing spaces of text before such HTML are written as one space at
+// which the line cannot break (the same one space wrapping would leave).
+void write_text(vellix_render_state *state, vellix_node *node) {
+  const char *text = vellix_node_get_literal(node);
+  size_t len = strlen(text), kept = len;
+  while (kept > 0 && text[kept - 1] == ' ') kept--;
+  if (!allow_wrap(state) || kept == len || !opens_block(node->next)) {
+    emit_text(state, text, VELLIX_ESC_TEXT);
+    return;
+  }
+  vellix_strbuf head = strbuf_with(state->mem);
+  vellix_strbuf_append(&head, reinterpret_cast<const unsigned char *>(text),
+                       static_cast<int32_t>(kept));
+  emit_text(state, reinterpret_cast<const char *>(head.ptr), VELLIX_ESC_TEXT);
+  vellix_strbuf_release(&head);
+  state->emit(state, " ", false, VELLIX_ESC_NONE);
 }
 
 void write_title_part(vellix_render_state *state, vellix_node *node, bool wrap_quote) {
@@ -269,7 +339,7 @@ int enter_node(vellix_render_state *state, vellix_node *node) {
       state->request_blank_line(state);
       break;
     case VELLIX_NODE_TEXT:
-      emit_text(state, vellix_node_get_literal(node), VELLIX_ESC_TEXT);
+      write_text(state, node);
       break;
     case VELLIX_NODE_SOFTBREAK:
       write_soft_break(state);
@@ -282,7 +352,7 @@ int enter_node(vellix_render_state *state, vellix_node *node) {
       write_code_span(state, node);
       break;
     case VELLIX_NODE_HTML_INLINE:
-      emit_literal(state, vellix_node_get_literal(node));
+      write_inline_html(state, node);
       break;
     case VELLIX_NODE_CUSTOM_INLINE:
       emit_literal(state, vellix_node_get_on_enter(node));

@@ -111,4 +111,29 @@ TEST(CommonmarkRoundTrip, ConformanceExamplesReadBackTheSame) {
   }
 }
 
+// Wrapping must never move something to the start of a line where it would
+// be read as the start of a block: a list marker, a setext underline, a code
+// fence, a heading, a quote or an HTML block. Every hazard is tried at every
+// break position, at top level, in a quote and in a list item.
+TEST(CommonmarkRoundTrip, WrappingNeverStartsABlock) {
+  const char *hazards[] = {
+      "-",     "+",     "*",       "=",      "--",    "---",   "==",      "~~~",        "```",
+      "#",     ">",     "1.",      "1)",     "- - -", "* * *", "<div>",   "<!-- c -->", "`- x`",
+      "`# x`", "`> x`", "`~~~ x`", "`1. x`", "`=`",   "\\-",   "&#45; x", "*- x*",      "[- x](u)"};
+  const char *containers[] = {"", "> ", "- "};
+  for (const char *container : containers) {
+    for (const char *hazard : hazards) {
+      std::string md = std::string(container) + "aa bbb " + hazard + " cc d " + hazard + "\n";
+      std::string expected = collapse_space(html_of(md));
+      for (int width = 1; width <= 24; width++) {
+        std::string written = commonmark_of(md, width);
+        EXPECT_EQ(collapse_space(html_of(written)), expected)
+            << "width " << width << "\nmarkdown:\n"
+            << md << "written:\n"
+            << written;
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -124,6 +124,11 @@ const std::vector<cm_case> &inlines() {
          return doc({para({text("- a - b"), soft(), text("= c =")})});
        },
        "\\- a - b\n\\= c =\n"},
+      {"wrapped text guards a minus that may begin a line",
+       [] { return doc({para({text("a - b")})}); }, "a \\- b\n", 0, 72},
+      {"unwrapped text does not", [] { return doc({para({text("a - b")})}); }, "a - b\n"},
+      {"tildes that could open a fence", [] { return doc({para({text("~~~ a ~ b")})}); },
+       "\\~~~ a ~ b\n"},
       {"digits before a minus keep it", [] { return doc({para({text("1-2")})}); }, "1-2\n"},
       {"always-escaped punctuation", [] { return doc({para({text("a!#*<>[\\]_`b")})}); },
        "a\\!\\#\\*\\<\\>\\[\\\\\\]\\_\\`b\n"},
