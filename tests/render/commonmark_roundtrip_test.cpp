@@ -136,4 +136,44 @@ TEST(CommonmarkRoundTrip, WrappingNeverStartsABlock) {
   }
 }
 
+std::string read_file(const std::string &path) {
+  std::string text;
+  FILE *f = fopen(path.c_str(), "rb");
+  if (!f) return text;
+  char block[4096];
+  size_t got;
+  while ((got = fread(block, 1, sizeof block, f)) > 0) text.append(block, got);
+  fclose(f);
+  return text;
+}
+
+std::string without_separators(const std::string &html) {
+  static const std::regex comment("<!-- end list -->\\n");
+  return std::regex_replace(html, comment, "");
+}
+
+// A long real document reads back the same at every width, up to line
+// breaks and the separators between adjacent lists, and writing what was
+// written changes nothing.
+TEST(CommonmarkRoundTrip, LongDocumentAtEveryWidth) {
+  std::string guide = read_file(VELLIX_TEST_DATA "/roundtrip_guide.md");
+  ASSERT_GT(guide.size(), 5000u);
+  std::string expected = collapse_space(html_of(guide));
+  for (int width : {0, 8, 20, 40, 72}) {
+    std::string written = commonmark_of(guide, width);
+    EXPECT_EQ(collapse_space(without_separators(html_of(written))), expected) << "width " << width;
+    EXPECT_EQ(commonmark_of(written, width), written) << "width " << width;
+  }
+}
+
+TEST(CommonmarkRoundTrip, WritingIsAFixedPoint) {
+  for (const example &ex : conformance_examples()) {
+    for (int width : {0, 40}) {
+      std::string written = commonmark_of(ex.markdown, width);
+      EXPECT_EQ(commonmark_of(written, width), written)
+          << "example " << ex.number << " at width " << width;
+    }
+  }
+}
+
 }  // namespace
