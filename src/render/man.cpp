@@ -1,5 +1,6 @@
 // man.cpp: writes a tree as groff man source through the wrapping engine.
 #include <cstdio>
+#include <cstring>
 
 #include "render/engine.h"
 
@@ -165,6 +166,14 @@ void write_soft_break(vellix_render_state *state) {
     emit_text(state, " ", VELLIX_ESC_NONE);
 }
 
+// A link whose whole text is its URL already shows it. Written twice, a
+// long URL leaves troff a line holding one long word that it cannot adjust.
+bool text_is_url(vellix_node *link) {
+  vellix_node *text = link->first_child;
+  return text && !text->next && text->type == VELLIX_NODE_TEXT &&
+         strcmp(vellix_node_get_literal(text), vellix_node_get_url(link)) == 0;
+}
+
 void enter_node(vellix_render_state *state, vellix_node *node) {
   switch (node->type) {
     case VELLIX_NODE_BLOCK_QUOTE:
@@ -248,9 +257,11 @@ void exit_node(vellix_render_state *state, vellix_node *node) {
       emit_literal(state, "\\f[]");
       break;
     case VELLIX_NODE_LINK:
-      emit_literal(state, " (");
-      emit_text(state, vellix_node_get_url(node), VELLIX_ESC_URL);
-      emit_literal(state, ")");
+      if (!text_is_url(node)) {
+        emit_literal(state, " (");
+        emit_text(state, vellix_node_get_url(node), VELLIX_ESC_URL);
+        emit_literal(state, ")");
+      }
       break;
     case VELLIX_NODE_IMAGE:
       emit_literal(state, "]");

@@ -70,6 +70,8 @@ TEST(ManTest, Escapes) {
       // Nor may a line that wrapping starts with a period.
       {"aaaa .bbbb 'cccc", ".PP\naaaa\n\\&.bbbb\n\\&'cccc\n", 0, 8},
       {"[a](http://x-y)", ".PP\na (http://x\\-y)\n"},
+      {"<http://x-y>", ".PP\nhttp://x\\-y\n"},
+      {"<me@x.org>", ".PP\nme@x.org (mailto:me@x.org)\n"},
   };
   for (const man_case &c : cases)
     EXPECT_EQ(man(c.markdown, c.options, c.width), c.expected) << c.markdown;
