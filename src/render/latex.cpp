@@ -238,7 +238,9 @@ int enter_node(vellix_render_state *state, vellix_node *node) {
       break;
     case VELLIX_NODE_THEMATIC_BREAK:
       state->request_blank_line(state);
-      emit_literal(state, "\\begin{center}\\rule{0.5\\linewidth}{\\linethickness}\\end{center}");
+      // \linethickness is a picture-mode command, not a length: as the
+      // rule's height it stops LaTeX. 0.4pt is LaTeX's own default rule width.
+      emit_literal(state, "\\begin{center}\\rule{0.5\\linewidth}{0.4pt}\\end{center}");
       state->request_blank_line(state);
       break;
     case VELLIX_NODE_TEXT:

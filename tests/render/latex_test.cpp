@@ -39,7 +39,7 @@ TEST(LatexTest, Documents) {
       {"3. a", "\\begin{enumerate}\n\\setcounter{enumi}{3}\n\\item a\n\n\\end{enumerate}\n"},
       {"```\nx {y} \\\n```", "\\begin{verbatim}\nx {y} \\\n\\end{verbatim}\n"},
       {"a\n\n***\n\nb",
-       "a\n\n\\begin{center}\\rule{0.5\\linewidth}{\\linethickness}\\end{center}\n\nb\n"},
+       "a\n\n\\begin{center}\\rule{0.5\\linewidth}{0.4pt}\\end{center}\n\nb\n"},
       {"`a_b` c", "\\texttt{a\\_b} c\n"},
       {"a  \nb", "a\\\\\nb\n"},
       {"a\nb", "a\nb\n"},
