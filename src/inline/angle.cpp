@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "escape/entities.h"
-#include "foundation/chars.h"
 #include "inline/inline_internal.h"
 #include "scan/scanners.h"
 
@@ -11,11 +10,11 @@ namespace vellix {
 namespace {
 
 // The three forms whose body may run to the end of the block. The recogniser
-// sees the text from `skip` bytes after the byte following '<' and measures
-// the body only; the caller owns the fixed delimiters around it.
+// measures the body only, which starts `skip` bytes past the byte after '<'
+// ("?" or "!" or "!["); the fixed delimiters around it are checked here.
 struct open_ended_form {
   recogniser match;
-  int32_t skip;        // bytes after the one following '<' before the body
+  int32_t skip;
   const char *closer;  // what must follow the body
   int32_t closer_len;
   uint32_t skip_bit;  // the form's bit in html_skip
