@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "vellix.h"
@@ -89,7 +87,6 @@ TEST(Hostile, InlineParsingStaysLinear) {
     // Below a millisecond the timer says little; anything quadratic at 8n
     // takes far longer than that.
     double ratio = t_large / std::max(t_small, 1e-3);
-    if (getenv("HOSTILE_VERBOSE")) printf("%-40s %.4f %.4f\n", c.name, t_small, t_large);
     EXPECT_LT(ratio, 32.0) << c.name << ": " << t_small << " s then " << t_large << " s";
   }
 }
