@@ -1,6 +1,7 @@
 // hostile_test.cpp: inline parsing time grows linearly on adversarial paragraphs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
