@@ -103,6 +103,10 @@ void emit_text(vellix_render_state *state, const char *text, vellix_escape_mode 
 }
 
 void update_tight_item(vellix_render_state *state, vellix_node *node) {
+  // An inline node under an inline parent lies in the same block as the
+  // node of the event before, so the value stands; this keeps deeply nested
+  // inlines from walking their ancestors at every event.
+  if (is_inline_type(node->type) && node->parent && is_inline_type(node->parent->type)) return;
   vellix_node *b = node;
   while (b && !is_block_type(b->type)) b = b->parent;
   bool tight = false;
@@ -116,15 +120,13 @@ void update_tight_item(vellix_render_state *state, vellix_node *node) {
 }
 
 // Writes the item's marker into out (at least 32 bytes) and returns its width.
-int32_t item_marker(vellix_node *item, char *out) {
+int32_t item_marker(vellix_render_state *state, vellix_node *item, char *out) {
   vellix_node *list = item->parent;
   if (vellix_node_get_list_type(list) == VELLIX_LIST_BULLET) {
     memcpy(out, "  - ", 5);
     return 4;
   }
-  // In 64 bits, since a start number set through the API may be near the limit.
-  int64_t number = vellix_node_get_list_start(list);
-  for (vellix_node *s = item->prev; s; s = s->prev) number++;
+  int64_t number = item_number(state, item);
   const char *delim = vellix_node_get_list_delim(list) == VELLIX_DELIM_PAREN ? ")" : ".";
   return snprintf(out, 32, "%lld%s%s", static_cast<long long>(number), delim,
                   number < 10 ? "  " : " ");
@@ -224,10 +226,12 @@ void write_code_span(vellix_render_state *state, vellix_node *node) {
 const char *autolink_target(vellix_node *link) {
   const char *url = vellix_node_get_url(link);
   if (!url || !*url || !match_scheme(reinterpret_cast<const unsigned char *>(url))) return nullptr;
-  if (*vellix_node_get_title(link) || !link->first_child) return nullptr;
-  vellix_consolidate_text_nodes(link->first_child);
   vellix_node *text = link->first_child;
-  if (text->type != VELLIX_NODE_TEXT || text->next) return nullptr;
+  if (*vellix_node_get_title(link) || !text || text->type != VELLIX_NODE_TEXT) return nullptr;
+  // Merges only the text siblings that follow: given a text node, the merge
+  // walks no subtree.
+  vellix_consolidate_text_nodes(text);
+  if (text->next) return nullptr;
   const char *target = strncmp(url, "mailto:", 7) == 0 ? url + 7 : url;
   return strcmp(vellix_node_get_literal(text), target) == 0 ? target : nullptr;
 }
@@ -307,8 +311,11 @@ int enter_node(vellix_render_state *state, vellix_node *node) {
       state->at_content_start = true;
       vellix_strbuf_append_cstr(state->prefix, "> ");
       break;
+    case VELLIX_NODE_LIST:
+      open_list(state, node);
+      break;
     case VELLIX_NODE_ITEM: {
-      int32_t width = item_marker(node, marker);
+      int32_t width = item_marker(state, node, marker);
       emit_literal(state, marker);
       state->at_content_start = true;
       for (int32_t i = 0; i < width; i++) vellix_strbuf_append_byte(state->prefix, ' ');
@@ -389,6 +396,7 @@ void exit_node(vellix_render_state *state, vellix_node *node) {
       state->request_blank_line(state);
       break;
     case VELLIX_NODE_LIST:
+      close_list(state, node);
       if (node->next && node->next->type == VELLIX_NODE_LIST) {
         // Without a separator the two lists would read back as one.
         state->request_line_end(state);
@@ -397,7 +405,7 @@ void exit_node(vellix_render_state *state, vellix_node *node) {
       }
       break;
     case VELLIX_NODE_ITEM:
-      cut_prefix(state, item_marker(node, marker));
+      cut_prefix(state, item_marker(state, node, marker));
       state->request_line_end(state);
       break;
     case VELLIX_NODE_CUSTOM_BLOCK:

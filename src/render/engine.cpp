@@ -119,7 +119,49 @@ void emit(vellix_render_state *state, const char *text, bool wrap, vellix_escape
   }
 }
 
+// One per open list: the item numbered last in it and its number.
+struct list_number {
+  vellix_node *list;
+  vellix_node *item;
+  int64_t number;
+  list_number *next;
+};
+
 }  // namespace
+
+void open_list(vellix_render_state *state, vellix_node *list) {
+  auto *entry = static_cast<list_number *>(state->mem->calloc(1, sizeof(list_number)));
+  entry->list = list;
+  entry->next = static_cast<list_number *>(state->list_numbers);
+  state->list_numbers = entry;
+}
+
+void close_list(vellix_render_state *state, vellix_node *list) {
+  auto *top = static_cast<list_number *>(state->list_numbers);
+  if (!top || top->list != list) return;
+  state->list_numbers = top->next;
+  state->mem->free(top);
+}
+
+int64_t item_number(vellix_render_state *state, vellix_node *item) {
+  auto *top = static_cast<list_number *>(state->list_numbers);
+  vellix_node *list = item->parent;
+  bool ours = top && top->list == list;
+  if (ours && top->item == item) return top->number;
+  int64_t number;
+  if (ours && top->item && top->item == item->prev) {
+    number = top->number + 1;
+  } else {
+    // In 64 bits, since a start number set through the API may be near the limit.
+    number = vellix_node_get_list_start(list);
+    for (vellix_node *s = item->prev; s; s = s->prev) number++;
+  }
+  if (ours) {
+    top->item = item;
+    top->number = number;
+  }
+  return number;
+}
 
 void emit_ascii(vellix_render_state *state, const char *text) {
   int32_t len = static_cast<int32_t>(strlen(text));
@@ -136,23 +178,24 @@ char *run_renderer(vellix_node *root, int32_t options, int32_t width, char_write
                    node_handler handler) {
   vellix_strbuf out = strbuf_with(root->mem);
   vellix_strbuf prefix = strbuf_with(root->mem);
-  vellix_render_state state = {options,
-                               root->mem,
-                               &out,
-                               &prefix,
-                               0,
-                               width,
-                               0,
-                               0,
-                               true,
-                               true,
-                               false,
-                               false,
-                               nullptr,
-                               writer,
-                               request_line_end,
-                               request_blank_line,
-                               emit};
+  vellix_render_state state = {.options = options,
+                               .mem = root->mem,
+                               .buffer = &out,
+                               .prefix = &prefix,
+                               .column = 0,
+                               .width = width,
+                               .pending_newlines = 0,
+                               .break_at = 0,
+                               .at_line_start = true,
+                               .at_content_start = true,
+                               .no_wrap = false,
+                               .tight_item = false,
+                               .item_block_counters = nullptr,
+                               .write_char = writer,
+                               .request_line_end = request_line_end,
+                               .request_blank_line = request_blank_line,
+                               .emit = emit,
+                               .list_numbers = nullptr};
 
   vellix_iter *iter = vellix_iter_new(root);
   vellix_event_type ev;
@@ -162,6 +205,9 @@ char *run_renderer(vellix_node *root, int32_t options, int32_t width, char_write
   }
 
   if (out.size == 0 || out.ptr[out.size - 1] != '\n') vellix_strbuf_append_byte(&out, '\n');
+  // Lists stay open only when a handler skipped their exit events.
+  while (auto *top = static_cast<list_number *>(state.list_numbers)) close_list(&state, top->list);
+
   char *result = reinterpret_cast<char *>(vellix_strbuf_take(&out));
   vellix_iter_free(iter);
   vellix_strbuf_release(&out);

@@ -51,6 +51,7 @@ struct vellix_render_state {
   void (*request_line_end)(vellix_render_state *state);
   void (*request_blank_line)(vellix_render_state *state);
   void (*emit)(vellix_render_state *state, const char *text, bool wrap, vellix_escape_mode mode);
+  void *list_numbers;  // open lists and their last numbered items; see item_number
 };
 
 // Walks root with handler and returns the newline-terminated output, owned by
@@ -62,6 +63,14 @@ char *run_renderer(vellix_node *root, int32_t options, int32_t width, char_write
 // no prefix, line-end or wrap handling.
 void emit_ascii(vellix_render_state *state, const char *text);
 void emit_code_point(vellix_render_state *state, int32_t c);
+
+// Item numbers in one pass. A back end that numbers items calls open_list and
+// close_list on a list's enter and exit events; item_number then gives the
+// list's start plus the item's previous siblings, counting only when the
+// item is not the one last numbered or the one after it.
+void open_list(vellix_render_state *state, vellix_node *list);
+void close_list(vellix_render_state *state, vellix_node *list);
+int64_t item_number(vellix_render_state *state, vellix_node *item);
 
 // Fixed markup, the common case of emit.
 inline void emit_literal(vellix_render_state *state, const char *text) {

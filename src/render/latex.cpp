@@ -120,8 +120,9 @@ void write_counter_setting(vellix_render_state *state, vellix_node *list) {
   int32_t start = vellix_node_get_list_start(list);
   if (start < 2) return;
   int32_t level = 0;
+  // Past level 5 the exact level no longer matters, so the walk stops there.
   if (vellix_node_get_list_type(list) == VELLIX_LIST_ORDERED) {
-    for (vellix_node *n = list; n; n = n->parent)
+    for (vellix_node *n = list; n && level <= 5; n = n->parent)
       if (n->type == VELLIX_NODE_LIST && vellix_node_get_list_type(n) == VELLIX_LIST_ORDERED)
         level++;
   }
@@ -149,10 +150,12 @@ void write_heading_start(vellix_render_state *state, vellix_node *node) {
 // that the text may be left out in favour of the URL itself. Only a lone text
 // child qualifies: any further child would be lost.
 bool text_is(vellix_node *link, const char *target) {
-  vellix_consolidate_text_nodes(link->first_child);
   vellix_node *text = link->first_child;
-  return text->type == VELLIX_NODE_TEXT && !text->next &&
-         strcmp(vellix_node_get_literal(text), target) == 0;
+  if (text->type != VELLIX_NODE_TEXT) return false;
+  // Merges only the text siblings that follow: given a text node, the merge
+  // walks no subtree.
+  vellix_consolidate_text_nodes(text);
+  return !text->next && strcmp(vellix_node_get_literal(text), target) == 0;
 }
 
 int enter_link(vellix_render_state *state, vellix_node *node) {

@@ -135,9 +135,7 @@ void write_item_start(vellix_render_state *state, vellix_node *item) {
   if (vellix_node_get_list_type(list) == VELLIX_LIST_BULLET) {
     emit_literal(state, "\\[bu] 2");
   } else {
-    // In 64 bits, since a start number set through the API may be near the limit.
-    int64_t number = vellix_node_get_list_start(list);
-    for (vellix_node *s = item->prev; s; s = s->prev) number++;
+    int64_t number = item_number(state, item);
     char tag[32];
     snprintf(tag, sizeof tag, "\"%lld.\" 4", static_cast<long long>(number));
     emit_literal(state, tag);
@@ -176,6 +174,9 @@ bool text_is_url(vellix_node *link) {
 
 void enter_node(vellix_render_state *state, vellix_node *node) {
   switch (node->type) {
+    case VELLIX_NODE_LIST:
+      open_list(state, node);
+      break;
     case VELLIX_NODE_BLOCK_QUOTE:
       write_macro(state, ".RS");
       break;
@@ -236,6 +237,9 @@ void enter_node(vellix_render_state *state, vellix_node *node) {
 
 void exit_node(vellix_render_state *state, vellix_node *node) {
   switch (node->type) {
+    case VELLIX_NODE_LIST:
+      close_list(state, node);
+      break;
     case VELLIX_NODE_BLOCK_QUOTE:
       write_macro(state, ".RE");
       break;

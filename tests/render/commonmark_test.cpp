@@ -55,6 +55,15 @@ const std::vector<cm_case> &blocks() {
                        item({para({text("b"), soft(), text("y")})}), item({para({text("c")})})})});
        },
        "9.  a\n    x\n10. b\n    y\n11. c\n"},
+      {"numbers survive nested lists",
+       [] {
+         return doc({ordered(
+             9, true,
+             {item({para({text("a")}),
+                    ordered(1, true, {item({para({text("x")})}), item({para({text("y")})})})}),
+              item({para({text("b")})})})});
+       },
+       "9.  a\n    1.  x\n    2.  y\n10. b\n"},
       {"parenthesis delimiter",
        [] { return doc({ordered(1, true, {item({para({text("a")})})}, VELLIX_DELIM_PAREN)}); },
        "1)  a\n"},
