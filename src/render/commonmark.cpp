@@ -33,8 +33,9 @@ bool after_break_point(const vellix_render_state *state) {
 }
 
 // True where the next character begins a line or may yet be moved to the
-// start of one. Only the prefix written means a line start, also when
-// wrapping has just broken the line at a space and left nothing after it.
+// start of one. A column at the prefix's width means nothing else is on the
+// line yet, which also holds just after wrapping broke a line at a space
+// with nothing after it (and cleared at_content_start).
 bool at_line_head(const vellix_render_state *state) {
   return state->at_content_start || state->column == state->prefix->size ||
          after_break_point(state);

@@ -81,9 +81,8 @@ void emit(vellix_render_state *state, const char *text, bool wrap, vellix_escape
       vellix_strbuf_append(out, state->prefix->ptr, state->prefix->size);
       state->column = state->prefix->size;
     }
-    int32_t c;
-    int32_t n = utf8_decode_char(s + i, len - i, &c);
-    if (n < 0) break;
+    int32_t c = s[i], n = 1;
+    if (c >= 0x80 && (n = utf8_decode_char(s + i, len - i, &c)) < 0) break;
 
     if (c == ' ' && wrapping) {
       if (!state->at_line_start) {
