@@ -84,30 +84,32 @@ using namespace vellix;
 extern "C" {
 
 // Feeding a finished parser would reopen nothing: its tree is the caller's.
+// A NULL buffer holds no bytes, whatever length comes with it.
 void vellix_parser_feed(vellix_parser *parser, const char *buffer, size_t len) {
-  if (parser->finished) return;
+  if (parser == nullptr || parser->finished || buffer == nullptr) return;
   feed_bytes(parser, reinterpret_cast<const unsigned char *>(buffer), len, false);
 }
 
 vellix_node *vellix_parse_document(const char *buffer, size_t len, int options) {
   vellix_parser *parser = vellix_parser_new(options);
-  feed_bytes(parser, reinterpret_cast<const unsigned char *>(buffer), len, true);
+  if (buffer) feed_bytes(parser, reinterpret_cast<const unsigned char *>(buffer), len, true);
   vellix_node *doc = vellix_parser_finish(parser);
   vellix_parser_free(parser);
   return doc;
 }
 
 // A read error ends the input like the end of the stream does: the result
-// cannot say more, so callers that care check ferror themselves.
+// cannot say more, so callers that care check ferror themselves. A NULL
+// stream is an empty one.
 vellix_node *vellix_parse_file(FILE *f, int options) {
   unsigned char block[FILE_BLOCK];
   vellix_parser *parser = vellix_parser_new(options);
-  size_t n;
-  do {
+  size_t n = FILE_BLOCK;
+  while (f && n == FILE_BLOCK) {
     n = std::fread(block, 1, FILE_BLOCK, f);
     if (n == 0) break;
     feed_bytes(parser, block, n, n < FILE_BLOCK);
-  } while (n == FILE_BLOCK);
+  }
   vellix_node *doc = vellix_parser_finish(parser);
   vellix_parser_free(parser);
   return doc;

@@ -50,6 +50,7 @@ using namespace vellix;
 extern "C" {
 
 vellix_parser *vellix_parser_new_with_mem(int options, vellix_mem *mem) {
+  if (mem == nullptr) mem = vellix_get_default_mem_allocator();
   auto *parser = static_cast<vellix_parser *>(mem->calloc(1, sizeof(vellix_parser)));
   parser->mem = mem;
   parser->references = reference_map_new(mem);
@@ -68,7 +69,7 @@ vellix_parser *vellix_parser_new(int options) {
 
 vellix_node *vellix_parser_finish(vellix_parser *parser) {
   // The tree already belongs to the caller after the first call.
-  if (parser->finished) return nullptr;
+  if (parser == nullptr || parser->finished) return nullptr;
   parser->finished = true;
   if (parser->partial_line.size > 0) {
     process_line(parser, parser->partial_line.ptr, parser->partial_line.size);
