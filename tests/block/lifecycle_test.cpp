@@ -1,10 +1,13 @@
 // lifecycle_test.cpp: creating, finishing and freeing parsers; reading streams; the version.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "block/parser.h"
 #include "block_helpers.h"
 #include "counting_mem.h"
 
@@ -151,6 +154,35 @@ TEST(ParseFile, ByteOrderMarkOnlyAtTheStart) {
   std::fclose(f);
   EXPECT_EQ(block_test::outline(doc), "h1\"title\"");
   vellix_node_free(doc);
+}
+
+}  // namespace
+
+namespace {
+
+// Reference links may copy as much text as the input is long, and never less
+// than 100000 bytes; the count of bytes fed stops at its largest value.
+TEST(ParserLifecycle, ExpansionLimitFollowsTheBytesFed) {
+  struct limit_case {
+    size_t size;
+    uint32_t start;
+    uint32_t limit;
+  };
+  const limit_case cases[] = {
+      {10, 0, 100000}, {100000, 0, 100000}, {150001, 0, 150001}, {7, UINT32_MAX - 3, UINT32_MAX}};
+  for (const limit_case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "size " << c.size);
+    vellix_parser *parser = vellix_parser_new(0);
+    parser->bytes_fed = c.start;
+    const std::string text(c.size, 'a');
+    vellix_parser_feed(parser, text.data(), 3);
+    vellix_parser_feed(parser, text.data(), text.size() - 3);
+    vellix_node *doc = vellix_parser_finish(parser);
+    EXPECT_EQ(parser->bytes_fed, std::min<uint64_t>(uint64_t{c.start} + c.size, UINT32_MAX));
+    EXPECT_EQ(parser->references->expansion_limit, c.limit);
+    vellix_parser_free(parser);
+    vellix_node_free(doc);
+  }
 }
 
 }  // namespace
