@@ -291,10 +291,7 @@ void render_plain(html_state *st, vellix_node *n) {
 using namespace vellix;
 
 extern "C" char *vellix_render_html(vellix_node *root, int options) {
-  if (!root) {
-    vellix_strbuf empty = strbuf_with(vellix_get_default_mem_allocator());
-    return reinterpret_cast<char *>(vellix_strbuf_take(&empty));
-  }
+  if (!root) return nullptr;  // there is no allocator to free a result with
   html_state st = {strbuf_with(root->mem), options, nullptr};
   vellix_iter *it = vellix_iter_new(root);
   vellix_event_type ev;

@@ -151,20 +151,19 @@ void exit_element(xml_state *st, const vellix_node *n) {
 using namespace vellix;
 
 extern "C" char *vellix_render_xml(vellix_node *root, int options) {
-  xml_state st = {strbuf_with(root ? root->mem : vellix_get_default_mem_allocator()), options, 0};
+  if (!root) return nullptr;  // there is no allocator to free a result with
+  xml_state st = {strbuf_with(root->mem), options, 0};
   put(&st.out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
   put(&st.out, "<!DOCTYPE document SYSTEM \"CommonMark.dtd\">\n");
-  if (root) {
-    vellix_iter *it = vellix_iter_new(root);
-    vellix_event_type ev;
-    while ((ev = vellix_iter_next(it)) != VELLIX_EVENT_DONE) {
-      vellix_node *n = vellix_iter_get_node(it);
-      if (ev == VELLIX_EVENT_ENTER)
-        enter_element(&st, n);
-      else
-        exit_element(&st, n);
-    }
-    vellix_iter_free(it);
+  vellix_iter *it = vellix_iter_new(root);
+  vellix_event_type ev;
+  while ((ev = vellix_iter_next(it)) != VELLIX_EVENT_DONE) {
+    vellix_node *n = vellix_iter_get_node(it);
+    if (ev == VELLIX_EVENT_ENTER)
+      enter_element(&st, n);
+    else
+      exit_element(&st, n);
   }
+  vellix_iter_free(it);
   return reinterpret_cast<char *>(vellix_strbuf_take(&st.out));
 }
