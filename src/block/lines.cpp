@@ -18,6 +18,22 @@ inline bool can_hold(const vellix_node *parent, int type) {
          (t == VELLIX_NODE_LIST && type == VELLIX_NODE_ITEM);
 }
 
+// Copies the line into line_buf, always ending it with LF: the scanners and
+// advance rely on that LF and on the terminator after it.
+vellix_slice begin_line(vellix_parser *p, const unsigned char *bytes, int32_t len) {
+  vellix_strbuf *buf = &p->line_buf;
+  if (p->options & VELLIX_OPT_CHECK_UTF8)
+    utf8_check(buf, bytes, len);
+  else
+    vellix_strbuf_append(buf, bytes, len);
+  if (buf->size == 0 || !is_line_end(buf->ptr[buf->size - 1])) vellix_strbuf_append_byte(buf, '\n');
+  p->pos = p->col = p->first_nonblank = p->first_nonblank_col = 0;
+  p->no_break_before = p->indent = 0;
+  p->line_blank = p->tab_partly_used = false;
+  p->line_no++;
+  return {buf->ptr, buf->size};
+}
+
 // Whether the open block continues on this line; consumes its markers if so.
 // Returns -1 when the line is a closing fence of the block.
 int continues(vellix_parser *p, vellix_slice line, vellix_node *b) {
@@ -213,15 +229,7 @@ void take_blank_line(vellix_parser *p, const unsigned char *bytes, int32_t len) 
     p->last_line_len = len;
     return;
   }
-  vellix_strbuf *buf = &p->line_buf;
-  vellix_strbuf_append(buf, bytes, len);
-  vellix_strbuf_append_byte(buf, '\n');
-  p->pos = p->col = p->first_nonblank = p->first_nonblank_col = 0;
-  p->no_break_before = p->indent = 0;
-  p->line_blank = p->tab_partly_used = false;
-  p->line_no++;
-  vellix_slice line = {buf->ptr, buf->size};
-
+  vellix_slice line = begin_line(p, bytes, len);
   find_first_nonblank(p, line);
   if (p->chain_item_columns <= p->first_nonblank_col)
     advance(p, line, p->chain_item_columns, true);
@@ -230,7 +238,7 @@ void take_blank_line(vellix_parser *p, const unsigned char *bytes, int32_t len) 
   continues(p, line, leaf);
   add_line(p, line);
   p->last_line_len = len;
-  vellix_strbuf_clear(buf);
+  vellix_strbuf_clear(&p->line_buf);
 }
 
 }  // namespace
@@ -266,18 +274,7 @@ void process_line(vellix_parser *p, const unsigned char *bytes, int32_t len) {
   p->blank_shortcut = false;
   uint32_t closed_before = p->blocks_closed;
 
-  vellix_strbuf *buf = &p->line_buf;
-  if (p->options & VELLIX_OPT_CHECK_UTF8)
-    utf8_check(buf, bytes, len);
-  else
-    vellix_strbuf_append(buf, bytes, len);
-  if (buf->size == 0 || !is_line_end(buf->ptr[buf->size - 1])) vellix_strbuf_append_byte(buf, '\n');
-
-  p->pos = p->col = p->first_nonblank = p->first_nonblank_col = 0;
-  p->no_break_before = p->indent = 0;
-  p->line_blank = p->tab_partly_used = false;
-  p->line_no++;
-  vellix_slice line = {buf->ptr, buf->size};
+  vellix_slice line = begin_line(p, bytes, len);
 
   bool all_matched, simple;
   bool started = false;
@@ -292,7 +289,7 @@ void process_line(vellix_parser *p, const unsigned char *bytes, int32_t len) {
   if (n > 0 && line.data[n - 1] == '\n') n--;
   if (n > 0 && line.data[n - 1] == '\r') n--;
   p->last_line_len = n;
-  vellix_strbuf_clear(buf);
+  vellix_strbuf_clear(&p->line_buf);
 
   // A blank line that changed nothing leaves a chain later blank lines
   // continue unchanged (see blank_shortcut).

@@ -187,23 +187,26 @@ vellix_node *open_new_blocks(vellix_parser *p, vellix_slice line, vellix_node *c
   while (container->type != VELLIX_NODE_CODE_BLOCK && container->type != VELLIX_NODE_HTML_BLOCK) {
     find_first_nonblank(p, line);
     bool in_paragraph = container->type == VELLIX_NODE_PARAGRAPH;
-    vellix_node *added;
-    int32_t level;
+    vellix_node *added = nullptr;
     if (p->indent >= 4) {
       // Indented code cannot interrupt a paragraph, and blank lines start nothing.
       if (maybe_lazy || p->line_blank) break;
       advance(p, line, 4, true);
       added = add_block(p, container, VELLIX_NODE_CODE_BLOCK, p->pos + 1);
-    } else if ((added = open_scanned_block(p, line, container, maybe_lazy)) != nullptr) {
-    } else if (in_paragraph &&
-               (level = match_at(match_setext_underline, line, p->first_nonblank)) > 0) {
-      turn_into_setext_heading(p, line, container, level);
-      break;
-    } else if (!(in_paragraph && !all_matched) && thematic_break_at(p, line)) {
-      added = add_block(p, container, VELLIX_NODE_THEMATIC_BREAK, p->first_nonblank + 1);
-      advance(p, line, line.len - 1 - p->pos, false);
-    } else if ((added = open_list_item(p, line, container)) == nullptr) {
-      break;
+    } else {
+      added = open_scanned_block(p, line, container, maybe_lazy);
+      int32_t level;
+      if (!added && in_paragraph &&
+          (level = match_at(match_setext_underline, line, p->first_nonblank)) > 0) {
+        turn_into_setext_heading(p, line, container, level);
+        break;
+      }
+      if (!added && !(in_paragraph && !all_matched) && thematic_break_at(p, line)) {
+        added = add_block(p, container, VELLIX_NODE_THEMATIC_BREAK, p->first_nonblank + 1);
+        advance(p, line, line.len - 1 - p->pos, false);
+      }
+      if (!added) added = open_list_item(p, line, container);
+      if (!added) break;
     }
     container = added;
     *started = true;
