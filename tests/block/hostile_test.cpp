@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "block/parser.h"
@@ -82,6 +83,29 @@ TEST(BlankLineShortcut, SameTreeAsFullProcessing) {
   const std::string deep = repeat("- ", 50) + "```\n" + repeat("\n", 20) + "x\n" +
                            repeat("  ", 50) + "\n\n" + repeat("  ", 50) + "y\n";
   EXPECT_EQ(block_test::parse_full(deep), dump_without_shortcut(deep));
+}
+
+// Random documents built from container markers, fences, HTML and blank
+// lines of every whitespace shape.
+TEST(BlankLineShortcut, SameTreeOnRandomDocuments) {
+  static const char *const pieces[] = {
+      "- ",   "* ",  "1. ",   "2) ", "> ",  "  ",  "   ", "    ", "\t",      " \t", "```", "~~~",
+      "<!--", "-->", "<div>", "a",   "b c", "# h", "***", "-",    "[x]: /u", "===", "",
+  };
+  std::mt19937 rng(777);
+  std::uniform_int_distribution<size_t> piece(0, sizeof pieces / sizeof pieces[0] - 1);
+  std::uniform_int_distribution<int> count(0, 6);
+  std::uniform_int_distribution<int> blanks(0, 4);
+  for (int round = 0; round < 3000; round++) {
+    std::string doc;
+    for (int line = 0; line < 12; line++) {
+      for (int k = count(rng); k > 0; k--) doc += pieces[piece(rng)];
+      doc += "\n";
+      for (int b = blanks(rng); b > 0; b--) doc += std::string(pieces[5 + blanks(rng)]) + "\n";
+    }
+    ASSERT_EQ(block_test::parse_full(doc), dump_without_shortcut(doc))
+        << block_test::quoted(doc.c_str());
+  }
 }
 
 double seconds_to_parse(const std::string &text) {
