@@ -14,6 +14,15 @@
 #define VELLIX_EXPORT
 #endif
 
+/* C callers may pass any int where an enumeration is asked for; giving the
+ * enumerations int as their type in C++ makes every such value well defined
+ * inside the library, with the same layout as in C. */
+#ifdef __cplusplus
+#define VELLIX_ENUM(name) enum name : int
+#else
+#define VELLIX_ENUM(name) enum name
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -51,7 +60,7 @@ VELLIX_EXPORT vellix_mem *vellix_get_default_mem_allocator(void);
 
 /* ---- Nodes ---------------------------------------------------------- */
 
-typedef enum vellix_node_type {
+typedef VELLIX_ENUM(vellix_node_type) {
   VELLIX_NODE_NONE = 0,
   /* block types */
   VELLIX_NODE_DOCUMENT = 1,
@@ -77,13 +86,13 @@ typedef enum vellix_node_type {
   VELLIX_NODE_IMAGE = 20
 } vellix_node_type;
 
-typedef enum vellix_list_type {
+typedef VELLIX_ENUM(vellix_list_type) {
   VELLIX_LIST_NONE = 0,
   VELLIX_LIST_BULLET = 1,
   VELLIX_LIST_ORDERED = 2
 } vellix_list_type;
 
-typedef enum vellix_delim_type {
+typedef VELLIX_ENUM(vellix_delim_type) {
   VELLIX_DELIM_NONE = 0,
   VELLIX_DELIM_PERIOD = 1,
   VELLIX_DELIM_PAREN = 2
@@ -161,7 +170,7 @@ VELLIX_EXPORT int vellix_node_check(vellix_node *node, FILE *out);
 
 /* ---- Iteration ------------------------------------------------------ */
 
-typedef enum vellix_event_type {
+typedef VELLIX_ENUM(vellix_event_type) {
   VELLIX_EVENT_NONE = 0,
   VELLIX_EVENT_DONE = 1,
   VELLIX_EVENT_ENTER = 2,
