@@ -90,7 +90,9 @@ TEST(ApiEdges, InvalidTypesAndEnumValues) {
   vellix_node *custom = vellix_node_new(VELLIX_NODE_CUSTOM_BLOCK);
   vellix_node *odd = vellix_node_new(static_cast<vellix_node_type>(99));
   EXPECT_STREQ(vellix_node_get_type_string(odd), "<unknown>");
-  EXPECT_EQ(vellix_node_append_child(odd, vellix_node_new_with_mem(VELLIX_NODE_TEXT, nullptr)), 0);
+  vellix_node *text = vellix_node_new_with_mem(VELLIX_NODE_TEXT, nullptr);
+  EXPECT_EQ(vellix_node_append_child(odd, text), 0);
+  vellix_node_free(text);
   EXPECT_EQ(vellix_node_append_child(custom, odd), 1);
 
   vellix_node *list = vellix_node_new(VELLIX_NODE_LIST);
