@@ -39,7 +39,7 @@ void feed_bytes(vellix_parser *parser, const unsigned char *bytes, size_t len, b
   if (parser->line_no == 0 && parser->col == 0 && len >= 3 && p[0] == 0xEF && p[1] == 0xBB &&
       p[2] == 0xBF) {
     p += 3;
-  } else if (parser->pending_cr && len > 0 && p[0] == '\n') {
+  } else if (parser->pending_cr && p[0] == '\n') {
     p++;  // the LF half of a CR LF pair split between two pieces
   }
   parser->pending_cr = false;
