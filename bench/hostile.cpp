@@ -32,7 +32,8 @@ std::string growing_backticks(size_t n) {
 
 std::string many_definitions(size_t n) {
   std::string out;
-  for (size_t i = 0; i < n; i++) out += "[ref" + std::to_string(i) + "]: /url" + std::to_string(i) + " 'title'\n";
+  for (size_t i = 0; i < n; i++)
+    out += "[ref" + std::to_string(i) + "]: /url" + std::to_string(i) + " 'title'\n";
   out += "\n";
   for (size_t i = 0; i < n; i++) out += "[ref" + std::to_string(i) + "] ";
   return out;
@@ -64,7 +65,8 @@ const std::vector<family> families = {
        for (size_t i = 0; i < depth; i++) out += repeat("  ", i) + "- a\n";
        return out + repeat("\n", n);
      }},
-    {"nested quotes then lazy lines", [](size_t n) { return repeat("> ", n) + "a\n" + repeat("b\n", n); }},
+    {"nested quotes then lazy lines",
+     [](size_t n) { return repeat("> ", n) + "a\n" + repeat("b\n", n); }},
     {"reference definitions", many_definitions},
     {"one long definition used many times",
      [](size_t n) { return "[a]: /" + repeat("x", 50000) + "\n\n" + repeat("[a] ", n); }},

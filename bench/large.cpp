@@ -36,7 +36,8 @@ int main(int argc, char **argv) {
   std::string text;
   text.reserve(megabytes << 20);
   while (text.size() + unit.size() <= (megabytes << 20)) text += unit;
-  std::printf("document: %.1f MB, peak before parsing %ld MiB\n", text.size() / 1048576.0, peak_rss_mib());
+  std::printf("document: %.1f MB, peak before parsing %ld MiB\n", text.size() / 1048576.0,
+              peak_rss_mib());
 
   vellix_node *doc = nullptr;
   double parse = timed([&] { doc = vellix_parse_document(text.data(), text.size(), 0); });

@@ -22,13 +22,16 @@ const std::string &document() {
 void markdown_to_html(benchmark::State &state) {
   const std::string &text = document();
   for (auto _ : state) {
-    char *html = vellix_markdown_to_html(text.data(), text.size(), static_cast<int>(state.range(0)));
+    char *html =
+        vellix_markdown_to_html(text.data(), text.size(), static_cast<int>(state.range(0)));
     benchmark::DoNotOptimize(html);
     std::free(html);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(markdown_to_html)->Arg(VELLIX_OPT_DEFAULT)->Arg(VELLIX_OPT_SMART_PUNCT | VELLIX_OPT_SOURCEPOS);
+BENCHMARK(markdown_to_html)
+    ->Arg(VELLIX_OPT_DEFAULT)
+    ->Arg(VELLIX_OPT_SMART_PUNCT | VELLIX_OPT_SOURCEPOS);
 
 void parse_only(benchmark::State &state) {
   const std::string &text = document();

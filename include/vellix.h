@@ -60,6 +60,8 @@ VELLIX_EXPORT vellix_mem *vellix_get_default_mem_allocator(void);
 
 /* ---- Nodes ---------------------------------------------------------- */
 
+/* The enumeration macro hides the shape of these from the formatter. */
+/* clang-format off */
 typedef VELLIX_ENUM(vellix_node_type) {
   VELLIX_NODE_NONE = 0,
   /* block types */
@@ -97,14 +99,14 @@ typedef VELLIX_ENUM(vellix_delim_type) {
   VELLIX_DELIM_PERIOD = 1,
   VELLIX_DELIM_PAREN = 2
 } vellix_delim_type;
+/* clang-format on */
 
 typedef struct vellix_node vellix_node;
 
 /* A NULL allocator means the default one. The type is not validated: a node
  * of an unknown type takes no children and fits only under a custom block. */
 VELLIX_EXPORT vellix_node *vellix_node_new(vellix_node_type type);
-VELLIX_EXPORT vellix_node *vellix_node_new_with_mem(vellix_node_type type,
-                                                    vellix_mem *mem);
+VELLIX_EXPORT vellix_node *vellix_node_new_with_mem(vellix_node_type type, vellix_mem *mem);
 /* Frees the node and its whole subtree; NULL is ignored. */
 VELLIX_EXPORT void vellix_node_free(vellix_node *node);
 
@@ -170,12 +172,14 @@ VELLIX_EXPORT int vellix_node_check(vellix_node *node, FILE *out);
 
 /* ---- Iteration ------------------------------------------------------ */
 
+/* clang-format off */
 typedef VELLIX_ENUM(vellix_event_type) {
   VELLIX_EVENT_NONE = 0,
   VELLIX_EVENT_DONE = 1,
   VELLIX_EVENT_ENTER = 2,
   VELLIX_EVENT_EXIT = 3
 } vellix_event_type;
+/* clang-format on */
 
 typedef struct vellix_iter vellix_iter;
 
@@ -201,16 +205,14 @@ typedef struct vellix_parser vellix_parser;
  * and free, and finishes as NULL; feeding NULL bytes feeds nothing. */
 VELLIX_EXPORT vellix_parser *vellix_parser_new(int options);
 VELLIX_EXPORT vellix_parser *vellix_parser_new_with_mem(int options, vellix_mem *mem);
-VELLIX_EXPORT void vellix_parser_feed(vellix_parser *parser, const char *buffer,
-                                      size_t len);
+VELLIX_EXPORT void vellix_parser_feed(vellix_parser *parser, const char *buffer, size_t len);
 /* Returns the document, owned by the caller from then on; a second call
  * returns NULL. */
 VELLIX_EXPORT vellix_node *vellix_parser_finish(vellix_parser *parser);
 VELLIX_EXPORT void vellix_parser_free(vellix_parser *parser);
 
 /* NULL text, or a NULL stream, parses as an empty document. */
-VELLIX_EXPORT vellix_node *vellix_parse_document(const char *buffer, size_t len,
-                                                 int options);
+VELLIX_EXPORT vellix_node *vellix_parse_document(const char *buffer, size_t len, int options);
 VELLIX_EXPORT vellix_node *vellix_parse_file(FILE *f, int options);
 
 /* ---- Rendering: results are freed with the root's allocator --------- */

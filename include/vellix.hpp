@@ -98,8 +98,7 @@ class string {
  public:
   string() noexcept = default;
   string(char *text, vellix_mem *mem) noexcept : text_(text), mem_(mem) {}
-  string(string &&other) noexcept
-      : text_(std::exchange(other.text_, nullptr)), mem_(other.mem_) {}
+  string(string &&other) noexcept : text_(std::exchange(other.text_, nullptr)), mem_(other.mem_) {}
   string &operator=(string &&other) noexcept {
     if (this != &other) {
       reset();
@@ -317,7 +316,7 @@ class node : public node_ref {
   }
 
   // A walk over a temporary handle would outlive the tree it walks.
-  inline walk_range walk() const & noexcept;
+  inline walk_range walk() const &noexcept;
   void walk() const && = delete;
 };
 
@@ -439,7 +438,7 @@ class walk_range {
 };
 
 inline walk_range node_ref::walk() const noexcept { return walk_range(*this); }
-inline walk_range node::walk() const & noexcept { return walk_range(*this); }
+inline walk_range node::walk() const &noexcept { return walk_range(*this); }
 
 // Feeds text in pieces of any size. The destructor finishes a parse that
 // was never finished, so that its tree is freed too.
@@ -449,7 +448,8 @@ class parser {
   parser(int options, vellix_mem *mem) noexcept
       : parser_(vellix_parser_new_with_mem(options, mem)), mem_(mem) {}
   parser(parser &&other) noexcept
-      : parser_(std::exchange(other.parser_, nullptr)), mem_(other.mem_),
+      : parser_(std::exchange(other.parser_, nullptr)),
+        mem_(other.mem_),
         finished_(other.finished_) {}
   parser &operator=(parser &&other) noexcept {
     if (this != &other) {

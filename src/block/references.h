@@ -8,12 +8,12 @@
 namespace vellix {
 
 struct vellix_reference {
-  vellix_reference *next;  // the definition added before this one
-  unsigned char *label;    // owned, normalised, never empty
-  unsigned char *url;      // owned, decoded, never NULL
-  unsigned char *title;    // owned, decoded, or NULL
-  uint32_t order;          // the map's count when added
-  uint32_t expansion_size; // strlen(url) + strlen(title)
+  vellix_reference *next;   // the definition added before this one
+  unsigned char *label;     // owned, normalised, never empty
+  unsigned char *url;       // owned, decoded, never NULL
+  unsigned char *title;     // owned, decoded, or NULL
+  uint32_t order;           // the map's count when added
+  uint32_t expansion_size;  // strlen(url) + strlen(title)
 };
 
 struct vellix_reference_map {
@@ -22,7 +22,7 @@ struct vellix_reference_map {
   vellix_reference **sorted;  // built at the first lookup, one per distinct label
   uint32_t count;
   uint32_t expansion_used;
-  uint32_t expansion_limit;   // 0: no limit
+  uint32_t expansion_limit;  // 0: no limit
 };
 
 vellix_reference_map *reference_map_new(vellix_mem *mem);
@@ -34,7 +34,6 @@ vellix_reference *reference_map_find(vellix_reference_map *map, vellix_slice lab
 unsigned char *normalize_label(vellix_mem *mem, vellix_slice label);
 // Bytes of one definition at the start of text (with its line ending), added
 // to the map; 0 if the text does not start with a definition.
-int32_t parse_reference_definition(vellix_mem *mem, vellix_slice text,
-                                   vellix_reference_map *map);
+int32_t parse_reference_definition(vellix_mem *mem, vellix_slice text, vellix_reference_map *map);
 
 }  // namespace vellix

@@ -30,8 +30,8 @@ std::string to_html(const std::string &markdown, int options) {
 const std::map<int, std::string> &default_option_expectations() {
   static const std::map<int, std::string> table = [] {
     std::map<int, std::string> out;
-    for (const example &ex : vellix_test::load_examples(
-             std::string(VELLIX_TEST_DATA) + "/default-options-expectations.json"))
+    for (const example &ex : vellix_test::load_examples(std::string(VELLIX_TEST_DATA) +
+                                                        "/default-options-expectations.json"))
       out[ex.number] = ex.html;
     return out;
   }();
@@ -47,8 +47,10 @@ TEST(Conformance, ExamplesFileIsComplete) {
 void expect_rendering(const example &ex, const std::string &expected, int options) {
   std::string got = to_html(ex.markdown, options);
   EXPECT_EQ(got, expected) << "example " << ex.number << " (" << ex.section << ")\n"
-                           << "markdown:\n" << ex.markdown << "\nexpected:\n" << expected
-                           << "\ngot:\n" << got;
+                           << "markdown:\n"
+                           << ex.markdown << "\nexpected:\n"
+                           << expected << "\ngot:\n"
+                           << got;
 }
 
 class ConformanceExample : public ::testing::TestWithParam<int> {};

@@ -1,4 +1,5 @@
-// api_edges_test.cpp: NULL, invalid enum values and empty input at every entry point have a defined result.
+// api_edges_test.cpp: NULL, invalid enum values and empty input at every entry point have a defined
+// result.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -103,8 +104,8 @@ TEST(ApiEdges, InvalidTypesAndEnumValues) {
 
   for (int opts : {0, -1, VELLIX_OPT_SOURCEPOS | VELLIX_OPT_ALLOW_UNSAFE}) {
     for (char *out : {vellix_render_html(custom, opts), vellix_render_xml(custom, opts),
-                      vellix_render_commonmark(custom, opts, -5), vellix_render_latex(custom, opts, 0),
-                      vellix_render_man(custom, opts, 1)}) {
+                      vellix_render_commonmark(custom, opts, -5),
+                      vellix_render_latex(custom, opts, 0), vellix_render_man(custom, opts, 1)}) {
       ASSERT_NE(out, nullptr);
       std::free(out);
     }

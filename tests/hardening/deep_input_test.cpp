@@ -24,7 +24,8 @@ void on_small_stack(const std::function<void()> &job) {
     (*static_cast<const std::function<void()> *>(arg))();
     return nullptr;
   };
-  ASSERT_EQ(pthread_create(&thread, &attr, trampoline, const_cast<std::function<void()> *>(&job)), 0);
+  ASSERT_EQ(pthread_create(&thread, &attr, trampoline, const_cast<std::function<void()> *>(&job)),
+            0);
   pthread_join(thread, nullptr);
   pthread_attr_destroy(&attr);
 }

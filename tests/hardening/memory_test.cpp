@@ -1,4 +1,5 @@
-// memory_test.cpp: parsing and rendering free every block, and a caller's allocator is the only one used.
+// memory_test.cpp: parsing and rendering free every block, and a caller's allocator is the only one
+// used.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,7 +11,8 @@
 #include "vellix.h"
 
 #if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
 #define VELLIX_SANITIZED 1
 #endif
 #endif
@@ -34,7 +36,8 @@ vellix_node *parse_with(vellix_mem *mem, const std::string &text, int options) {
 
 void render_all(vellix_node *doc, int options, vellix_mem *mem, bool with_man) {
   char *outputs[] = {vellix_render_html(doc, options), vellix_render_xml(doc, options),
-                     vellix_render_commonmark(doc, options, 40), vellix_render_latex(doc, options, 40),
+                     vellix_render_commonmark(doc, options, 40),
+                     vellix_render_latex(doc, options, 40),
                      with_man ? vellix_render_man(doc, options, 40) : nullptr};
   for (char *out : outputs)
     if (out) mem->free(out);
@@ -112,7 +115,8 @@ void *arena_realloc(void *p, int32_t size) {
   if (p) {
     size_t old;
     std::memcpy(&old, static_cast<unsigned char *>(p) - 16, sizeof old);
-    std::memcpy(fresh, p, old - 16 < static_cast<size_t>(size) ? old - 16 : static_cast<size_t>(size));
+    std::memcpy(fresh, p,
+                old - 16 < static_cast<size_t>(size) ? old - 16 : static_cast<size_t>(size));
     arena_live--;
   }
   return fresh;

@@ -67,7 +67,8 @@ TEST(Threads, OneSharedTreeRenderedAtOnce) {
     pool.emplace_back([&, t] {
       for (int round = 0; round < 3; round++) {
         char *outs[3] = {vellix_render_html(doc, VELLIX_OPT_SOURCEPOS),
-                         vellix_render_xml(doc, VELLIX_OPT_SOURCEPOS), vellix_render_man(doc, 0, 72)};
+                         vellix_render_xml(doc, VELLIX_OPT_SOURCEPOS),
+                         vellix_render_man(doc, 0, 72)};
         for (int k = 0; k < 3; k++) {
           if (want[k] != outs[k]) mismatches[t]++;
           std::free(outs[k]);

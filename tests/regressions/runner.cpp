@@ -1,9 +1,9 @@
 // runner.cpp: replays kept fuzz findings and the conformance examples through every fuzz target.
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <dirent.h>
 #include <string>
 #include <vector>
 
@@ -57,7 +57,8 @@ class FuzzTarget : public ::testing::TestWithParam<target> {};
 
 // A finding that came back would abort or trip a sanitizer here.
 TEST_P(FuzzTarget, ReplaysKeptFindings) {
-  for (const std::string &path : inputs_of(std::string(VELLIX_REGRESSIONS) + "/" + GetParam().name)) {
+  for (const std::string &path :
+       inputs_of(std::string(VELLIX_REGRESSIONS) + "/" + GetParam().name)) {
     SCOPED_TRACE(path);
     run(GetParam().run, read_file(path));
   }

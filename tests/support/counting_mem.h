@@ -11,9 +11,9 @@ namespace vellix_test {
 // One global count per test process; tests reset it, run, and require zero
 // live blocks afterwards. Not thread-safe: single-threaded tests only.
 struct counting_stats {
-  long live = 0;     // blocks obtained and not yet freed
-  long calls = 0;    // calls of calloc and realloc(NULL, n)
-  long reallocs = 0; // calls of realloc on an existing block
+  long live = 0;      // blocks obtained and not yet freed
+  long calls = 0;     // calls of calloc and realloc(NULL, n)
+  long reallocs = 0;  // calls of realloc on an existing block
 };
 
 inline counting_stats &stats() {

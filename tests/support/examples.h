@@ -53,10 +53,14 @@ class json_reader {
         while (i_ < s_.size() && (isdigit(static_cast<unsigned char>(s_[i_])) || s_[i_] == '-'))
           value += s_[i_++];
       }
-      if (key == "markdown") ex.markdown = value;
-      else if (key == "html") ex.html = value;
-      else if (key == "section") ex.section = value;
-      else if (key == "number") ex.number = std::stoi(value);
+      if (key == "markdown")
+        ex.markdown = value;
+      else if (key == "html")
+        ex.html = value;
+      else if (key == "section")
+        ex.section = value;
+      else if (key == "number")
+        ex.number = std::stoi(value);
       skip_ws();
     } while (eat(','));
     return eat('}');
@@ -73,11 +77,21 @@ class json_reader {
       if (i_ >= s_.size()) return false;
       char e = s_[i_++];
       switch (e) {
-        case 'n': out += '\n'; break;
-        case 't': out += '\t'; break;
-        case 'r': out += '\r'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
+        case 'n':
+          out += '\n';
+          break;
+        case 't':
+          out += '\t';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
         case 'u': {
           if (i_ + 4 > s_.size()) return false;
           unsigned cp = std::stoul(s_.substr(i_, 4), nullptr, 16);
@@ -90,7 +104,9 @@ class json_reader {
           append_utf8(out, cp);
           break;
         }
-        default: out += e; break;
+        default:
+          out += e;
+          break;
       }
     }
     return eat('"');
