@@ -1,48 +1,124 @@
-// fuzz_feed.cpp: feeding text in pieces must give the same tree, positions included, as one piece.
+// fuzz_feed.cpp: feeding text in pieces, or reading it from a stream, must give the same tree,
+// positions included, as one piece.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "checked_mem.h"
 #include "fuzz_input.h"
 
-static char *parse_to_xml(const char *text, size_t len, int options, fuzz::input *pieces) {
-  vellix_parser *parser = vellix_parser_new(options);
-  if (pieces == nullptr) {
-    vellix_parser_feed(parser, text, len);
-  } else {
-    size_t at = 0;
-    while (at < len) {
-      // Sizes 1 to 16 keep the splits dense: inside CR LF, multi-byte
-      // characters, markers and entity references.
-      size_t piece = (pieces->byte() & 0x0F) + 1;
-      if (piece > len - at) piece = len - at;
-      vellix_parser_feed(parser, text + at, piece);
-      at += piece;
-    }
+namespace {
+
+constexpr unsigned char BOM[3] = {0xEF, 0xBB, 0xBF};
+
+bool bom_at(const char *text, size_t len, size_t at) {
+  return len - at >= 3 && std::memcmp(text + at, BOM, 3) == 0;
+}
+
+// A byte order mark is dropped at the start of any piece until the first
+// line has been completed, so piecewise feeding may differ from one piece
+// there by design. Pieces are chosen so that it cannot: no piece but the
+// first starts with a mark before a line end has been fed, and a mark at the
+// very start lies wholly in the first piece.
+size_t next_piece(fuzz::input &pieces, const char *text, size_t len, size_t at, bool line_ended) {
+  uint8_t b = pieces.byte();
+  // Sizes 1 to 16 keep the splits dense: inside CR LF, multi-byte
+  // characters, markers and entity references. Long pieces take the path
+  // that processes whole lines in place.
+  size_t piece = (b & 0x0F) + 1;
+  if (b & 0x40) piece *= 97;
+  if (at == 0 && bom_at(text, len, 0) && piece < 3) piece = 3;
+  if (piece > len - at) piece = len - at;
+  while (!line_ended && at + piece < len) {
+    if (std::memchr(text + at, '\n', piece) || std::memchr(text + at, '\r', piece)) break;
+    if (!bom_at(text, len, at + piece)) break;
+    piece++;
+  }
+  return piece;
+}
+
+vellix_node *parse_in_pieces(const char *text, size_t len, int options, fuzz::input pieces,
+                             bool abandon) {
+  vellix_parser *parser = vellix_parser_new_with_mem(options, fuzz::checked_mem::record());
+  size_t at = 0;
+  bool line_ended = false;
+  while (at < len && !(abandon && at >= len / 2)) {
+    uint8_t empty = pieces.size ? pieces.data[0] : 0;
+    if (empty & 0x80) vellix_parser_feed(parser, (empty & 0x20) ? nullptr : text + at, 0);
+    size_t piece = next_piece(pieces, text, len, at, line_ended);
+    vellix_parser_feed(parser, text + at, piece);
+    if (std::memchr(text + at, '\n', piece) || std::memchr(text + at, '\r', piece))
+      line_ended = true;
+    at += piece;
+  }
+  if (abandon) {
+    // Freeing an unfinished parser must take its open tree with it.
+    vellix_parser_free(parser);
+    return nullptr;
   }
   vellix_node *doc = vellix_parser_finish(parser);
+  if (vellix_parser_finish(parser) != nullptr) {
+    std::fprintf(stderr, "a second finish returned a tree\n");
+    std::abort();
+  }
   vellix_parser_free(parser);
+  return doc;
+}
+
+vellix_node *parse_from_stream(const char *text, size_t len, int options) {
+  FILE *f = fmemopen(const_cast<char *>(text), len, "rb");
+  if (f == nullptr) return vellix_parse_document(text, len, options);  // fmemopen refuses size 0
+  vellix_node *doc = vellix_parse_file(f, options);
+  std::fclose(f);
+  return doc;
+}
+
+char *xml_of(vellix_node *doc, int options) {
   char *xml = vellix_render_xml(doc, options | VELLIX_OPT_SOURCEPOS);
   vellix_node_free(doc);
   return xml;
 }
 
+void compare(const char *whole, const char *other, const char *how) {
+  if (std::strcmp(whole, other) == 0) return;
+  std::fprintf(stderr, "%s differ from one piece\n--- one piece\n%s\n--- %s\n%s\n", how, whole, how,
+               other);
+  std::abort();
+}
+
+}  // namespace
+
+// Input: an option byte (bit 7: also read through a stream), a mode byte
+// (bit 0: also free a parser fed half the text without finishing it), the
+// count of piece-size bytes that follow, those bytes, then the Markdown.
 extern "C" int FUZZ_ENTRY(const uint8_t *data, size_t size) {
   fuzz::input in{data, size};
-  int options = fuzz::options_from(in.byte());
-  size_t split = in.byte();  // the leading bytes that choose the piece sizes
+  uint8_t head = in.byte();
+  int options = fuzz::options_from(head);
+  uint8_t mode = in.byte();
+  size_t split = in.byte();
   if (split > in.size) split = in.size;
   fuzz::input pieces{in.data, split};
   const char *text = reinterpret_cast<const char *>(in.data + split);
   size_t len = in.size - split;
 
-  char *whole = parse_to_xml(text, len, options, nullptr);
-  char *fed = parse_to_xml(text, len, options, &pieces);
-  if (std::strcmp(whole, fed) != 0) {
-    std::fprintf(stderr, "pieces differ from one piece\n--- one piece\n%s\n--- pieces\n%s\n", whole, fed);
+  long live = fuzz::checked_mem::live();
+  char *whole = xml_of(vellix_parse_document(text, len, options), options);
+  vellix_node *doc = parse_in_pieces(text, len, options, pieces, false);
+  char *fed = vellix_render_xml(doc, options | VELLIX_OPT_SOURCEPOS);
+  compare(whole, fed, "pieces");
+  fuzz::checked_mem::record()->free(fed);
+  vellix_node_free(doc);
+  if (mode & 1) parse_in_pieces(text, len, options, pieces, true);
+  if (fuzz::checked_mem::live() != live) {
+    std::fprintf(stderr, "blocks made through the parser's allocator were not all freed\n");
     std::abort();
   }
+  if (head & 0x80) {
+    char *read = xml_of(parse_from_stream(text, len, options), options);
+    compare(whole, read, "stream");
+    std::free(read);
+  }
   std::free(whole);
-  std::free(fed);
   return 0;
 }

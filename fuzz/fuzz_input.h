@@ -28,17 +28,28 @@ struct input {
   uint16_t word() { return static_cast<uint16_t>(byte() | byte() << 8); }
 };
 
-// Every option bit the library reads, chosen by the bits of one byte.
+// Every option bit the library reads, chosen by bits 0 to 5 of one byte;
+// bit 6 adds every bit it does not read (the sign bit too), which must change
+// nothing. Bit 7 is left to the target.
 inline int options_from(uint8_t bits) {
-  static const int all[] = {VELLIX_OPT_SOURCEPOS,   VELLIX_OPT_SOFT_TO_HARD, VELLIX_OPT_SOFT_TO_SPACE,
-                            VELLIX_OPT_CHECK_UTF8,  VELLIX_OPT_SMART_PUNCT,  VELLIX_OPT_ALLOW_UNSAFE};
-  int options = 0;
-  for (int i = 0; i < 6; i++)
+  static const int all[] = {VELLIX_OPT_SOURCEPOS,     VELLIX_OPT_SOFT_TO_HARD,
+                            VELLIX_OPT_SOFT_TO_SPACE, VELLIX_OPT_CHECK_UTF8,
+                            VELLIX_OPT_SMART_PUNCT,   VELLIX_OPT_ALLOW_UNSAFE};
+  int options = 0, known = 0;
+  for (int i = 0; i < 6; i++) {
+    known |= all[i];
     if (bits & (1 << i)) options |= all[i];
+  }
+  if (bits & 0x40) options |= ~known;
   return options;
 }
 
-// Widths from 0 to 127, with negative ones now and then (they disable wrapping).
-inline int width_from(uint8_t b) { return (b & 0x80) ? -(b & 0x0F) : b; }
+// Widths from 0 to 127; with the high bit, one of the values at the edges:
+// negative ones (they disable wrapping like 0), the extremes of int, and
+// widths of one to three that break at every space.
+inline int width_from(uint8_t b) {
+  static const int edges[8] = {-1, -40, INT32_MIN, INT32_MAX, 1, 2, 3, 100000};
+  return (b & 0x80) ? edges[b & 7] : b;
+}
 
 }  // namespace fuzz

@@ -2,7 +2,8 @@
 """Writes seed corpora for the fuzz targets from the CommonMark 0.30 conformance examples.
 
 Each seed is the example's Markdown behind the header bytes its target reads first
-(option bits and a width or a split count), so seeds start out as real documents.
+(option bits, a width, a feeding mode and a count of piece sizes), so seeds start out
+as real documents. The tree target gets a few small programs instead.
 """
 import json
 import os
@@ -10,9 +11,40 @@ import sys
 
 HEADERS = {
     "render": b"\x00\x00",
-    "feed": b"\x02\x00",
+    "feed": b"\x02\x00\x00",
     "roundtrip": b"\x00\x28",
 }
+
+# Opcodes of the tree target (see fuzz_tree.cpp).
+NEW, SET, BEFORE, AFTER, REPLACE, PREPEND, APPEND, UNLINK, WALK, MERGE, CHECK, RENDER, FREE, \
+    PARSE, READ = range(15)
+DOC, PARA, TEXT, LINK, LIST, ITEM, EMPH, CUSTOM = 1, 8, 11, 19, 3, 4, 17, 7
+LITERAL, URL = 6, 8  # attribute selectors
+
+
+def text(s):
+    b = s.encode("utf-8")
+    return bytes([len(b)]) + b
+
+
+def tree_seeds():
+    renders = b"".join(bytes([RENDER, 0, 0, 0, 40, r]) for r in range(5))
+    # Built by hand: a paragraph with two texts and a link whose text is its URL.
+    build = bytes([1, NEW, DOC, NEW, PARA, NEW, TEXT, NEW, TEXT, NEW, LINK, NEW, TEXT,
+                   APPEND, 0, 1, APPEND, 1, 2, APPEND, 1, 3, APPEND, 1, 4, APPEND, 4, 5])
+    build += bytes([SET, 2, 0, 0, LITERAL]) + text("abc")
+    build += bytes([SET, 3, 0, 0, LITERAL]) + text("def")
+    build += bytes([SET, 4, 0, 0, URL]) + text("http://x")
+    build += bytes([SET, 5, 0, 0, LITERAL]) + text("http://x")
+    build += bytes([WALK, 0, 0, 0, 0, 0, 0]) + renders
+    build += bytes([MERGE, 1, 0, CHECK, 0, 0, READ, 2, 0, FREE, 0, 0])
+    # Parsed, then edited: parsed nodes moved under built ones and back.
+    parsed = bytes([0, PARSE, 0]) + text("# Hi *there*\n\n- a\n- [b](/u 't')\n\n> q\n")
+    parsed += bytes([NEW, CUSTOM, APPEND, 0, 2, PREPEND, 1, 3, REPLACE, 4, 5, UNLINK, 2, 0])
+    parsed += renders + bytes([WALK, 0, 0, 3, 0, 1, 0, 2, 1, 2, CHECK, 1, 0, CHECK, 0, 0])
+    lists = bytes([1, NEW, LIST, NEW, ITEM, NEW, ITEM, NEW, PARA, APPEND, 0, 1, APPEND, 0, 2,
+                   APPEND, 1, 3, SET, 0, 0, 0xF0, 3, SET, 0, 0, 0, 1]) + renders
+    return {"seed-build": build, "seed-parsed": parsed, "seed-lists": lists}
 
 
 def main():
@@ -28,10 +60,9 @@ def main():
                 f.write(header + ex["markdown"].encode("utf-8"))
     tree_dir = os.path.join(out_dir, "tree")
     os.makedirs(tree_dir, exist_ok=True)
-    # A paragraph with two texts under a document, then a check and a render.
-    with open(os.path.join(tree_dir, "seed-build"), "wb") as f:
-        f.write(bytes([0, 1, 0, 8, 0, 11, 0, 11, 6, 0, 1, 6, 1, 2, 1, 2, 0, 0, 3, 97, 98, 99,
-                       9, 0, 0, 10, 0, 0, 11, 0, 0, 0, 0, 0]))
+    for name, program in tree_seeds().items():
+        with open(os.path.join(tree_dir, name), "wb") as f:
+            f.write(program)
 
 
 if __name__ == "__main__":

@@ -18,15 +18,25 @@ namespace {
 
 using entry = int (*)(const uint8_t *, size_t);
 
+// The header bytes a target reads before the Markdown select options, widths
+// and ways of feeding; every set is tried on every conformance example.
 struct target {
   const char *name;
   entry run;
+  std::vector<std::string> headers;
 };
 
-const target targets[] = {{"render", fuzz_render_entry},
-                          {"feed", fuzz_feed_entry},
-                          {"tree", fuzz_tree_entry},
-                          {"roundtrip", fuzz_roundtrip_entry}};
+const target targets[] = {
+    {"render",
+     fuzz_render_entry,
+     {{"\x00\x00", 2}, {"\xBF\x08", 2}, {"\x12\x28", 2}, {"\xC2\x83", 2}}},
+    // Every option, a stream read and an abandoned parser; unknown option
+    // bits in single bytes; smart punctuation in pieces of 16.
+    {"feed", fuzz_feed_entry, {{"\xBF\x01\x00", 3}, {"\x41\x00\x00", 3}, {"\x10\x00\x01\x0F", 4}}},
+    {"tree", fuzz_tree_entry, {{"\x00\x00", 2}, {"\x01\x0D", 2}}},
+    {"roundtrip",
+     fuzz_roundtrip_entry,
+     {{"\x00\x00", 2}, {"\x3F\x08", 2}, {"\x12\x28", 2}, {"\x02\x81", 2}}}};
 
 std::string read_file(const std::string &path) {
   std::string bytes;
@@ -64,12 +74,12 @@ TEST_P(FuzzTarget, ReplaysKeptFindings) {
   }
 }
 
-// The header bytes select sets of options and widths; all of them are tried
-// on every example, so the feeding target checks piecewise parsing of each.
+// For the tree target an example is a program; the second header makes its
+// first operation a parse, with options, length and text from the example.
 TEST_P(FuzzTarget, RunsEveryConformanceExample) {
-  static const char *const headers[] = {"\x00\x00", "\x3F\x08", "\x12\x28", "\x02\x03"};
+  ASSERT_FALSE(vellix_test::conformance_examples().empty()) << "conformance examples not found";
   for (const auto &ex : vellix_test::conformance_examples())
-    for (const char *h : headers) run(GetParam().run, std::string(h, 2) + ex.markdown);
+    for (const std::string &h : GetParam().headers) run(GetParam().run, h + ex.markdown);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, FuzzTarget, ::testing::ValuesIn(targets),
