@@ -1,6 +1,7 @@
 // large.cpp: parses and renders a large real-world document; reports time and peak memory.
-// Usage: bench_large [MEGABYTES] (default 200). The document is the conformance
-// examples' Markdown repeated, which mixes every construct CommonMark has.
+// Usage: bench_large [MEGABYTES] [guide|examples] (default 200, guide). The
+// document is a real manual (tests/data/roundtrip_guide.md) repeated, or the
+// conformance examples' Markdown repeated, which mixes every construct.
 #include <sys/resource.h>
 
 #include <chrono>
@@ -27,12 +28,31 @@ double timed(F &&f) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+double xml_estimate(const std::string &unit, size_t size) {
+  vellix_node *doc = vellix_parse_document(unit.data(), unit.size(), 0);
+  char *xml = vellix_render_xml(doc, 0);
+  double per_byte = static_cast<double>(std::strlen(xml)) / static_cast<double>(unit.size());
+  std::free(xml);
+  vellix_node_free(doc);
+  return per_byte * static_cast<double>(size);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 200;
+  bool examples = argc > 2 && std::strcmp(argv[2], "examples") == 0;
   std::string unit;
-  for (const auto &ex : vellix_test::conformance_examples()) unit += ex.markdown + "\n";
+  if (examples) {
+    for (const auto &ex : vellix_test::conformance_examples()) unit += ex.markdown + "\n";
+  } else if (FILE *f = std::fopen(VELLIX_TEST_DATA "/roundtrip_guide.md", "rb")) {
+    char block[4096];
+    size_t got;
+    while ((got = std::fread(block, 1, sizeof block, f)) > 0) unit.append(block, got);
+    std::fclose(f);
+    unit += "\n";
+  }
+  if (unit.empty()) return 1;
   std::string text;
   text.reserve(megabytes << 20);
   while (text.size() + unit.size() <= (megabytes << 20)) text += unit;
@@ -54,6 +74,13 @@ int main(int argc, char **argv) {
       {"man", [](vellix_node *d) { return vellix_render_man(d, 0, 0); }},
   };
   for (auto &r : renderers) {
+    // One output buffer holds at most 1 GiB: past that the library stops the
+    // process, by design. XML can run to several times the input, so its size
+    // is estimated from one unit first.
+    if (std::strcmp(r.name, "xml") == 0 && xml_estimate(unit, text.size()) > (900.0 * (1 << 20))) {
+      std::printf("%-11s skipped: the output would pass the 1 GiB buffer limit\n", r.name);
+      continue;
+    }
     char *out = nullptr;
     double s = timed([&] { out = r.render(doc); });
     std::printf("%-11s %7.3f s  output %7.1f MB  peak %ld MiB\n", r.name, s,
