@@ -24,7 +24,10 @@ vellix_node *make_document(vellix_mem *mem) {
 }
 
 // The inline phase: every paragraph and heading turns its raw text into
-// inline children, and the raw text is dropped once it has served.
+// inline children, and the raw text is dropped once it has served. Text
+// nodes only ever appear under these two, so merging adjacent ones block by
+// block, while the block's nodes are fresh in the cache, leaves the same tree
+// as one merge over the whole document would, without that second walk.
 void parse_inlines(vellix_parser *parser) {
   vellix_iter *iter = vellix_iter_new(parser->document);
   vellix_event_type ev;
@@ -37,6 +40,7 @@ void parse_inlines(vellix_parser *parser) {
     if (node->literal) parser->mem->free(node->literal);
     node->literal = nullptr;
     node->literal_len = 0;
+    consolidate_text_runs(node);
   }
   vellix_iter_free(iter);
 }
@@ -84,7 +88,6 @@ vellix_node *vellix_parser_finish(vellix_parser *parser) {
   parser->references->expansion_limit = limit > MIN_EXPANSION_LIMIT ? limit : MIN_EXPANSION_LIMIT;
   parse_inlines(parser);
   vellix_strbuf_release(&parser->leaf_text);
-  vellix_consolidate_text_nodes(parser->document);
   vellix_strbuf_release(&parser->line_buf);
   return parser->document;
 }

@@ -1,5 +1,61 @@
 // consolidate.cpp: merging runs of adjacent text nodes into the first of each run.
+#include <cstring>
+
 #include "tree/iter.h"
+
+namespace vellix {
+
+namespace {
+
+// Merges the run of text siblings after text into it. The run's length is
+// known before anything is copied, so the first literal is grown once to its
+// final size and each other literal is copied once, straight into place.
+void merge_text_run(vellix_iter *iter, vellix_node *text) {
+  int64_t total = text->literal_len;
+  for (vellix_node *sib = text->next; sib && sib->type == VELLIX_NODE_TEXT; sib = sib->next)
+    total += sib->literal_len;
+  // The limit of any one buffer applies to the merged literal too.
+  vellix_strbuf buf = strbuf_with(text->mem);
+  if (total > VELLIX_STRBUF_MAX) vellix_strbuf_grow(&buf, VELLIX_STRBUF_MAX + 1);
+  auto len = static_cast<int32_t>(total);
+  auto *out = static_cast<unsigned char *>(text->mem->realloc(text->literal, len + 1));
+  int32_t at = text->literal ? text->literal_len : 0;
+  vellix_node *sib = text->next;
+  while (sib && sib->type == VELLIX_NODE_TEXT) {
+    vellix_iter_next(iter);
+    if (sib->literal_len > 0)
+      std::memcpy(out + at, sib->literal, static_cast<size_t>(sib->literal_len));
+    at += sib->literal_len;
+    vellix_node *after = sib->next;
+    text->end_column = sib->end_column;
+    vellix_node_free(sib);
+    sib = after;
+  }
+  out[at] = 0;
+  text->literal = out;
+  text->literal_len = at;
+}
+
+}  // namespace
+
+// The walk shared by both entry points; the iterator is the caller's.
+void consolidate_with(vellix_iter *iter) {
+  while (vellix_iter_next(iter) != VELLIX_EVENT_DONE) {
+    vellix_node *text = iter->node;
+    if (iter->ev_type != VELLIX_EVENT_ENTER || text->type != VELLIX_NODE_TEXT) continue;
+    vellix_node *sib = text->next;
+    if (sib == nullptr || sib->type != VELLIX_NODE_TEXT) continue;
+    merge_text_run(iter, text);
+  }
+}
+
+// The parser merges block by block, so its iterator lives on the stack.
+void consolidate_text_runs(vellix_node *root) {
+  vellix_iter iter = {root->mem, root, VELLIX_EVENT_NONE, nullptr, VELLIX_EVENT_ENTER, root};
+  consolidate_with(&iter);
+}
+
+}  // namespace vellix
 
 using namespace vellix;
 
@@ -12,27 +68,7 @@ extern "C" {
 void vellix_consolidate_text_nodes(vellix_node *root) {
   if (root == nullptr) return;
   vellix_iter *iter = vellix_iter_new(root);
-  vellix_strbuf buf = strbuf_with(root->mem);
-  while (vellix_iter_next(iter) != VELLIX_EVENT_DONE) {
-    vellix_node *text = iter->node;
-    if (iter->ev_type != VELLIX_EVENT_ENTER || text->type != VELLIX_NODE_TEXT) continue;
-    vellix_node *sib = text->next;
-    if (sib == nullptr || sib->type != VELLIX_NODE_TEXT) continue;
-    vellix_strbuf_clear(&buf);
-    vellix_strbuf_append(&buf, text->literal, text->literal_len);
-    while (sib && sib->type == VELLIX_NODE_TEXT) {
-      vellix_iter_next(iter);
-      vellix_strbuf_append(&buf, sib->literal, sib->literal_len);
-      vellix_node *after = sib->next;
-      text->end_column = sib->end_column;
-      vellix_node_free(sib);
-      sib = after;
-    }
-    if (text->literal) text->mem->free(text->literal);
-    text->literal_len = buf.size;
-    text->literal = vellix_strbuf_take(&buf);
-  }
-  vellix_strbuf_release(&buf);
+  consolidate_with(iter);
   vellix_iter_free(iter);
 }
 

@@ -32,4 +32,8 @@ inline bool is_leaf_type(int type) {
   }
 }
 
+// vellix_consolidate_text_nodes without allocating its iterator; root must
+// not be NULL.
+void consolidate_text_runs(vellix_node *root);
+
 }  // namespace vellix
