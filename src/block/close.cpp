@@ -30,9 +30,14 @@ void set_end_position(vellix_parser *parser, vellix_node *block) {
   block->end_column = n;
 }
 
+// The literal is an exact-size copy and leaf_text keeps its storage for the
+// next leaf block: one allocation per block, where handing the buffer over
+// made every block regrow a fresh one line by line.
 void hand_over_text(vellix_parser *parser, vellix_node *block) {
-  block->literal_len = parser->leaf_text.size;
-  block->literal = vellix_strbuf_take(&parser->leaf_text);
+  vellix_strbuf *text = &parser->leaf_text;
+  block->literal_len = text->size;
+  block->literal = copy_bytes(parser->mem, text->ptr, text->size);
+  vellix_strbuf_clear(text);
 }
 
 // The first line of a fence's text is its info string, not code.
