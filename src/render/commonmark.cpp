@@ -120,16 +120,39 @@ void update_tight_item(vellix_render_state *state, vellix_node *node) {
   state->tight_item = tight;
 }
 
+// "-" for bullets; the list's own delimiter for ordered lists.
+char usual_marker(vellix_node *list) {
+  if (vellix_node_get_list_type(list) == VELLIX_LIST_BULLET) return '-';
+  return vellix_node_get_list_delim(list) == VELLIX_DELIM_PAREN ? ')' : '.';
+}
+
+// CommonMark 0.30 starts a new list where the bullet character or the
+// delimiter changes, so a list that directly follows one written with the
+// same marker takes the other marker of its kind; it would join the one
+// before otherwise.
+char choose_marker(vellix_render_state *state, vellix_node *list) {
+  char usual = usual_marker(list);
+  vellix_node *prev = list->prev;
+  if (!prev || prev->type != VELLIX_NODE_LIST || closed_marker(state, prev) != usual) return usual;
+  switch (usual) {
+    case '-':
+      return '*';
+    case '.':
+      return ')';
+    default:
+      return '.';
+  }
+}
+
 // Writes the item's marker into out (at least 32 bytes) and returns its width.
 int32_t item_marker(vellix_render_state *state, vellix_node *item, char *out) {
   vellix_node *list = item->parent;
-  if (vellix_node_get_list_type(list) == VELLIX_LIST_BULLET) {
-    memcpy(out, "  - ", 5);
-    return 4;
-  }
+  char marker = list_marker(state, list);
+  if (!marker) marker = usual_marker(list);
+  if (vellix_node_get_list_type(list) == VELLIX_LIST_BULLET)
+    return snprintf(out, 32, "  %c ", marker);
   int64_t number = item_number(state, item);
-  const char *delim = vellix_node_get_list_delim(list) == VELLIX_DELIM_PAREN ? ")" : ".";
-  return snprintf(out, 32, "%lld%s%s", static_cast<long long>(number), delim,
+  return snprintf(out, 32, "%lld%c%s", static_cast<long long>(number), marker,
                   number < 10 ? "  " : " ");
 }
 
@@ -313,7 +336,7 @@ int enter_node(vellix_render_state *state, vellix_node *node) {
       vellix_strbuf_append_cstr(state->prefix, "> ");
       break;
     case VELLIX_NODE_LIST:
-      open_list(state, node);
+      open_list(state, node, choose_marker(state, node));
       break;
     case VELLIX_NODE_ITEM: {
       int32_t width = item_marker(state, node, marker);
@@ -398,12 +421,9 @@ void exit_node(vellix_render_state *state, vellix_node *node) {
       break;
     case VELLIX_NODE_LIST:
       close_list(state, node);
-      if (node->next && node->next->type == VELLIX_NODE_LIST) {
-        // Without a separator the two lists would read back as one.
-        state->request_line_end(state);
-        emit_literal(state, "<!-- end list -->");
-        state->request_blank_line(state);
-      }
+      // A blank line stays where a separator once stood; the next list's
+      // marker is what keeps the two apart (choose_marker).
+      if (node->next && node->next->type == VELLIX_NODE_LIST) state->request_blank_line(state);
       break;
     case VELLIX_NODE_ITEM:
       cut_prefix(state, item_marker(state, node, marker));

@@ -118,19 +118,22 @@ void emit(vellix_render_state *state, const char *text, bool wrap, vellix_escape
   }
 }
 
-// One per open list: the item numbered last in it and its number.
+// One per open list: the item numbered last in it and its number, and the
+// marker its items are written with.
 struct list_number {
   vellix_node *list;
   vellix_node *item;
   int64_t number;
   list_number *next;
+  char marker;
 };
 
 }  // namespace
 
-void open_list(vellix_render_state *state, vellix_node *list) {
+void open_list(vellix_render_state *state, vellix_node *list, char marker) {
   auto *entry = static_cast<list_number *>(state->mem->calloc(1, sizeof(list_number)));
   entry->list = list;
+  entry->marker = marker;
   entry->next = static_cast<list_number *>(state->list_numbers);
   state->list_numbers = entry;
 }
@@ -138,8 +141,19 @@ void open_list(vellix_render_state *state, vellix_node *list) {
 void close_list(vellix_render_state *state, vellix_node *list) {
   auto *top = static_cast<list_number *>(state->list_numbers);
   if (!top || top->list != list) return;
+  state->closed_list = list;
+  state->closed_list_marker = top->marker;
   state->list_numbers = top->next;
   state->mem->free(top);
+}
+
+char list_marker(const vellix_render_state *state, const vellix_node *list) {
+  auto *top = static_cast<const list_number *>(state->list_numbers);
+  return top && top->list == list ? top->marker : 0;
+}
+
+char closed_marker(const vellix_render_state *state, const vellix_node *list) {
+  return state->closed_list == list ? state->closed_list_marker : 0;
 }
 
 int64_t item_number(vellix_render_state *state, vellix_node *item) {
@@ -194,7 +208,9 @@ char *run_renderer(vellix_node *root, int32_t options, int32_t width, char_write
                                .request_line_end = request_line_end,
                                .request_blank_line = request_blank_line,
                                .emit = emit,
-                               .list_numbers = nullptr};
+                               .list_numbers = nullptr,
+                               .closed_list = nullptr,
+                               .closed_list_marker = 0};
 
   vellix_iter *iter = vellix_iter_new(root);
   vellix_event_type ev;

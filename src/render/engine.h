@@ -52,6 +52,10 @@ struct vellix_render_state {
   void (*request_blank_line)(vellix_render_state *state);
   void (*emit)(vellix_render_state *state, const char *text, bool wrap, vellix_escape_mode mode);
   void *list_numbers;  // open lists and their last numbered items; see item_number
+  // The list whose exit came last and the marker it was opened with, so that
+  // a list entered right after it can still tell which marker to avoid.
+  vellix_node *closed_list;
+  char closed_list_marker;
 };
 
 // Walks root with handler and returns the newline-terminated output, owned by
@@ -68,9 +72,16 @@ void emit_code_point(vellix_render_state *state, int32_t c);
 // close_list on a list's enter and exit events; item_number then gives the
 // list's start plus the item's previous siblings, counting only when the
 // item is not the one last numbered or the one after it.
-void open_list(vellix_render_state *state, vellix_node *list);
+//
+// open_list also keeps the marker character the back end chose for the
+// list's items (0 for none): list_marker gives it back while the list is the
+// innermost open one, and closed_marker for the list closed last, 0 for any
+// other list.
+void open_list(vellix_render_state *state, vellix_node *list, char marker = 0);
 void close_list(vellix_render_state *state, vellix_node *list);
 int64_t item_number(vellix_render_state *state, vellix_node *item);
+char list_marker(const vellix_render_state *state, const vellix_node *list);
+char closed_marker(const vellix_render_state *state, const vellix_node *list);
 
 // Fixed markup, the common case of emit.
 inline void emit_literal(vellix_render_state *state, const char *text) {

@@ -67,12 +67,6 @@ const std::vector<cm_case> &blocks() {
       {"parenthesis delimiter",
        [] { return doc({ordered(1, true, {item({para({text("a")})})}, VELLIX_DELIM_PAREN)}); },
        "1)  a\n"},
-      {"adjacent lists are kept apart",
-       [] {
-         return doc({bullets(true, {item({para({text("a")})})}),
-                     bullets(true, {item({para({text("b")})})})});
-       },
-       "  - a\n\n<!-- end list -->\n\n  - b\n"},
       {"blank line between a paragraph and a tight list survives",
        [] {
          return doc({para({text("a")}), bullets(true, {item({para({text("b")})})})});
@@ -233,12 +227,91 @@ const std::vector<cm_case> &inlines() {
   return cases;
 }
 
+vellix_node *bullet_of(const char *s) { return bullets(true, {item({para({text(s)})})}); }
+vellix_node *numbered_of(const char *s, vellix_delim_type delim) {
+  return ordered(1, true, {item({para({text(s)})})}, delim);
+}
+
+// Lists that directly follow lists: each must read back as the tree it was
+// written from.
+const std::vector<cm_case> &read_back_cases() {
+  static const std::vector<cm_case> cases = {
+      {"two bullet lists",
+       [] {
+         return doc({bullet_of("a"), bullet_of("b")});
+       },
+       "  - a\n\n  * b\n"},
+      {"three bullet lists alternate",
+       [] {
+         return doc({bullet_of("a"), bullet_of("b"), bullet_of("c")});
+       },
+       "  - a\n\n  * b\n\n  - c\n"},
+      {"ordered lists with the same delimiter",
+       [] {
+         return doc({numbered_of("a", VELLIX_DELIM_PAREN), numbered_of("b", VELLIX_DELIM_PAREN)});
+       },
+       "1)  a\n\n1.  b\n"},
+      {"delimiters that already differ are kept, the next one switches",
+       [] {
+         return doc({numbered_of("a", VELLIX_DELIM_PERIOD), numbered_of("b", VELLIX_DELIM_PAREN),
+                     numbered_of("c", VELLIX_DELIM_PAREN)});
+       },
+       "1.  a\n\n1)  b\n\n1.  c\n"},
+      {"lists of different kinds keep their markers",
+       [] {
+         return doc({bullet_of("a"), numbered_of("b", VELLIX_DELIM_PERIOD), bullet_of("c")});
+       },
+       "  - a\n\n1.  b\n\n  - c\n"},
+      {"adjacent lists in a tight item stay tight",
+       [] {
+         return doc({bullets(true, {item({para({text("a")}), bullet_of("b"), bullet_of("c")})})});
+       },
+       "  - a\n      - b\n      * c\n"},
+      {"adjacent lists in a quote",
+       [] {
+         return doc({quote({bullet_of("a"), bullet_of("b")})});
+       },
+       ">   - a\n> \n>   * b\n"},
+      {"a list nested in a switched one has its own usual marker",
+       [] {
+         return doc({bullet_of("a"), bullets(true, {item({para({text("b")}), bullet_of("c")}),
+                                                    item({para({text("d")})})})});
+       },
+       "  - a\n\n  * b\n      - c\n  * d\n"},
+      {"a list after a paragraph after a list is not switched",
+       [] {
+         return doc({bullet_of("a"), para({text("p")}), bullet_of("b")});
+       },
+       "  - a\n\np\n\n  - b\n"},
+  };
+  return cases;
+}
+
+std::string html_of(vellix_node *root, int options = 0) {
+  char *html = vellix_render_html(root, options);
+  std::string s = html;
+  free(html);
+  return s;
+}
+
 void run_cases(const std::vector<cm_case> &cases) {
   for (const cm_case &c : cases) EXPECT_EQ(cm(c.tree(), c.options, c.width), c.expected) << c.name;
 }
 
 TEST(CommonmarkTest, Blocks) { run_cases(blocks()); }
 TEST(CommonmarkTest, Inlines) { run_cases(inlines()); }
+
+TEST(CommonmarkTest, AdjacentListsReadBack) {
+  for (const cm_case &c : read_back_cases()) {
+    vellix_node *tree = c.tree();
+    std::string expected_html = html_of(tree, c.options);
+    std::string written = cm(tree, c.options, c.width);
+    EXPECT_EQ(written, c.expected) << c.name;
+    vellix_node *back = vellix_parse_document(written.data(), written.size(), 0);
+    EXPECT_EQ(html_of(back), expected_html) << c.name << "\nwritten:\n" << written;
+    vellix_node_free(back);
+  }
+}
 
 TEST(CommonmarkTest, WrapsAtTheWidthWithItemIndent) {
   auto tree = [] {
