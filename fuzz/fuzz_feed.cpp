@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "checked_mem.h"
 #include "fuzz_input.h"
@@ -73,6 +74,19 @@ vellix_node *parse_from_stream(const char *text, size_t len, int options) {
   return doc;
 }
 
+// The text written over and over to span several of the stream reader's
+// blocks, or empty where a block would begin with a byte order mark before
+// the first line end (the reader drops it there, by the same rule as pieces).
+std::string spanning_blocks(const char *text, size_t len) {
+  constexpr size_t BLOCK = 4096;
+  std::string big;
+  while (len && big.size() <= 3 * BLOCK) big.append(text, len);
+  size_t line_end = big.find_first_of("\r\n");
+  for (size_t at = BLOCK; at < big.size() && at < line_end; at += BLOCK)
+    if (bom_at(big.data(), big.size(), at)) return std::string();
+  return big;
+}
+
 char *xml_of(vellix_node *doc, int options) {
   char *xml = vellix_render_xml(doc, options | VELLIX_OPT_SOURCEPOS);
   vellix_node_free(doc);
@@ -89,7 +103,8 @@ void compare(const char *whole, const char *other, const char *how) {
 }  // namespace
 
 // Input: an option byte (bit 7: also read through a stream), a mode byte
-// (bit 0: also free a parser fed half the text without finishing it), the
+// (bit 0: also free a parser fed half the text without finishing it; bit 1:
+// also read the text repeated over several stream blocks), the
 // count of piece-size bytes that follow, those bytes, then the Markdown.
 extern "C" int FUZZ_ENTRY(const uint8_t *data, size_t size) {
   fuzz::input in{data, size};
@@ -118,6 +133,14 @@ extern "C" int FUZZ_ENTRY(const uint8_t *data, size_t size) {
     char *read = xml_of(parse_from_stream(text, len, options), options);
     compare(whole, read, "stream");
     std::free(read);
+  }
+  std::string big = (mode & 2) ? spanning_blocks(text, len) : std::string();
+  if (!big.empty()) {
+    char *big_whole = xml_of(vellix_parse_document(big.data(), big.size(), options), options);
+    char *blocks = xml_of(parse_from_stream(big.data(), big.size(), options), options);
+    compare(big_whole, blocks, "stream blocks");
+    std::free(blocks);
+    std::free(big_whole);
   }
   std::free(whole);
   return 0;

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "fuzz_input.h"
 #include "markup_check.h"
@@ -16,12 +17,22 @@ namespace {
 }  // namespace
 
 // Input: an option byte (bit 7: also convert with vellix_markdown_to_html),
-// a width byte, then the Markdown.
+// a width byte, a repeat count, then the Markdown. A repeat count above 0
+// writes the Markdown that many times 64 over, up to 256 KiB: short inputs
+// then nest thousands deep or run long, beyond what the input size allows.
 extern "C" int FUZZ_ENTRY(const uint8_t *data, size_t size) {
   fuzz::input in{data, size};
   uint8_t head = in.byte();
   int options = fuzz::options_from(head);
   int width = fuzz::width_from(in.byte());
+  size_t repeat = in.byte() * size_t{64};
+  std::string copies;
+  if (repeat && in.size) {
+    if (repeat > (size_t{256} << 10) / in.size) repeat = (size_t{256} << 10) / in.size;
+    for (size_t i = 0; i < repeat; i++)
+      copies.append(reinterpret_cast<const char *>(in.data), in.size);
+    in = {reinterpret_cast<const uint8_t *>(copies.data()), copies.size()};
+  }
   const char *text = reinterpret_cast<const char *>(in.data);
   vellix_node *doc = vellix_parse_document(text, in.size, options);
 
