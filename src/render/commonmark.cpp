@@ -325,6 +325,40 @@ void write_soft_break(vellix_render_state *state) {
   }
 }
 
+// True when the break is written as a line end (see write_soft_break).
+bool ends_line(const vellix_render_state *state, const vellix_node *node) {
+  if (node->type == VELLIX_NODE_LINEBREAK) return true;
+  if (node->type != VELLIX_NODE_SOFTBREAK) return false;
+  int32_t options = state->options;
+  return (options & VELLIX_OPT_SOFT_TO_HARD) ||
+         (state->width == 0 && !(options & VELLIX_OPT_SOFT_TO_SPACE));
+}
+
+// An ATX heading is one line, so a heading whose breaks end lines is written
+// as underlined paragraph text instead, which CommonMark 0.30 allows at
+// levels 1 and 2 only. In a tight item no blank line can come before it, and
+// then it would join a paragraph just before it, or a quote's or list's last
+// paragraph as lazy continuation lines, so there the one-line form stays.
+bool is_setext(const vellix_render_state *state, vellix_node *heading) {
+  if (vellix_node_get_heading_level(heading) > 2) return false;
+  if (vellix_node *prev = heading->prev;
+      prev && state->tight_item &&
+      (prev->type == VELLIX_NODE_PARAGRAPH || prev->type == VELLIX_NODE_BLOCK_QUOTE ||
+       prev->type == VELLIX_NODE_LIST))
+    return false;
+  // A walk without recursion: headings hold inlines of any depth.
+  for (vellix_node *n = heading->first_child; n;) {
+    if (ends_line(state, n)) return true;
+    if (n->first_child) {
+      n = n->first_child;
+      continue;
+    }
+    while (n != heading && !n->next) n = n->parent;
+    n = n == heading ? nullptr : n->next;
+  }
+  return false;
+}
+
 // ---- node handler ----------------------------------------------------------
 
 int enter_node(vellix_render_state *state, vellix_node *node) {
@@ -359,6 +393,8 @@ int enter_node(vellix_render_state *state, vellix_node *node) {
       state->request_blank_line(state);
       break;
     case VELLIX_NODE_HEADING:
+      // Underlined text breaks and wraps like a paragraph: no marker, no no_wrap.
+      if (is_setext(state, node)) break;
       for (int32_t i = vellix_node_get_heading_level(node); i > 0; i--) emit_literal(state, "#");
       emit_literal(state, " ");
       state->at_content_start = true;
@@ -438,6 +474,10 @@ void exit_node(vellix_render_state *state, vellix_node *node) {
       state->request_blank_line(state);
       break;
     case VELLIX_NODE_HEADING:
+      if (is_setext(state, node)) {
+        state->request_line_end(state);
+        emit_literal(state, vellix_node_get_heading_level(node) == 1 ? "===" : "---");
+      }
       state->no_wrap = false;
       state->request_blank_line(state);
       break;

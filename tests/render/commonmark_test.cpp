@@ -232,10 +232,47 @@ vellix_node *numbered_of(const char *s, vellix_delim_type delim) {
   return ordered(1, true, {item({para({text(s)})})}, delim);
 }
 
-// Lists that directly follow lists: each must read back as the tree it was
-// written from.
+// Headings whose breaks end lines, and lists that directly follow lists:
+// each must read back as the tree it was written from.
 const std::vector<cm_case> &read_back_cases() {
   static const std::vector<cm_case> cases = {
+      {"soft break in a level-1 heading: underlined",
+       [] {
+         return doc({heading(1, {text("a"), soft(), text("b")})});
+       },
+       "a\nb\n===\n"},
+      {"hard break in a level-2 heading, at a width too",
+       [] {
+         return doc({heading(2, {text("a"), hard(), text("b")})});
+       },
+       "a  \nb\n---\n", 0, 72},
+      {"break deep in the heading's inlines",
+       [] {
+         return doc({heading(2, {emph({strong({text("a"), soft(), text("b")})})})});
+       },
+       "***a\nb***\n---\n"},
+      {"soft to hard makes the soft break a hard one",
+       [] {
+         return doc({heading(1, {text("a"), soft(), text("b")})});
+       },
+       "a  \nb\n===\n", VELLIX_OPT_SOFT_TO_HARD},
+      {"line starts in an underlined heading are escaped as in a paragraph",
+       [] {
+         return doc({heading(1, {text("a"), soft(), text("- b"), soft(), text("=")})});
+       },
+       "a\n\\- b\n\\=\n===\n"},
+      {"underlined heading between paragraphs",
+       [] {
+         return doc(
+             {para({text("p")}), heading(1, {text("a"), soft(), text("b")}), para({text("q")})});
+       },
+       "p\n\na\nb\n===\n\nq\n"},
+      {"underlined heading in a quote and first in a tight item",
+       [] {
+         return doc({quote({heading(1, {text("a"), soft(), text("b")})}),
+                     bullets(true, {item({heading(2, {text("c"), soft(), text("d")})})})});
+       },
+       "> a\n> b\n> ===\n\n  - c\n    d\n    ---\n"},
       {"two bullet lists",
        [] {
          return doc({bullet_of("a"), bullet_of("b")});
@@ -287,6 +324,35 @@ const std::vector<cm_case> &read_back_cases() {
   return cases;
 }
 
+// Unchanged one-line headings where an underlined one is not needed or
+// would merge with what comes before.
+const std::vector<cm_case> &one_line_headings() {
+  static const std::vector<cm_case> cases = {
+      {"level 3 and below have no underlined form",
+       [] {
+         return doc({heading(3, {text("a"), soft(), text("b")})});
+       },
+       "### a b\n"},
+      {"at a width a soft break is a space",
+       [] {
+         return doc({heading(1, {text("a"), soft(), text("b")})});
+       },
+       "# a b\n", 0, 72},
+      {"soft to space",
+       [] {
+         return doc({heading(1, {text("a"), soft(), text("b")})});
+       },
+       "# a b\n", VELLIX_OPT_SOFT_TO_SPACE},
+      {"after a paragraph in a tight item, which it would join",
+       [] {
+         return doc({bullets(
+             true, {item({para({text("p")}), heading(1, {text("a"), soft(), text("b")})})})});
+       },
+       "  - p\n    # a b\n"},
+  };
+  return cases;
+}
+
 std::string html_of(vellix_node *root, int options = 0) {
   char *html = vellix_render_html(root, options);
   std::string s = html;
@@ -300,10 +366,12 @@ void run_cases(const std::vector<cm_case> &cases) {
 
 TEST(CommonmarkTest, Blocks) { run_cases(blocks()); }
 TEST(CommonmarkTest, Inlines) { run_cases(inlines()); }
+TEST(CommonmarkTest, OneLineHeadings) { run_cases(one_line_headings()); }
 
-TEST(CommonmarkTest, AdjacentListsReadBack) {
+TEST(CommonmarkTest, BreakingHeadingsAndAdjacentListsReadBack) {
   for (const cm_case &c : read_back_cases()) {
     vellix_node *tree = c.tree();
+    // With soft to hard, the hard breaks asked for are what must come back.
     std::string expected_html = html_of(tree, c.options);
     std::string written = cm(tree, c.options, c.width);
     EXPECT_EQ(written, c.expected) << c.name;
