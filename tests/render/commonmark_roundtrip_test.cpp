@@ -6,6 +6,7 @@
 #include <map>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "examples.h"
 #include "vellix.h"
@@ -63,21 +64,50 @@ std::map<std::string, known_failure> known_failures() {
   return known;
 }
 
-std::string collapse_space(const std::string &html) {
-  static const std::regex space("\\s+");
-  return std::regex_replace(html, space, " ");
+// What wrapping may change in a document and nothing else: every soft break
+// becomes a space in the text around it and, when collapse is set, every run
+// of spaces in text becomes one. Code, raw HTML and structure stay exact.
+std::string reflowed_html_of(const std::string &markdown, bool collapse) {
+  vellix_node *doc = vellix_parse_document(markdown.data(), markdown.size(), 0);
+  std::vector<vellix_node *> breaks, texts;
+  vellix_iter *it = vellix_iter_new(doc);
+  while (vellix_iter_next(it) != VELLIX_EVENT_DONE) {
+    vellix_node *n = vellix_iter_get_node(it);
+    if (vellix_iter_get_event_type(it) == VELLIX_EVENT_ENTER &&
+        vellix_node_get_type(n) == VELLIX_NODE_SOFTBREAK)
+      breaks.push_back(n);
+  }
+  vellix_iter_free(it);
+  for (vellix_node *b : breaks) {
+    vellix_node *space = vellix_node_new(VELLIX_NODE_TEXT);
+    vellix_node_set_literal(space, " ");
+    vellix_node_replace(b, space);
+    vellix_node_free(b);
+  }
+  vellix_consolidate_text_nodes(doc);
+  if (collapse) {
+    static const std::regex spaces(" +");
+    it = vellix_iter_new(doc);
+    while (vellix_iter_next(it) != VELLIX_EVENT_DONE) {
+      vellix_node *n = vellix_iter_get_node(it);
+      if (vellix_node_get_type(n) == VELLIX_NODE_TEXT)
+        vellix_node_set_literal(
+            n, std::regex_replace(vellix_node_get_literal(n), spaces, " ").c_str());
+    }
+    vellix_iter_free(it);
+  }
+  std::string html = take(vellix_render_html(doc, html_options));
+  vellix_node_free(doc);
+  return html;
 }
 
 // What a listed example must still satisfy, so that the list cannot hide a
 // new fault of another kind.
-bool holds_as_far_as_listed(const known_failure &k, const std::string &expected,
-                            const std::string &got) {
-  if (k.kind == "reflow") return collapse_space(expected) == collapse_space(got);
-  if (k.kind == "separator") {
-    static const std::regex comment("<!-- end list -->\n");
-    return std::regex_replace(got, comment, "") == expected;
-  }
-  return false;
+bool holds_as_far_as_listed(const known_failure &k, const std::string &markdown,
+                            const std::string &written) {
+  if (k.kind != "reflow" && k.kind != "spaces") return false;
+  bool collapse = k.kind == "spaces";
+  return reflowed_html_of(written, collapse) == reflowed_html_of(markdown, collapse);
 }
 
 TEST(CommonmarkRoundTrip, ConformanceExamplesReadBackTheSame) {
@@ -97,7 +127,7 @@ TEST(CommonmarkRoundTrip, ConformanceExamplesReadBackTheSame) {
         EXPECT_FALSE(listed) << "example " << ex.number << " at width " << width
                              << " now holds; remove it from roundtrip_known_failures.txt";
       } else {
-        EXPECT_TRUE(listed && holds_as_far_as_listed(known[key], expected, got))
+        EXPECT_TRUE(listed && holds_as_far_as_listed(known[key], ex.markdown, written))
             << "example " << ex.number << " at width " << width
             << (listed ? " (listed as " + known[key].kind + ")" : "") << "\nmarkdown:\n"
             << ex.markdown << "\nwritten:\n"
@@ -124,10 +154,10 @@ TEST(CommonmarkRoundTrip, WrappingNeverStartsABlock) {
   for (const char *container : containers) {
     for (const char *hazard : hazards) {
       std::string md = std::string(container) + "aa bbb " + hazard + " cc d " + hazard + "\n";
-      std::string expected = collapse_space(html_of(md));
+      std::string expected = reflowed_html_of(md, false);
       for (int width = 1; width <= 24; width++) {
         std::string written = commonmark_of(md, width);
-        EXPECT_EQ(collapse_space(html_of(written)), expected)
+        EXPECT_EQ(reflowed_html_of(written, false), expected)
             << "width " << width << "\nmarkdown:\n"
             << md << "written:\n"
             << written;
@@ -147,21 +177,15 @@ std::string read_file(const std::string &path) {
   return text;
 }
 
-std::string without_separators(const std::string &html) {
-  static const std::regex comment("<!-- end list -->\\n");
-  return std::regex_replace(html, comment, "");
-}
-
-// A long real document reads back the same at every width, up to line
-// breaks and the separators between adjacent lists, and writing what was
-// written changes nothing.
+// A long real document reads back the same at every width, up to where
+// its soft line breaks fall, and writing what was written changes nothing.
 TEST(CommonmarkRoundTrip, LongDocumentAtEveryWidth) {
   std::string guide = read_file(VELLIX_TEST_DATA "/roundtrip_guide.md");
   ASSERT_GT(guide.size(), 5000u);
-  std::string expected = collapse_space(html_of(guide));
+  std::string expected = reflowed_html_of(guide, false);
   for (int width : {0, 8, 20, 40, 72}) {
     std::string written = commonmark_of(guide, width);
-    EXPECT_EQ(collapse_space(without_separators(html_of(written))), expected) << "width " << width;
+    EXPECT_EQ(reflowed_html_of(written, false), expected) << "width " << width;
     EXPECT_EQ(commonmark_of(written, width), written) << "width " << width;
   }
 }
