@@ -29,10 +29,10 @@ vellix_node *make_document(vellix_mem *mem) {
 // block, while the block's nodes are fresh in the cache, leaves the same tree
 // as one merge over the whole document would, without that second walk.
 void parse_inlines(vellix_parser *parser) {
-  vellix_iter *iter = vellix_iter_new(parser->document);
+  vellix_iter iter = iter_over(parser->document);
   vellix_event_type ev;
-  while ((ev = vellix_iter_next(iter)) != VELLIX_EVENT_DONE) {
-    vellix_node *node = vellix_iter_get_node(iter);
+  while ((ev = iter_step(&iter)) != VELLIX_EVENT_DONE) {
+    vellix_node *node = iter.node;
     if (ev != VELLIX_EVENT_ENTER ||
         (node->type != VELLIX_NODE_PARAGRAPH && node->type != VELLIX_NODE_HEADING))
       continue;
@@ -42,7 +42,6 @@ void parse_inlines(vellix_parser *parser) {
     node->literal_len = 0;
     consolidate_text_runs(node);
   }
-  vellix_iter_free(iter);
 }
 
 }  // namespace

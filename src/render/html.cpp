@@ -7,6 +7,7 @@
 #include "foundation/strbuf.h"
 #include "render/html_out.h"
 #include "scan/scanners.h"
+#include "tree/iter.h"
 #include "tree/node.h"
 #include "vellix.h"
 
@@ -293,10 +294,10 @@ using namespace vellix;
 extern "C" char *vellix_render_html(vellix_node *root, int options) {
   if (!root) return nullptr;  // there is no allocator to free a result with
   html_state st = {strbuf_with(root->mem), options, nullptr};
-  vellix_iter *it = vellix_iter_new(root);
+  vellix_iter it = iter_over(root);
   vellix_event_type ev;
-  while ((ev = vellix_iter_next(it)) != VELLIX_EVENT_DONE) {
-    vellix_node *n = vellix_iter_get_node(it);
+  while ((ev = iter_step(&it)) != VELLIX_EVENT_DONE) {
+    vellix_node *n = it.node;
     if (st.plain && st.plain != n) {
       render_plain(&st, n);
       continue;
@@ -305,7 +306,6 @@ extern "C" char *vellix_render_html(vellix_node *root, int options) {
     if (n->type < html_handler_count) html_handlers[n->type](&st, n, entering);
     st.plain = (entering && n->type == VELLIX_NODE_IMAGE) ? n : nullptr;
   }
-  vellix_iter_free(it);
   return reinterpret_cast<char *>(vellix_strbuf_take(&st.out));
 }
 

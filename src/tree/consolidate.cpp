@@ -22,7 +22,7 @@ void merge_text_run(vellix_iter *iter, vellix_node *text) {
   int32_t at = text->literal ? text->literal_len : 0;
   vellix_node *sib = text->next;
   while (sib && sib->type == VELLIX_NODE_TEXT) {
-    vellix_iter_next(iter);
+    iter_step(iter);
     if (sib->literal_len > 0)
       std::memcpy(out + at, sib->literal, static_cast<size_t>(sib->literal_len));
     at += sib->literal_len;
@@ -40,7 +40,7 @@ void merge_text_run(vellix_iter *iter, vellix_node *text) {
 
 // The walk shared by both entry points; the iterator is the caller's.
 void consolidate_with(vellix_iter *iter) {
-  while (vellix_iter_next(iter) != VELLIX_EVENT_DONE) {
+  while (iter_step(iter) != VELLIX_EVENT_DONE) {
     vellix_node *text = iter->node;
     if (iter->ev_type != VELLIX_EVENT_ENTER || text->type != VELLIX_NODE_TEXT) continue;
     vellix_node *sib = text->next;
@@ -51,7 +51,7 @@ void consolidate_with(vellix_iter *iter) {
 
 // The parser merges block by block, so its iterator lives on the stack.
 void consolidate_text_runs(vellix_node *root) {
-  vellix_iter iter = {root->mem, root, VELLIX_EVENT_NONE, nullptr, VELLIX_EVENT_ENTER, root};
+  vellix_iter iter = iter_over(root);
   consolidate_with(&iter);
 }
 

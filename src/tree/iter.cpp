@@ -22,36 +22,9 @@ void vellix_iter_free(vellix_iter *iter) {
   if (iter) iter->mem->free(iter);
 }
 
-// The following pair is worked out from the links of the node just returned
-// and nothing else, so once a leaf's enter or any exit has been returned that
-// node may be freed: the iterator no longer refers to it.
 vellix_event_type vellix_iter_next(vellix_iter *iter) {
   if (iter == nullptr) return VELLIX_EVENT_DONE;
-  vellix_event_type ev = iter->next_ev_type;
-  vellix_node *node = iter->next_node;
-  iter->ev_type = ev;
-  iter->node = node;
-  if (ev == VELLIX_EVENT_DONE) return ev;
-  if (ev == VELLIX_EVENT_ENTER && !is_leaf_type(node->type)) {
-    if (node->first_child) {
-      iter->next_node = node->first_child;
-    } else {
-      iter->next_ev_type = VELLIX_EVENT_EXIT;
-    }
-  } else if (node == iter->root) {
-    iter->next_ev_type = VELLIX_EVENT_DONE;
-    iter->next_node = nullptr;
-  } else if (node->next) {
-    iter->next_ev_type = VELLIX_EVENT_ENTER;
-    iter->next_node = node->next;
-  } else if (node->parent) {
-    iter->next_ev_type = VELLIX_EVENT_EXIT;
-    iter->next_node = node->parent;
-  } else {
-    iter->next_ev_type = VELLIX_EVENT_DONE;
-    iter->next_node = nullptr;
-  }
-  return ev;
+  return iter_step(iter);
 }
 
 // A NULL node would leave the walk with nothing to step from, so it is refused.
