@@ -17,18 +17,21 @@ namespace {
 }  // namespace
 
 // Input: an option byte (bit 7: also convert with vellix_markdown_to_html),
-// a width byte, a repeat count, then the Markdown. A repeat count above 0
-// writes the Markdown that many times 64 over, up to 256 KiB: short inputs
-// then nest thousands deep or run long, beyond what the input size allows.
+// a width byte, a repeat byte, then the Markdown. A repeat byte of 0xF8 or
+// more writes the Markdown 64 to 8192 times over, up to 256 KiB: short
+// inputs then nest thousands deep or run long, beyond what the input size
+// allows. It is kept rare, since such inputs run a thousand times slower.
 extern "C" int FUZZ_ENTRY(const uint8_t *data, size_t size) {
   fuzz::input in{data, size};
   uint8_t head = in.byte();
   int options = fuzz::options_from(head);
   int width = fuzz::width_from(in.byte());
-  size_t repeat = in.byte() * size_t{64};
+  uint8_t repeat_byte = in.byte();
   std::string copies;
-  if (repeat && in.size) {
-    if (repeat > (size_t{256} << 10) / in.size) repeat = (size_t{256} << 10) / in.size;
+  if (repeat_byte >= 0xF8 && in.size) {
+    constexpr size_t MAX = size_t{256} << 10;
+    size_t repeat = size_t{64} << (repeat_byte - 0xF8);
+    if (repeat > MAX / in.size) repeat = MAX / in.size;
     for (size_t i = 0; i < repeat; i++)
       copies.append(reinterpret_cast<const char *>(in.data), in.size);
     in = {reinterpret_cast<const uint8_t *>(copies.data()), copies.size()};
