@@ -35,7 +35,7 @@ for t in "${targets[@]}"; do
   "$build"/fuzz/fuzz_"$t" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
     -dict=fuzz/markdown.dict -artifact_prefix="$artifacts/$t-" -print_final_stats=1 \
     ${FUZZ_FLAGS:-} "$corpus/$t" tests/regressions/"$t" >"$log" 2>&1 || rc=$?
-  grep -E '^(#[0-9]+ *DONE|==|SUMMARY|stat::|ERROR)' "$log" || true
+  grep -E '^(#[0-9]+[[:space:]]+DONE|==|SUMMARY|stat::|ERROR)' "$log" || true
   if ((rc != 0)) || compgen -G "$artifacts/$t-*" >/dev/null; then
     echo "fuzz_$t failed (exit status $rc); see $log and: $(ls "$artifacts/$t-"* 2>/dev/null)"
     exit 1
