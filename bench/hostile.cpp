@@ -1,4 +1,5 @@
 // hostile.cpp: times adversarial input families at size n and 8n and prints each growth ratio.
+// These are the library's linearity checks: speed lives here, not in timed tests.
 // Linear parsing gives a ratio near 8; every family must stay under 12.
 // The default n of 2000 keeps even the 8n documents' trees within the
 // processor's caches: beyond that, memory stalls grow the ratio of linear code
@@ -69,6 +70,31 @@ const std::vector<family> families = {
      [](size_t n) { return repeat("> - ", n) + "a\n" + repeat("\n", n); }},
     {"nested quotes then lazy lines",
      [](size_t n) { return repeat("> ", n) + "a\n" + repeat("b\n", n); }},
+    {"nested images", [](size_t n) { return repeat("![", n) + "a" + repeat("](b)", n); }},
+    {"unclosed [a](<", [](size_t n) { return repeat("[a](<", n); }},
+    {"unclosed titles", [](size_t n) { return repeat("[a](b \"", n); }},
+    {"unclosed full references", [](size_t n) { return repeat("[a][", n); }},
+    {"image openers then links", [](size_t n) { return repeat("![", n) + repeat("[a](b)", n); }},
+    {"runs that open and close", [](size_t n) { return repeat("a**a ", n); }},
+    {"emphasis in link text", [](size_t n) { return repeat("*[a*](b) ", n); }},
+    {"smart quotes", [](size_t n) { return repeat("\"a '", n); }},
+    {"unclosed <? before a bad byte", [](size_t n) { return repeat("<? a ", n) + "\xFF"; }},
+    {"unclosed <!A before a bad byte", [](size_t n) { return repeat("<!A ", n) + "\xFF"; }},
+    {"unclosed CDATA before a bad byte",
+     [](size_t n) { return repeat("<![CDATA[ a ", n) + "\xFF"; }},
+    {"nested quotes then blank lines",
+     [](size_t n) { return repeat(">", n) + " a\n" + repeat("\n", n); }},
+    {"nested lists then indented blank lines",
+     [](size_t n) { return repeat("- ", n) + "a\n" + repeat("   \n", n); }},
+    {"code in nested lists",
+     [](size_t n) { return repeat("- ", n) + "```\n" + repeat("\n", n) + "```\n"; }},
+    {"code in nested lists, varied blank lines",
+     [](size_t n) { return repeat("- ", n) + "```\n" + repeat("\n \n\t\n", n / 3) + "```\n"; }},
+    {"nested lists then lazy lines",
+     [](size_t n) { return repeat("- ", n) + "a\n" + repeat("b\n", n) + "\n\nc\n"; }},
+    {"quotes in nested lists then blank lines",
+     [](size_t n) { return repeat("- > ", n) + "a\n" + repeat("\n", n); }},
+    {"thematic break attempts in nested lists", [](size_t n) { return repeat("- ", n) + "--a\n"; }},
     {"reference definitions", many_definitions},
     {"one long definition used many times",
      [](size_t n) { return "[a]: /" + repeat("x", 50000) + "\n\n" + repeat("[a] ", n); }},

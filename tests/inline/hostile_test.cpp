@@ -1,8 +1,9 @@
-// hostile_test.cpp: inline parsing time grows linearly on adversarial paragraphs.
+// hostile_test.cpp: adversarial paragraphs parse into sound trees (their timing is
+// bench/hostile.cpp's).
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "vellix.h"
@@ -16,26 +17,13 @@ std::string repeat(const std::string &s, size_t n) {
   return out;
 }
 
-double seconds_to_parse(const std::string &text, int options) {
-  double best = 1e30;
-  for (int round = 0; round < 3; round++) {
-    auto start = std::chrono::steady_clock::now();
-    vellix_node *doc = vellix_parse_document(text.data(), text.size(), options);
-    auto end = std::chrono::steady_clock::now();
-    vellix_node_free(doc);
-    best = std::min(best, std::chrono::duration<double>(end - start).count());
-  }
-  return best;
-}
-
 struct hostile_case {
   const char *name;
   std::string (*make)(size_t n);
 };
 
-// n is about the number of repeated units. Linear work gives a ratio near 8
-// between 8n and n (up to about 24 at these sizes, as the larger input
-// leaves the caches); quadratic work gives 64 and more.
+// n is about the number of repeated units; bench/hostile.cpp times the same
+// families at n and 8n.
 const hostile_case cases[] = {
     {"nested brackets", [](size_t n) { return repeat("[", n) + "a" + repeat("]", n); }},
     {"nested images", [](size_t n) { return repeat("![", n) + "a" + repeat("](b)", n); }},
@@ -79,16 +67,25 @@ const hostile_case cases[] = {
      [](size_t n) { return "[a]: /" + std::string(50000, 'x') + "\n\n" + repeat("[a] ", n); }},
 };
 
-TEST(Hostile, InlineParsingStaysLinear) {
-  const size_t n = 5000;
+// Every family yields a tree that needs no repair and renders, and what was
+// fed in comes out again: the CommonMark writer's text reads back to the
+// same HTML.
+TEST(Hostile, InlineParsingGivesSoundTrees) {
+  const size_t n = 3000;
+  const int options = VELLIX_OPT_SMART_PUNCT | VELLIX_OPT_SOURCEPOS;
   for (const auto &c : cases) {
-    std::string small = c.make(n), large = c.make(8 * n);
-    double t_small = seconds_to_parse(small, VELLIX_OPT_SMART_PUNCT | VELLIX_OPT_SOURCEPOS);
-    double t_large = seconds_to_parse(large, VELLIX_OPT_SMART_PUNCT | VELLIX_OPT_SOURCEPOS);
-    // Below a millisecond the timer says little; anything quadratic at 8n
-    // takes far longer than that.
-    double ratio = t_large / std::max(t_small, 1e-3);
-    EXPECT_LT(ratio, 32.0) << c.name << ": " << t_small << " s then " << t_large << " s";
+    SCOPED_TRACE(c.name);
+    std::string text = c.make(n);
+    vellix_node *doc = vellix_parse_document(text.data(), text.size(), options);
+    EXPECT_EQ(vellix_node_check(doc, stderr), 0);
+    char *html = vellix_render_html(doc, VELLIX_OPT_DEFAULT);
+    char *markdown = vellix_render_commonmark(doc, VELLIX_OPT_DEFAULT, 0);
+    char *again = vellix_markdown_to_html(markdown, std::strlen(markdown), VELLIX_OPT_DEFAULT);
+    EXPECT_STREQ(again, html);
+    std::free(again);
+    std::free(markdown);
+    std::free(html);
+    vellix_node_free(doc);
   }
 }
 

@@ -1,17 +1,15 @@
-// hostile_input_test.cpp: one call on a long unfinished construct stays linear in its length.
-#include <chrono>
-
+// hostile_input_test.cpp: long unfinished constructs are scanned to the right result.
 #include "scan_harness.h"
 
 namespace vellix::testing {
 namespace {
 
-// A quarter mebibyte or more per input: a linear scan takes well under a
-// second for all of them even under the sanitizers, a quadratic one would
-// take minutes, so the budget below is generous without letting one through.
+// A quarter mebibyte or more per input. A linear scan takes well under a
+// second for all of them even under the sanitizers; how the time grows is
+// measured by bench/hostile.cpp, not here.
 constexpr size_t n = 1 << 18;
 
-TEST(HostileInput, LongUnfinishedConstructsScanInLinearTime) {
+TEST(HostileInput, LongUnfinishedConstructsScanExactly) {
   std::string comment = "-" + repeat("a-", n);
   std::string pi = repeat("?a", n);
   std::string declaration = "A " + repeat("x", n);
@@ -43,13 +41,10 @@ TEST(HostileInput, LongUnfinishedConstructsScanInLinearTime) {
       SCAN_CASE(match_fence_open, fence, 3),
       SCAN_CASE(match_spacechars, spaces, static_cast<int32_t>(n)),
   };
-  auto start = std::chrono::steady_clock::now();
   for (const scan_case &c : cases) {
     SCOPED_TRACE(c.recogniser_name);
     EXPECT_EQ(scan_exact(c.fn, c.input), c.expected);
   }
-  auto elapsed = std::chrono::steady_clock::now() - start;
-  EXPECT_LT(elapsed, std::chrono::seconds(5));
 }
 
 }  // namespace
