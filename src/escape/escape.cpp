@@ -1,7 +1,9 @@
 // escape.cpp: HTML escaping of text and attribute values, and escaping of link destinations.
 #include "escape/escape.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace vellix {
 
@@ -52,19 +54,41 @@ constexpr std::array<bool, 256> build_href_safe() {
 // '%' is safe, so escapes already in a destination are never encoded twice.
 constexpr std::array<bool, 256> href_safe = build_href_safe();
 
+// Appends without a call when the room is already there, which it nearly
+// always is: the writers below reserve the source's length up front.
+inline void append_bytes(vellix_strbuf *buf, const unsigned char *src, int32_t len) {
+  if (buf->capacity - buf->size > len) {
+    std::memcpy(buf->ptr + buf->size, src, static_cast<size_t>(len));
+    buf->size += len;
+    buf->ptr[buf->size] = 0;
+    return;
+  }
+  vellix_strbuf_append(buf, src, len);
+}
+
 inline void append_text(vellix_strbuf *buf, const char *text, int32_t len) {
-  vellix_strbuf_append(buf, reinterpret_cast<const unsigned char *>(text), len);
+  append_bytes(buf, reinterpret_cast<const unsigned char *>(text), len);
+}
+
+// Room for at least len more bytes, the least an escaped copy of len bytes
+// takes.
+inline void reserve(vellix_strbuf *buf, int32_t len) {
+  if (len > 0 && buf->capacity - buf->size <= len)
+    vellix_strbuf_grow(
+        buf, static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(buf->size) + len,
+                                                    static_cast<int64_t>(VELLIX_STRBUF_MAX) + 1)));
 }
 
 }  // namespace
 
 int escape_html(vellix_strbuf *buf, const unsigned char *src, int32_t len, int secure) {
   const std::array<uint8_t, 256> &table = secure ? html_escape_secure : html_escape_plain;
+  reserve(buf, len);
   int32_t i = 0;
   while (i < len) {
     int32_t start = i;
     while (i < len && table[src[i]] == 0) i++;
-    vellix_strbuf_append(buf, src + start, i - start);
+    if (i > start) append_bytes(buf, src + start, i - start);
     if (i >= len) break;
     const replacement &r = html_replacements[table[src[i]]];
     append_text(buf, r.text, r.len);
@@ -75,11 +99,12 @@ int escape_html(vellix_strbuf *buf, const unsigned char *src, int32_t len, int s
 
 int escape_href(vellix_strbuf *buf, const unsigned char *src, int32_t len) {
   static constexpr char hex[] = "0123456789ABCDEF";
+  reserve(buf, len);
   int32_t i = 0;
   while (i < len) {
     int32_t start = i;
     while (i < len && href_safe[src[i]]) i++;
-    vellix_strbuf_append(buf, src + start, i - start);
+    if (i > start) append_bytes(buf, src + start, i - start);
     if (i >= len) break;
     unsigned char c = src[i];
     if (c == '&') {
