@@ -1,6 +1,9 @@
 // feed.cpp: cutting fed text into lines, and the one-call parsing entry points.
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "block/parser.h"
 
@@ -14,6 +17,34 @@ constexpr std::array<bool, 256> line_stop = [] {
   t[0] = t['\n'] = t['\r'] = true;
   return t;
 }();
+
+// Word-at-a-time form of the line_stop scan: eight bytes are tested with a
+// few arithmetic operations instead of eight table loads.
+constexpr uint64_t ones = 0x0101010101010101u;
+constexpr uint64_t highs = 0x8080808080808080u;
+
+// Marks the zero bytes of w in their high bits. A false mark can only follow
+// a true one in a higher byte (the borrow runs upwards), so the lowest mark
+// is always a true zero.
+inline uint64_t zero_bytes(uint64_t w) { return (w - ones) & ~w & highs; }
+
+inline const unsigned char *find_line_stop(const unsigned char *q, const unsigned char *end) {
+  while (end - q >= 8) {
+    uint64_t w;
+    std::memcpy(&w, q, 8);
+    uint64_t hits = zero_bytes(w) | zero_bytes(w ^ (ones * '\n')) | zero_bytes(w ^ (ones * '\r'));
+    if (hits) {
+      // The lowest mark is the first byte in memory on a little-endian
+      // machine; elsewhere the byte loop below finds it.
+      if constexpr (std::endian::native == std::endian::little)
+        return q + (std::countr_zero(hits) >> 3);
+      break;
+    }
+    q += 8;
+  }
+  while (q < end && !line_stop[*q]) q++;
+  return q;
+}
 
 constexpr unsigned char replacement_char[3] = {0xEF, 0xBF, 0xBD};
 constexpr size_t FILE_BLOCK = 4096;
@@ -46,8 +77,7 @@ void feed_bytes(vellix_parser *parser, const unsigned char *bytes, size_t len, b
 
   vellix_strbuf *partial = &parser->partial_line;
   while (p < end) {
-    const unsigned char *q = p;
-    while (q < end && !line_stop[*q]) q++;
+    const unsigned char *q = find_line_stop(p, end);
     if (q == end && !final) {
       vellix_strbuf_append(partial, p, clamp_len(static_cast<size_t>(end - p)));
       return;
