@@ -1,4 +1,6 @@
 // starts.cpp: recognising block starts — quotes, headings, fences, HTML, breaks and list items.
+#include <array>
+
 #include "block/line_ops.h"
 #include "foundation/chars.h"
 #include "scan/scanners.h"
@@ -16,6 +18,15 @@ inline bool accepts_lines(int type) {
   return type == VELLIX_NODE_PARAGRAPH || type == VELLIX_NODE_HEADING ||
          type == VELLIX_NODE_CODE_BLOCK;
 }
+
+// The bytes that can open a block (other than by indentation) as the first
+// nonblank byte of a line. Most lines of prose start with none of them and
+// skip every test at once.
+constexpr std::array<bool, 256> block_start_byte = [] {
+  std::array<bool, 256> t{};
+  for (const char *c = ">#`~<=-*_+0123456789"; *c; c++) t[static_cast<unsigned char>(*c)] = true;
+  return t;
+}();
 
 inline bool is_break_char(unsigned char c) { return c == '*' || c == '_' || c == '-'; }
 
@@ -194,6 +205,7 @@ vellix_node *open_new_blocks(vellix_parser *p, vellix_slice line, vellix_node *c
       advance(p, line, 4, true);
       added = add_block(p, container, VELLIX_NODE_CODE_BLOCK, p->pos + 1);
     } else {
+      if (!block_start_byte[line.data[p->first_nonblank]]) break;
       added = open_scanned_block(p, line, container, maybe_lazy);
       int32_t level;
       if (!added && in_paragraph &&
