@@ -4,14 +4,17 @@
 #include <array>
 #include <cstring>
 
+#include "foundation/utf8.h"
 #include "render/html_out.h"
 
 namespace vellix {
 namespace {
 
-// Index into xml_replacements; 0 copies the byte. Entry 6 (0xBE, 0xBF) is
-// only a candidate: it is replaced when it ends EF BF BE or EF BF BF.
-enum : uint8_t { XML_COPY = 0, XML_CONTROL = 1, XML_NONCHAR_TAIL = 6 };
+// Index into xml_replacements; 0 copies the byte. XML_MULTIBYTE marks every
+// byte from 0x80 up: the sequence it starts is decoded, and one that is not
+// well-formed UTF-8, or is U+FFFE or U+FFFF, becomes U+FFFD, since none of
+// them may stand in an XML document.
+enum : uint8_t { XML_COPY = 0, XML_CONTROL = 1, XML_MULTIBYTE = 6 };
 
 struct replacement {
   const char *text;
@@ -30,8 +33,7 @@ constexpr std::array<uint8_t, 256> make_xml_table() {
   t['&'] = 3;
   t['<'] = 4;
   t['>'] = 5;
-  t[0xBE] = XML_NONCHAR_TAIL;
-  t[0xBF] = XML_NONCHAR_TAIL;
+  for (int c = 0x80; c < 0x100; c++) t[c] = XML_MULTIBYTE;
   return t;
 }
 
@@ -45,11 +47,16 @@ void escape_xml(vellix_strbuf *buf, const unsigned char *src, int32_t len) {
   for (int32_t i = 0; i < len; i++) {
     uint8_t k = xml_table[src[i]];
     if (k == XML_COPY) continue;
-    if (k == XML_NONCHAR_TAIL) {
-      // Decided on the source bytes; EF and BF themselves are never replaced.
-      if (i < 2 || src[i - 2] != 0xEF || src[i - 1] != 0xBF) continue;
+    if (k == XML_MULTIBYTE) {
+      int32_t c;
+      int32_t n = utf8_decode_char(src + i, len - i, &c);
+      if (n > 0 && c != 0xFFFE && c != 0xFFFF) {
+        i += n - 1;
+        continue;
+      }
       put_bytes(buf, src + run, i - run);
-      put_bytes(buf, "\xBD", 1);
+      put_bytes(buf, xml_replacements[XML_CONTROL].text, xml_replacements[XML_CONTROL].len);
+      if (n > 0) i += n - 1;  // an ill-formed sequence costs one byte at a time
     } else {
       put_bytes(buf, src + run, i - run);
       put_bytes(buf, xml_replacements[k].text, xml_replacements[k].len);

@@ -156,7 +156,17 @@ TEST(XmlTree, EscapeTable) {
       // Only the ends of EF BF BE and EF BF BF are non-characters.
       {"\xC2\xBF\xC2\xBE\xEF\xBE\xBF\xE2\xBF\xBE\xEF\xBF\xBD",
        "\xC2\xBF\xC2\xBE\xEF\xBE\xBF\xE2\xBF\xBE\xEF\xBF\xBD"},
-      {"\xBF\xBE", "\xBF\xBE"},
+      // Bytes that are not well-formed UTF-8 may not stand in XML either:
+      // each becomes U+FFFD, and the text after them is kept.
+      {"\xBF\xBE", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"a\xFF"
+       "b\xC0\x80"
+       "c",
+       "a\xEF\xBF\xBD"
+       "b\xEF\xBF\xBD\xEF\xBF\xBD"
+       "c"},
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"x\xE2\x82", "x\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"\xC3\xA9 \xF0\x9F\x98\x80", "\xC3\xA9 \xF0\x9F\x98\x80"},
   };
   for (const escape_case &c : cases) {
