@@ -60,7 +60,13 @@ constexpr std::array<uint8_t, 256> dispatch = make_dispatch();
 constexpr std::array<uint8_t, 256> stop_plain = byte_set("\n\r!&*<[\\]_`");
 constexpr std::array<uint8_t, 256> stop_smart = byte_set("\n\r!&*<[\\]_`\"'-.");
 
-vellix_node *read_text_run(vellix_inline_state *st) {
+// Finds the text run at pos and moves pos past it; [start, text_end) is the
+// run's text and end - 1 its last byte.
+struct text_span {
+  int32_t start, end, text_end;
+};
+
+text_span scan_text_run(vellix_inline_state *st) {
   const unsigned char *in = st->input.data;
   const uint8_t *stop = smart_punct(st) ? stop_smart.data() : stop_plain.data();
   int32_t len = st->input.len, start = st->pos, end = start + 1;
@@ -70,7 +76,48 @@ vellix_node *read_text_run(vellix_inline_state *st) {
   if (end < len && (in[end] == '\n' || in[end] == '\r'))
     while (text_end > start && ascii_is_space(in[text_end - 1])) text_end--;
   st->pos = end;
-  return new_text_node(st, start, end - 1, in + start, text_end - start);
+  return {start, end, text_end};
+}
+
+vellix_node *read_text_run(vellix_inline_state *st) {
+  text_span t = scan_text_run(st);
+  return new_text_node(st, t.start, t.end - 1, st->input.data + t.start, t.text_end - t.start);
+}
+
+// The text node last appended to the block while no delimiter or bracket
+// refers to it, with the bytes its literal has room for. Text that follows
+// it directly goes into its literal instead of a node of its own: no later
+// step can come between the two (emphasis and links only ever split the
+// children at delimiter and bracket nodes), so this is the merge that
+// consolidation would make anyway, done before the nodes are made. The
+// literal grows geometrically, so a long chain of pieces stays linear.
+struct open_run {
+  vellix_node *node;
+  int32_t room;
+};
+
+void extend_run(vellix_inline_state *st, open_run *run, const unsigned char *bytes, int32_t len,
+                int32_t end_column) {
+  vellix_node *node = run->node;
+  int64_t need = static_cast<int64_t>(node->literal_len) + len + 1;
+  if (need > run->room) {
+    int64_t room = 2 * static_cast<int64_t>(run->room);
+    if (room < need || room > static_cast<int64_t>(VELLIX_STRBUF_MAX) + 1) room = need;
+    node->literal =
+        static_cast<unsigned char *>(st->mem->realloc(node->literal, static_cast<int32_t>(room)));
+    run->room = static_cast<int32_t>(room);
+  }
+  if (len > 0) std::memcpy(node->literal + node->literal_len, bytes, static_cast<size_t>(len));
+  node->literal_len += len;
+  node->literal[node->literal_len] = 0;
+  node->end_column = end_column;
+}
+
+// Whether a node a handler returned is text nothing else refers to: the
+// delimiter and bracket a handler pushes are always the newest entries.
+bool is_plain_text(const vellix_inline_state *st, const vellix_node *node) {
+  return node->type == VELLIX_NODE_TEXT && !(st->delimiters && st->delimiters->text_node == node) &&
+         !(st->brackets && st->brackets->text_node == node);
 }
 
 // Consumes CR, LF or CR LF at pos and moves the position bookkeeping to the
@@ -156,8 +203,10 @@ vellix_node *dispatch_byte(vellix_inline_state *st) {
 
 }  // namespace
 
-void parse_block_inlines(vellix_mem *mem, vellix_node *block, vellix_reference_map *refs,
-                         int options) {
+namespace {
+
+void parse_inlines_of(vellix_mem *mem, vellix_node *block, vellix_reference_map *refs, int options,
+                      bool merge_text) {
   vellix_inline_state st;
   st.mem = mem;
   st.input = {block->literal, block->literal ? block->literal_len : 0};
@@ -176,14 +225,46 @@ void parse_block_inlines(vellix_mem *mem, vellix_node *block, vellix_reference_m
   while (st.input.len > 0 && ascii_is_space(st.input.data[st.input.len - 1])) st.input.len--;
 
   // A NUL would end the parse early; the block parser never lets one through.
+  // A handler that returns NULL may have rearranged the children, so the
+  // open run ends there.
+  open_run run = {nullptr, 0};
   while (st.pos < st.input.len && st.input.data[st.pos] != 0) {
+    if (run.node && dispatch[st.input.data[st.pos]] == H_TEXT) {
+      text_span t = scan_text_run(&st);
+      extend_run(&st, &run, st.input.data + t.start, t.text_end - t.start,
+                 t.end + st.line_origin + st.block_column);
+      continue;
+    }
     vellix_node *node = dispatch_byte(&st);
-    if (node) append_child_unchecked(block, node);
+    if (node == nullptr) {
+      run.node = nullptr;
+    } else if (run.node && is_plain_text(&st, node)) {
+      extend_run(&st, &run, node->literal, node->literal_len, node->end_column);
+      vellix_node_free(node);
+    } else {
+      append_child_unchecked(block, node);
+      if (merge_text) {
+        run.node = is_plain_text(&st, node) ? node : nullptr;
+        run.room = node->literal_len + 1;
+      }
+    }
   }
 
   resolve_emphasis(&st, 0);
   while (st.delimiters) remove_delimiter(&st, st.delimiters);
   while (st.brackets) pop_bracket(&st);
+}
+
+}  // namespace
+
+void parse_block_inlines(vellix_mem *mem, vellix_node *block, vellix_reference_map *refs,
+                         int options) {
+  parse_inlines_of(mem, block, refs, options, false);
+}
+
+void parse_block_inlines_merging_text(vellix_mem *mem, vellix_node *block,
+                                      vellix_reference_map *refs, int options) {
+  parse_inlines_of(mem, block, refs, options, true);
 }
 
 }  // namespace vellix

@@ -41,6 +41,12 @@ struct vellix_inline_state {
 // literal; does not change or free the literal.
 void parse_block_inlines(vellix_mem *mem, vellix_node *block, vellix_reference_map *refs,
                          int options);
+// The same, except that text following a text node that no delimiter or
+// bracket refers to is merged into it as it is read: for callers that merge
+// adjacent text nodes afterwards anyway (the parser), which then finds far
+// fewer to merge.
+void parse_block_inlines_merging_text(vellix_mem *mem, vellix_node *block,
+                                      vellix_reference_map *refs, int options);
 
 // Link pieces shared with the reference definition parser.
 bool read_link_label(vellix_inline_state *state, vellix_slice *label);
