@@ -361,6 +361,17 @@ bool is_setext(const vellix_render_state *state, vellix_node *heading) {
 
 // ---- node handler ----------------------------------------------------------
 
+// Markup fixed by the node's type alone. It is written first; the switches
+// below write the rest, and never both for one event.
+constexpr markup_table fixed_markup = [] {
+  markup_table t{};
+  t[VELLIX_NODE_PARAGRAPH].exit = then(spacing::blank_line);
+  t[VELLIX_NODE_THEMATIC_BREAK].enter = {spacing::blank_line, "-----", spacing::blank_line};
+  t[VELLIX_NODE_STRONG] = {literally("**"), literally("**")};
+  t[VELLIX_NODE_IMAGE].enter = literally("![");
+  return t;
+}();
+
 int enter_node(vellix_render_state *state, vellix_node *node) {
   char marker[32];
   switch (node->type) {
@@ -400,11 +411,6 @@ int enter_node(vellix_render_state *state, vellix_node *node) {
       state->at_content_start = true;
       state->no_wrap = true;
       break;
-    case VELLIX_NODE_THEMATIC_BREAK:
-      state->request_blank_line(state);
-      emit_literal(state, "-----");
-      state->request_blank_line(state);
-      break;
     case VELLIX_NODE_TEXT:
       write_text(state, node);
       break;
@@ -427,9 +433,6 @@ int enter_node(vellix_render_state *state, vellix_node *node) {
     case VELLIX_NODE_EMPH:
       emit_literal(state, emph_delimiter(node));
       break;
-    case VELLIX_NODE_STRONG:
-      emit_literal(state, "**");
-      break;
     case VELLIX_NODE_LINK:
       if (const char *target = autolink_target(node)) {
         emit_literal(state, "<");
@@ -438,9 +441,6 @@ int enter_node(vellix_render_state *state, vellix_node *node) {
         return 0;
       }
       emit_literal(state, "[");
-      break;
-    case VELLIX_NODE_IMAGE:
-      emit_literal(state, "![");
       break;
     default:
       break;
@@ -470,9 +470,6 @@ void exit_node(vellix_render_state *state, vellix_node *node) {
       emit_literal(state, vellix_node_get_on_exit(node));
       state->request_blank_line(state);
       break;
-    case VELLIX_NODE_PARAGRAPH:
-      state->request_blank_line(state);
-      break;
     case VELLIX_NODE_HEADING:
       if (is_setext(state, node)) {
         state->request_line_end(state);
@@ -486,9 +483,6 @@ void exit_node(vellix_render_state *state, vellix_node *node) {
       break;
     case VELLIX_NODE_EMPH:
       emit_literal(state, emph_delimiter(node));
-      break;
-    case VELLIX_NODE_STRONG:
-      emit_literal(state, "**");
       break;
     case VELLIX_NODE_LINK:
       if (!autolink_target(node)) write_destination(state, node, false);
@@ -506,6 +500,7 @@ int handle_node(vellix_render_state *state, vellix_node *node, vellix_event_type
   // line between a paragraph and the list that follows it survives.
   if (!(event == VELLIX_EVENT_ENTER && node->type == VELLIX_NODE_ITEM && !node->prev))
     update_tight_item(state, node);
+  write_fixed_markup(state, fixed_markup, node, event);
   if (event == VELLIX_EVENT_ENTER) return enter_node(state, node);
   exit_node(state, node);
   return 1;

@@ -176,6 +176,28 @@ int64_t item_number(vellix_render_state *state, vellix_node *item) {
   return number;
 }
 
+namespace {
+
+void request(vellix_render_state *state, spacing s) {
+  if (s == spacing::line_end) state->request_line_end(state);
+  if (s == spacing::blank_line) state->request_blank_line(state);
+}
+
+}  // namespace
+
+void write_markup(vellix_render_state *state, const markup &m) {
+  request(state, m.before);
+  if (m.text) emit_literal(state, m.text);
+  request(state, m.after);
+}
+
+void write_fixed_markup(vellix_render_state *state, const markup_table &table,
+                        const vellix_node *node, vellix_event_type event) {
+  auto type = static_cast<uint32_t>(node->type);
+  if (type >= table.size()) return;
+  write_markup(state, event == VELLIX_EVENT_ENTER ? table[type].enter : table[type].exit);
+}
+
 void emit_ascii(vellix_render_state *state, const char *text) {
   int32_t len = static_cast<int32_t>(strlen(text));
   vellix_strbuf_append(state->buffer, reinterpret_cast<const unsigned char *>(text), len);

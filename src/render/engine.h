@@ -1,6 +1,7 @@
 // engine.h: the line-wrapping engine shared by the CommonMark, LaTeX and man writers.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "foundation/strbuf.h"
@@ -87,5 +88,32 @@ char closed_marker(const vellix_render_state *state, const vellix_node *list);
 inline void emit_literal(vellix_render_state *state, const char *text) {
   state->emit(state, text, false, VELLIX_ESC_NONE);
 }
+
+// Markup that depends on nothing but a node's type, as a back end's table
+// indexed by node type: a request for a line end or a blank line, a literal
+// (NULL for none), and another request.
+enum class spacing : uint8_t { none, line_end, blank_line };
+
+struct markup {
+  spacing before;
+  const char *text;
+  spacing after;
+};
+
+struct node_markup {
+  markup enter, exit;
+};
+
+using markup_table = std::array<node_markup, VELLIX_NODE_IMAGE + 1>;
+
+constexpr markup literally(const char *text) { return {spacing::none, text, spacing::none}; }
+constexpr markup then(spacing after) { return {spacing::none, nullptr, after}; }
+
+void write_markup(vellix_render_state *state, const markup &m);
+
+// Writes the table's markup for the node and event. Nodes of types outside
+// the table, which the API lets exist, have none.
+void write_fixed_markup(vellix_render_state *state, const markup_table &table,
+                        const vellix_node *node, vellix_event_type event);
 
 }  // namespace vellix

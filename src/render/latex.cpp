@@ -97,6 +97,27 @@ void write_char(vellix_render_state *state, vellix_escape_mode mode, int32_t c,
 
 // ---- node handler ----------------------------------------------------------
 
+// Markup fixed by the node's type alone. It is written first; the switches
+// below write the rest, and never both for one event.
+constexpr markup_table fixed_markup = [] {
+  markup_table t{};
+  t[VELLIX_NODE_BLOCK_QUOTE] = {{spacing::none, "\\begin{quote}", spacing::line_end},
+                                {spacing::none, "\\end{quote}", spacing::blank_line}};
+  t[VELLIX_NODE_ITEM] = {literally("\\item "), then(spacing::line_end)};
+  t[VELLIX_NODE_PARAGRAPH].exit = then(spacing::blank_line);
+  t[VELLIX_NODE_HEADING].exit = {spacing::none, "}", spacing::blank_line};
+  // \linethickness is a picture-mode command, not a length: as the rule's
+  // height it stops LaTeX. 0.4pt is LaTeX's own default rule width.
+  t[VELLIX_NODE_THEMATIC_BREAK].enter = {
+      spacing::blank_line, "\\begin{center}\\rule{0.5\\linewidth}{0.4pt}\\end{center}",
+      spacing::blank_line};
+  t[VELLIX_NODE_LINEBREAK].enter = {spacing::none, "\\\\", spacing::line_end};
+  t[VELLIX_NODE_EMPH] = {literally("\\emph{"), literally("}")};
+  t[VELLIX_NODE_STRONG] = {literally("\\textbf{"), literally("}")};
+  t[VELLIX_NODE_LINK].exit = literally("}");
+  return t;
+}();
+
 bool allow_wrap(const vellix_render_state *state) {
   return state->width > 0 && !(state->options & VELLIX_OPT_SOFT_TO_SPACE);
 }
@@ -197,8 +218,7 @@ int enter_link(vellix_render_state *state, vellix_node *node) {
 void write_soft_break(vellix_render_state *state) {
   int32_t options = state->options;
   if (options & VELLIX_OPT_SOFT_TO_HARD) {
-    emit_literal(state, "\\\\");
-    state->request_line_end(state);
+    write_markup(state, fixed_markup[VELLIX_NODE_LINEBREAK].enter);
   } else if (state->width == 0 && !(options & VELLIX_OPT_SOFT_TO_SPACE)) {
     state->request_line_end(state);
   } else {
@@ -208,19 +228,12 @@ void write_soft_break(vellix_render_state *state) {
 
 int enter_node(vellix_render_state *state, vellix_node *node) {
   switch (node->type) {
-    case VELLIX_NODE_BLOCK_QUOTE:
-      emit_literal(state, "\\begin{quote}");
-      state->request_line_end(state);
-      break;
     case VELLIX_NODE_LIST:
       emit_literal(state, "\\begin{");
       emit_literal(state, list_environment(node));
       emit_literal(state, "}");
       state->request_line_end(state);
       write_counter_setting(state, node);
-      break;
-    case VELLIX_NODE_ITEM:
-      emit_literal(state, "\\item ");
       break;
     case VELLIX_NODE_CODE_BLOCK:
       state->request_line_end(state);
@@ -239,22 +252,11 @@ int enter_node(vellix_render_state *state, vellix_node *node) {
     case VELLIX_NODE_HEADING:
       write_heading_start(state, node);
       break;
-    case VELLIX_NODE_THEMATIC_BREAK:
-      state->request_blank_line(state);
-      // \linethickness is a picture-mode command, not a length: as the
-      // rule's height it stops LaTeX. 0.4pt is LaTeX's own default rule width.
-      emit_literal(state, "\\begin{center}\\rule{0.5\\linewidth}{0.4pt}\\end{center}");
-      state->request_blank_line(state);
-      break;
     case VELLIX_NODE_TEXT:
       emit_text(state, vellix_node_get_literal(node));
       break;
     case VELLIX_NODE_SOFTBREAK:
       write_soft_break(state);
-      break;
-    case VELLIX_NODE_LINEBREAK:
-      emit_literal(state, "\\\\");
-      state->request_line_end(state);
       break;
     case VELLIX_NODE_CODE:
       emit_literal(state, "\\texttt{");
@@ -263,12 +265,6 @@ int enter_node(vellix_render_state *state, vellix_node *node) {
       break;
     case VELLIX_NODE_CUSTOM_INLINE:
       emit_literal(state, vellix_node_get_on_enter(node));
-      break;
-    case VELLIX_NODE_EMPH:
-      emit_literal(state, "\\emph{");
-      break;
-    case VELLIX_NODE_STRONG:
-      emit_literal(state, "\\textbf{");
       break;
     case VELLIX_NODE_LINK:
       return enter_link(state, node);
@@ -286,38 +282,19 @@ int enter_node(vellix_render_state *state, vellix_node *node) {
 
 void exit_node(vellix_render_state *state, vellix_node *node) {
   switch (node->type) {
-    case VELLIX_NODE_BLOCK_QUOTE:
-      emit_literal(state, "\\end{quote}");
-      state->request_blank_line(state);
-      break;
     case VELLIX_NODE_LIST:
       emit_literal(state, "\\end{");
       emit_literal(state, list_environment(node));
       emit_literal(state, "}");
       state->request_blank_line(state);
       break;
-    case VELLIX_NODE_ITEM:
-      state->request_line_end(state);
-      break;
     case VELLIX_NODE_CUSTOM_BLOCK:
       state->request_line_end(state);
       emit_literal(state, vellix_node_get_on_exit(node));
       state->request_line_end(state);
       break;
-    case VELLIX_NODE_PARAGRAPH:
-      state->request_blank_line(state);
-      break;
-    case VELLIX_NODE_HEADING:
-      emit_literal(state, "}");
-      state->request_blank_line(state);
-      break;
     case VELLIX_NODE_CUSTOM_INLINE:
       emit_literal(state, vellix_node_get_on_exit(node));
-      break;
-    case VELLIX_NODE_EMPH:
-    case VELLIX_NODE_STRONG:
-    case VELLIX_NODE_LINK:
-      emit_literal(state, "}");
       break;
     default:
       break;
@@ -325,6 +302,7 @@ void exit_node(vellix_render_state *state, vellix_node *node) {
 }
 
 int handle_node(vellix_render_state *state, vellix_node *node, vellix_event_type event, int32_t) {
+  write_fixed_markup(state, fixed_markup, node, event);
   if (event == VELLIX_EVENT_ENTER) return enter_node(state, node);
   exit_node(state, node);
   return 1;

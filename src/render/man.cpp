@@ -104,11 +104,25 @@ int32_t pop_counter(vellix_render_state *state) {
   return count;
 }
 
-void write_macro(vellix_render_state *state, const char *macro) {
-  state->request_line_end(state);
-  emit_literal(state, macro);
-  state->request_line_end(state);
-}
+// A request line: roff reads it only at the start of a line of its own.
+constexpr markup macro(const char *text) { return {spacing::line_end, text, spacing::line_end}; }
+
+void write_macro(vellix_render_state *state, const char *text) { write_markup(state, macro(text)); }
+
+// Markup fixed by the node's type alone. It is written first; the switches
+// below write the rest, and never both for one event.
+constexpr markup_table fixed_markup = [] {
+  markup_table t{};
+  t[VELLIX_NODE_BLOCK_QUOTE] = {macro(".RS"), macro(".RE")};
+  t[VELLIX_NODE_PARAGRAPH].exit = then(spacing::line_end);
+  t[VELLIX_NODE_HEADING].exit = then(spacing::line_end);
+  t[VELLIX_NODE_THEMATIC_BREAK].enter = macro(".PP\n  *  *  *  *  *");
+  t[VELLIX_NODE_LINEBREAK].enter = macro(".PD 0\n.P\n.PD");
+  t[VELLIX_NODE_EMPH] = {literally("\\f[I]"), literally("\\f[]")};
+  t[VELLIX_NODE_STRONG] = {literally("\\f[B]"), literally("\\f[]")};
+  t[VELLIX_NODE_IMAGE] = {literally("[IMAGE: "), literally("]")};
+  return t;
+}();
 
 // The first block of an item stays on the item's tag line; its later blocks
 // are indented.
@@ -152,7 +166,9 @@ void write_item_end(vellix_render_state *state) {
   state->request_line_end(state);
 }
 
-void write_line_break(vellix_render_state *state) { write_macro(state, ".PD 0\n.P\n.PD"); }
+void write_line_break(vellix_render_state *state) {
+  write_markup(state, fixed_markup[VELLIX_NODE_LINEBREAK].enter);
+}
 
 void write_soft_break(vellix_render_state *state) {
   int32_t options = state->options;
@@ -177,9 +193,6 @@ void enter_node(vellix_render_state *state, vellix_node *node) {
     case VELLIX_NODE_LIST:
       open_list(state, node);
       break;
-    case VELLIX_NODE_BLOCK_QUOTE:
-      write_macro(state, ".RS");
-      break;
     case VELLIX_NODE_ITEM:
       write_item_start(state, node);
       break;
@@ -201,17 +214,11 @@ void enter_node(vellix_render_state *state, vellix_node *node) {
     case VELLIX_NODE_HEADING:
       write_macro(state, vellix_node_get_heading_level(node) == 1 ? ".SH" : ".SS");
       break;
-    case VELLIX_NODE_THEMATIC_BREAK:
-      write_macro(state, ".PP\n  *  *  *  *  *");
-      break;
     case VELLIX_NODE_TEXT:
       emit_text(state, vellix_node_get_literal(node), VELLIX_ESC_TEXT);
       break;
     case VELLIX_NODE_SOFTBREAK:
       write_soft_break(state);
-      break;
-    case VELLIX_NODE_LINEBREAK:
-      write_line_break(state);
       break;
     case VELLIX_NODE_CODE:
       emit_literal(state, "\\f[C]");
@@ -220,15 +227,6 @@ void enter_node(vellix_render_state *state, vellix_node *node) {
       break;
     case VELLIX_NODE_CUSTOM_INLINE:
       emit_literal(state, vellix_node_get_on_enter(node));
-      break;
-    case VELLIX_NODE_EMPH:
-      emit_literal(state, "\\f[I]");
-      break;
-    case VELLIX_NODE_STRONG:
-      emit_literal(state, "\\f[B]");
-      break;
-    case VELLIX_NODE_IMAGE:
-      emit_literal(state, "[IMAGE: ");
       break;
     default:
       break;
@@ -240,25 +238,14 @@ void exit_node(vellix_render_state *state, vellix_node *node) {
     case VELLIX_NODE_LIST:
       close_list(state, node);
       break;
-    case VELLIX_NODE_BLOCK_QUOTE:
-      write_macro(state, ".RE");
-      break;
     case VELLIX_NODE_ITEM:
       write_item_end(state);
       break;
     case VELLIX_NODE_CUSTOM_BLOCK:
       write_macro(state, vellix_node_get_on_exit(node));
       break;
-    case VELLIX_NODE_PARAGRAPH:
-    case VELLIX_NODE_HEADING:
-      state->request_line_end(state);
-      break;
     case VELLIX_NODE_CUSTOM_INLINE:
       emit_literal(state, vellix_node_get_on_exit(node));
-      break;
-    case VELLIX_NODE_EMPH:
-    case VELLIX_NODE_STRONG:
-      emit_literal(state, "\\f[]");
       break;
     case VELLIX_NODE_LINK:
       if (!text_is_url(node)) {
@@ -267,23 +254,21 @@ void exit_node(vellix_render_state *state, vellix_node *node) {
         emit_literal(state, ")");
       }
       break;
-    case VELLIX_NODE_IMAGE:
-      emit_literal(state, "]");
-      break;
     default:
       break;
   }
 }
 
 int handle_node(vellix_render_state *state, vellix_node *node, vellix_event_type event, int32_t) {
-  if (event == VELLIX_EVENT_ENTER) {
-    // Counted before the node's own handling: an item being entered is a
-    // block of the enclosing item, and pushes its own counter afterwards.
-    if (node->type <= VELLIX_NODE_THEMATIC_BREAK) count_item_block(state);
+  // Counted before the node's own handling: an item being entered is a
+  // block of the enclosing item, and pushes its own counter afterwards.
+  if (event == VELLIX_EVENT_ENTER && node->type <= VELLIX_NODE_THEMATIC_BREAK)
+    count_item_block(state);
+  write_fixed_markup(state, fixed_markup, node, event);
+  if (event == VELLIX_EVENT_ENTER)
     enter_node(state, node);
-  } else {
+  else
     exit_node(state, node);
-  }
   return 1;
 }
 
