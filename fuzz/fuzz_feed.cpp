@@ -80,7 +80,7 @@ vellix_node *parse_from_stream(const char *text, size_t len, int options) {
 std::string spanning_blocks(const char *text, size_t len) {
   constexpr size_t BLOCK = 4096;
   std::string big;
-  while (len && big.size() <= 3 * BLOCK) big.append(text, len);
+  while (len && big.size() <= 2 * BLOCK) big.append(text, len);
   size_t line_end = big.find_first_of("\r\n");
   for (size_t at = BLOCK; at < big.size() && at < line_end; at += BLOCK)
     if (bom_at(big.data(), big.size(), at)) return std::string();

@@ -17,10 +17,11 @@ namespace {
 }  // namespace
 
 // Input: an option byte (bit 7: also convert with vellix_markdown_to_html),
-// a width byte, a repeat byte, then the Markdown. A repeat byte of 0xF8 or
-// more writes the Markdown 64 to 8192 times over, up to 256 KiB: short
-// inputs then nest thousands deep or run long, beyond what the input size
-// allows. It is kept rare, since such inputs run a thousand times slower.
+// a width byte, a repeat byte, then the Markdown. A repeat byte of 0xFC or
+// more writes the Markdown 64 to 512 times over, up to 64 KiB: short inputs
+// then nest thousands deep or run long, beyond what the input size allows.
+// It is kept rare and small: the fuzzer keeps such inputs for their new
+// coverage, and at 256 KiB they took the target down to ten runs a second.
 extern "C" int FUZZ_ENTRY(const uint8_t *data, size_t size) {
   fuzz::input in{data, size};
   uint8_t head = in.byte();
@@ -28,9 +29,9 @@ extern "C" int FUZZ_ENTRY(const uint8_t *data, size_t size) {
   int width = fuzz::width_from(in.byte());
   uint8_t repeat_byte = in.byte();
   std::string copies;
-  if (repeat_byte >= 0xF8 && in.size) {
-    constexpr size_t MAX = size_t{256} << 10;
-    size_t repeat = size_t{64} << (repeat_byte - 0xF8);
+  if (repeat_byte >= 0xFC && in.size) {
+    constexpr size_t MAX = size_t{64} << 10;
+    size_t repeat = size_t{64} << (repeat_byte - 0xFC);
     if (repeat > MAX / in.size) repeat = MAX / in.size;
     for (size_t i = 0; i < repeat; i++)
       copies.append(reinterpret_cast<const char *>(in.data), in.size);

@@ -29,7 +29,7 @@ struct target {
 const target targets[] = {
     {"render",
      fuzz_render_entry,
-     {{"\x00\x00\x00", 3}, {"\xBF\x08\x00", 3}, {"\x12\x28\x00", 3}, {"\xC2\x83\xF8", 3}}},
+     {{"\x00\x00\x00", 3}, {"\xBF\x08\x00", 3}, {"\x12\x28\x00", 3}, {"\xC2\x83\xFC", 3}}},
     // Every option, stream reads and an abandoned parser; unknown option
     // bits in single bytes; smart punctuation in pieces of 16.
     {"feed", fuzz_feed_entry, {{"\xBF\x03\x00", 3}, {"\x41\x00\x00", 3}, {"\x10\x00\x01\x0F", 4}}},
