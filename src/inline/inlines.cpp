@@ -70,6 +70,12 @@ text_span scan_text_run(vellix_inline_state *st) {
   const unsigned char *in = st->input.data;
   const uint8_t *stop = smart_punct(st) ? stop_smart.data() : stop_plain.data();
   int32_t len = st->input.len, start = st->pos, end = start + 1;
+  // Eight table entries are ORed before one test: long runs of prose pay
+  // one branch per eight bytes instead of one per byte.
+  while (len - end >= 8 &&
+         (stop[in[end]] | stop[in[end + 1]] | stop[in[end + 2]] | stop[in[end + 3]] |
+          stop[in[end + 4]] | stop[in[end + 5]] | stop[in[end + 6]] | stop[in[end + 7]]) == 0)
+    end += 8;
   while (end < len && !stop[in[end]]) end++;
   int32_t text_end = end;
   // Spaces before a line ending belong to the break, never to the text.
