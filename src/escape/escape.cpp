@@ -87,6 +87,11 @@ int escape_html(vellix_strbuf *buf, const unsigned char *src, int32_t len, int s
   int32_t i = 0;
   while (i < len) {
     int32_t start = i;
+    // One branch per eight bytes while none of them needs escaping.
+    while (len - i >= 8 &&
+           (table[src[i]] | table[src[i + 1]] | table[src[i + 2]] | table[src[i + 3]] |
+            table[src[i + 4]] | table[src[i + 5]] | table[src[i + 6]] | table[src[i + 7]]) == 0)
+      i += 8;
     while (i < len && table[src[i]] == 0) i++;
     if (i > start) append_bytes(buf, src + start, i - start);
     if (i >= len) break;
