@@ -36,11 +36,12 @@ void parse_inlines(vellix_parser *parser) {
     if (ev != VELLIX_EVENT_ENTER ||
         (node->type != VELLIX_NODE_PARAGRAPH && node->type != VELLIX_NODE_HEADING))
       continue;
-    parse_block_inlines_merging_text(parser->mem, node, parser->references, parser->options);
+    bool merge =
+        parse_block_inlines_merging_text(parser->mem, node, parser->references, parser->options);
     if (node->literal) parser->mem->free(node->literal);
     node->literal = nullptr;
     node->literal_len = 0;
-    consolidate_text_runs(node);
+    if (merge) consolidate_text_runs(node);
   }
 }
 

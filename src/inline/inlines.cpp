@@ -207,11 +207,11 @@ vellix_node *dispatch_byte(vellix_inline_state *st) {
   }
 }
 
-}  // namespace
-
-namespace {
-
-void parse_inlines_of(vellix_mem *mem, vellix_node *block, vellix_reference_map *refs, int options,
+// Returns whether the children may hold adjacent text nodes: only when text
+// was appended after text, when a handler rearranged the children itself, or
+// when delimiters were left for the final emphasis pass, which may free a
+// node between two texts.
+bool parse_inlines_of(vellix_mem *mem, vellix_node *block, vellix_reference_map *refs, int options,
                       bool merge_text) {
   vellix_inline_state st;
   st.mem = mem;
@@ -234,6 +234,7 @@ void parse_inlines_of(vellix_mem *mem, vellix_node *block, vellix_reference_map 
   // A handler that returns NULL may have rearranged the children, so the
   // open run ends there.
   open_run run = {nullptr, 0};
+  bool adjacent_text = false;
   while (st.pos < st.input.len && st.input.data[st.pos] != 0) {
     if (run.node && dispatch[st.input.data[st.pos]] == H_TEXT) {
       text_span t = scan_text_run(&st);
@@ -244,10 +245,14 @@ void parse_inlines_of(vellix_mem *mem, vellix_node *block, vellix_reference_map 
     vellix_node *node = dispatch_byte(&st);
     if (node == nullptr) {
       run.node = nullptr;
+      adjacent_text = true;
     } else if (run.node && is_plain_text(&st, node)) {
       extend_run(&st, &run, node->literal, node->literal_len, node->end_column);
       vellix_node_free(node);
     } else {
+      vellix_node *last = block->last_child;
+      if (last && last->type == VELLIX_NODE_TEXT && node->type == VELLIX_NODE_TEXT)
+        adjacent_text = true;
       append_child_unchecked(block, node);
       if (merge_text) {
         run.node = is_plain_text(&st, node) ? node : nullptr;
@@ -256,9 +261,11 @@ void parse_inlines_of(vellix_mem *mem, vellix_node *block, vellix_reference_map 
     }
   }
 
+  if (st.delimiters) adjacent_text = true;
   resolve_emphasis(&st, 0);
   while (st.delimiters) remove_delimiter(&st, st.delimiters);
   while (st.brackets) pop_bracket(&st);
+  return adjacent_text;
 }
 
 }  // namespace
@@ -268,9 +275,9 @@ void parse_block_inlines(vellix_mem *mem, vellix_node *block, vellix_reference_m
   parse_inlines_of(mem, block, refs, options, false);
 }
 
-void parse_block_inlines_merging_text(vellix_mem *mem, vellix_node *block,
+bool parse_block_inlines_merging_text(vellix_mem *mem, vellix_node *block,
                                       vellix_reference_map *refs, int options) {
-  parse_inlines_of(mem, block, refs, options, true);
+  return parse_inlines_of(mem, block, refs, options, true);
 }
 
 }  // namespace vellix

@@ -45,7 +45,9 @@ void parse_block_inlines(vellix_mem *mem, vellix_node *block, vellix_reference_m
 // bracket refers to is merged into it as it is read: for callers that merge
 // adjacent text nodes afterwards anyway (the parser), which then finds far
 // fewer to merge.
-void parse_block_inlines_merging_text(vellix_mem *mem, vellix_node *block,
+// Returns false when the children hold no two adjacent text nodes, so
+// that merging them can be skipped.
+bool parse_block_inlines_merging_text(vellix_mem *mem, vellix_node *block,
                                       vellix_reference_map *refs, int options);
 
 // Link pieces shared with the reference definition parser.
