@@ -16,11 +16,8 @@ namespace {
 // run that lies beyond it look absent.)
 int32_t find_closing_run(vellix_inline_state *st, int32_t startpos, int32_t n) {
   if (n > MAX_CODE_SPAN_RUN) return -1;
-  if (!st->closer_starts_ready) {
-    memset(st->closer_starts, 0, sizeof st->closer_starts);
-    st->closer_starts_ready = true;
-  }
-  if (st->closers_scanned && st->closer_starts[n] <= startpos) return -1;
+  int32_t known = n <= st->closer_starts_top ? st->closer_starts[n] : 0;
+  if (st->closers_scanned && known <= startpos) return -1;
   const unsigned char *in = st->input.data;
   int32_t len = st->input.len, p = startpos;
   for (;;) {
@@ -33,7 +30,14 @@ int32_t find_closing_run(vellix_inline_state *st, int32_t startpos, int32_t n) {
     p = r;
     while (p < len && in[p] == '`') p++;
     int32_t m = p - r;
-    if (m <= MAX_CODE_SPAN_RUN && st->closer_starts[m] < r) st->closer_starts[m] = r;
+    if (m <= MAX_CODE_SPAN_RUN) {
+      int32_t top = st->closer_starts_top;
+      if (m > top) {
+        memset(st->closer_starts + (top + 1), 0, sizeof(int32_t) * static_cast<size_t>(m - top));
+        st->closer_starts_top = m;
+      }
+      if (st->closer_starts[m] < r) st->closer_starts[m] = r;
+    }
     if (m == n) return p;
   }
 }

@@ -225,7 +225,7 @@ bool parse_inlines_of(vellix_mem *mem, vellix_node *block, vellix_reference_map 
   st.delimiters = nullptr;
   st.brackets = nullptr;
   st.closers_scanned = false;
-  st.closer_starts_ready = false;
+  st.closer_starts_top = -1;
   st.options = options;
   for (int32_t &p : st.html_unclosed_before) p = 0;
   while (st.input.len > 0 && ascii_is_space(st.input.data[st.input.len - 1])) st.input.len--;

@@ -26,9 +26,9 @@ struct vellix_inline_state {
   vellix_bracket *brackets;      // newest entry
   int32_t closer_starts[MAX_CODE_SPAN_RUN + 1];
   bool closers_scanned;
-  // closer_starts is zeroed on the first search for a closing run rather
-  // than for every block: most blocks hold no code span.
-  bool closer_starts_ready;
+  // Entries of closer_starts above this index are zero without having been
+  // written: each block clears only as far as its longest backtick run.
+  int32_t closer_starts_top;
   int options;  // the parser's option bits
   // Per form of html_skip (CDATA, declaration, processing instruction): a '<'
   // before this index cannot start that form, because a scan from an earlier
