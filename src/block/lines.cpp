@@ -1,4 +1,6 @@
 // lines.cpp: processing one line — which open blocks continue, and where the line's text goes.
+#include <cstring>
+
 #include "block/line_ops.h"
 #include "foundation/chars.h"
 #include "foundation/utf8.h"
@@ -22,11 +24,22 @@ inline bool can_hold(const vellix_node *parent, int type) {
 // advance rely on that LF and on the terminator after it.
 vellix_slice begin_line(vellix_parser *p, const unsigned char *bytes, int32_t len) {
   vellix_strbuf *buf = &p->line_buf;
-  if (p->options & VELLIX_OPT_CHECK_UTF8)
+  if (p->options & VELLIX_OPT_CHECK_UTF8) {
     utf8_check(buf, bytes, len);
-  else
-    vellix_strbuf_append(buf, bytes, len);
-  if (buf->size == 0 || !is_line_end(buf->ptr[buf->size - 1])) vellix_strbuf_append_byte(buf, '\n');
+    if (buf->size == 0 || !is_line_end(buf->ptr[buf->size - 1]))
+      vellix_strbuf_append_byte(buf, '\n');
+  } else {
+    // One size check covers the line, its LF and the terminator; a line too
+    // long for any buffer reaches the size limit's abort through the grow.
+    int64_t need = static_cast<int64_t>(buf->size) + len + 1;
+    if (need >= buf->capacity)
+      vellix_strbuf_grow(
+          buf, need > VELLIX_STRBUF_MAX ? VELLIX_STRBUF_MAX + 1 : static_cast<int32_t>(need));
+    if (len > 0) std::memcpy(buf->ptr + buf->size, bytes, static_cast<size_t>(len));
+    buf->size += len;
+    if (buf->size == 0 || !is_line_end(buf->ptr[buf->size - 1])) buf->ptr[buf->size++] = '\n';
+    buf->ptr[buf->size] = 0;
+  }
   p->pos = p->col = p->first_nonblank = p->first_nonblank_col = 0;
   p->no_break_before = p->indent = 0;
   p->line_blank = p->tab_partly_used = false;
