@@ -4,6 +4,7 @@
 #include "foundation/strbuf.h"
 #include "render/html_out.h"
 #include "render/xml_escape.h"
+#include "tree/iter.h"
 #include "tree/node.h"
 #include "vellix.h"
 
@@ -155,15 +156,13 @@ extern "C" char *vellix_render_xml(vellix_node *root, int options) {
   xml_state st = {strbuf_with(root->mem), options, 0};
   put(&st.out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
   put(&st.out, "<!DOCTYPE document SYSTEM \"CommonMark.dtd\">\n");
-  vellix_iter *it = vellix_iter_new(root);
+  vellix_iter it = iter_over(root);
   vellix_event_type ev;
-  while ((ev = vellix_iter_next(it)) != VELLIX_EVENT_DONE) {
-    vellix_node *n = vellix_iter_get_node(it);
+  while ((ev = iter_step(&it)) != VELLIX_EVENT_DONE) {
     if (ev == VELLIX_EVENT_ENTER)
-      enter_element(&st, n);
+      enter_element(&st, it.node);
     else
-      exit_element(&st, n);
+      exit_element(&st, it.node);
   }
-  vellix_iter_free(it);
   return reinterpret_cast<char *>(vellix_strbuf_take(&st.out));
 }

@@ -45,6 +45,12 @@ void escape_xml(vellix_strbuf *buf, const unsigned char *src, int32_t len) {
   if (len <= 0) return;
   int32_t run = 0;  // start of the bytes not yet written
   for (int32_t i = 0; i < len; i++) {
+    // One branch per eight bytes while all of them are copied as they are.
+    while (len - i >= 8 && (xml_table[src[i]] | xml_table[src[i + 1]] | xml_table[src[i + 2]] |
+                            xml_table[src[i + 3]] | xml_table[src[i + 4]] | xml_table[src[i + 5]] |
+                            xml_table[src[i + 6]] | xml_table[src[i + 7]]) == 0)
+      i += 8;
+    if (i >= len) break;
     uint8_t k = xml_table[src[i]];
     if (k == XML_COPY) continue;
     if (k == XML_MULTIBYTE) {
