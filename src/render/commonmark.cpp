@@ -161,6 +161,34 @@ void cut_prefix(vellix_render_state *state, int32_t by) {
   vellix_strbuf_truncate(state->prefix, size > 0 ? size : 0);
 }
 
+bool is_bullet_list(vellix_node *node) {
+  return node && node->type == VELLIX_NODE_LIST &&
+         vellix_node_get_list_type(node) == VELLIX_LIST_BULLET;
+}
+
+// Bullet lists that open an item start on its marker line, where the two
+// spaces before their own marker move the item's content two columns right
+// of its prefix: "  -   - x" has it at column 6. Further bullet lists keep
+// to that column through the same two spaces, but any other block after
+// them must be indented by two more, or it falls out of the item.
+bool shifted_after_lists(vellix_node *item) {
+  vellix_node *child = item->first_child;
+  if (!is_bullet_list(child)) return false;
+  while (is_bullet_list(child)) child = child->next;
+  return child != nullptr;
+}
+
+// True on the exit of the last list of such a leading run, when the rest
+// of the item is to be indented by two more columns.
+bool ends_leading_lists(vellix_node *list) {
+  if (!list->parent || list->parent->type != VELLIX_NODE_ITEM || !list->next ||
+      is_bullet_list(list->next))
+    return false;
+  vellix_node *first = list;
+  while (is_bullet_list(first->prev)) first = first->prev;
+  return first->prev == nullptr;
+}
+
 bool is_first_child_of_item(vellix_node *node) {
   return !node->prev && node->parent && node->parent->type == VELLIX_NODE_ITEM;
 }
@@ -457,12 +485,14 @@ void exit_node(vellix_render_state *state, vellix_node *node) {
       break;
     case VELLIX_NODE_LIST:
       close_list(state, node);
+      if (is_bullet_list(node) && ends_leading_lists(node))
+        vellix_strbuf_append_cstr(state->prefix, "  ");
       // A blank line stays where a separator once stood; the next list's
       // marker is what keeps the two apart (choose_marker).
       if (node->next && node->next->type == VELLIX_NODE_LIST) state->request_blank_line(state);
       break;
     case VELLIX_NODE_ITEM:
-      cut_prefix(state, item_marker(state, node, marker));
+      cut_prefix(state, item_marker(state, node, marker) + (shifted_after_lists(node) ? 2 : 0));
       state->request_line_end(state);
       break;
     case VELLIX_NODE_CUSTOM_BLOCK:

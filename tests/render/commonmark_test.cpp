@@ -315,6 +315,23 @@ const std::vector<cm_case> &read_back_cases() {
                                                     item({para({text("d")})})})});
        },
        "  - a\n\n  * b\n      - c\n  * d\n"},
+      {"blocks after a bullet list that opens an item stay in the item",
+       [] {
+         return doc({bullets(false, {item({bullet_of("x"), para({text("y")})})})});
+       },
+       "  -   - x\n      \n      y\n"},
+      {"the same under a numbered item, and two levels deep",
+       [] {
+         return doc({ordered(1, false,
+                             {item({bullets(false, {item({bullet_of("x"), para({text("y")})})}),
+                                    para({text("z")})})})});
+       },
+       "1.    -   - x\n          \n          y\n      \n      z\n"},
+      {"a second bullet list keeps its column, what follows it moves",
+       [] {
+         return doc({bullets(false, {item({bullet_of("x"), bullet_of("y"), para({text("z")})})})});
+       },
+       "  -   - x\n    \n      * y\n      \n      z\n"},
       {"a list after a paragraph after a list is not switched",
        [] {
          return doc({bullet_of("a"), para({text("p")}), bullet_of("b")});
