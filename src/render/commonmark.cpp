@@ -216,6 +216,39 @@ void write_code_block(vellix_render_state *state, vellix_node *node) {
   state->request_blank_line(state);
 }
 
+// True when the block written next after node is still inside a block
+// quote: the quotes open now, one ">" each in the prefix, less those that
+// close before it.
+bool followed_within_quote(const vellix_render_state *state, vellix_node *node) {
+  int32_t quotes = 0;
+  for (int32_t i = 0; i < state->prefix->size; i++) quotes += state->prefix->ptr[i] == '>';
+  for (vellix_node *n = node; !n->next; n = n->parent) {
+    if (!n->parent) return false;
+    if (n->parent->type == VELLIX_NODE_BLOCK_QUOTE) quotes--;
+  }
+  return quotes > 0;
+}
+
+// A literal's final newline would count towards the blank line asked for
+// after the block, which is then left empty, without the prefix; inside a
+// quote that empty line ends the quote. There the newline is left to the
+// blank line, which carries the prefix.
+void write_html_block(vellix_render_state *state, vellix_node *node) {
+  const char *literal = vellix_node_get_literal(node);
+  size_t len = strlen(literal);
+  state->request_blank_line(state);
+  if (len > 0 && literal[len - 1] == '\n' && followed_within_quote(state, node)) {
+    vellix_strbuf head = strbuf_with(state->mem);
+    vellix_strbuf_append(&head, reinterpret_cast<const unsigned char *>(literal),
+                         static_cast<int32_t>(len - 1));
+    emit_literal(state, reinterpret_cast<const char *>(head.ptr));
+    vellix_strbuf_release(&head);
+  } else {
+    emit_literal(state, literal);
+  }
+  state->request_blank_line(state);
+}
+
 // The fewest backticks whose run never occurs in the code, so the span cannot
 // close early; runs of 32 or more cannot collide with it.
 int32_t code_span_ticks(const char *literal) {
@@ -422,9 +455,7 @@ int enter_node(vellix_render_state *state, vellix_node *node) {
       write_code_block(state, node);
       break;
     case VELLIX_NODE_HTML_BLOCK:
-      state->request_blank_line(state);
-      emit_literal(state, vellix_node_get_literal(node));
-      state->request_blank_line(state);
+      write_html_block(state, node);
       break;
     case VELLIX_NODE_CUSTOM_BLOCK:
       state->request_blank_line(state);

@@ -332,6 +332,18 @@ const std::vector<cm_case> &read_back_cases() {
          return doc({bullets(false, {item({bullet_of("x"), bullet_of("y"), para({text("z")})})})});
        },
        "  -   - x\n    \n      * y\n      \n      z\n"},
+      {"the blank line after an HTML block in a quote keeps the quote open",
+       [] {
+         return doc(
+             {quote({with_literal(VELLIX_NODE_HTML_BLOCK, "<div>\nx\n"), para({text("y")})})});
+       },
+       "> \n> \n> <div>\n> x\n> \n> y\n"},
+      {"and so does the one after an HTML block that ends an item in a quote",
+       [] {
+         return doc({quote({bullets(false, {item({with_literal(VELLIX_NODE_HTML_BLOCK, "<div>\n")}),
+                                            item({para({text("b")})})})})});
+       },
+       ">   - \n>     \n>     <div>\n> \n>   - b\n"},
       {"a list after a paragraph after a list is not switched",
        [] {
          return doc({bullet_of("a"), para({text("p")}), bullet_of("b")});
