@@ -28,17 +28,24 @@ constexpr uint64_t highs = 0x8080808080808080u;
 // is always a true zero.
 inline uint64_t zero_bytes(uint64_t w) { return (w - ones) & ~w & highs; }
 
+// Nonzero exactly when some byte of w is below n (n at most 128).
+inline uint64_t any_byte_below(uint64_t w, uint64_t n) { return (w - ones * n) & ~w & highs; }
+
 inline const unsigned char *find_line_stop(const unsigned char *q, const unsigned char *end) {
   while (end - q >= 8) {
     uint64_t w;
     std::memcpy(&w, q, 8);
-    uint64_t hits = zero_bytes(w) | zero_bytes(w ^ (ones * '\n')) | zero_bytes(w ^ (ones * '\r'));
-    if (hits) {
-      // The lowest mark is the first byte in memory on a little-endian
-      // machine; elsewhere the byte loop below finds it.
-      if constexpr (std::endian::native == std::endian::little)
-        return q + (std::countr_zero(hits) >> 3);
-      break;
+    // All three stop bytes are below 14, so words of text pass on one test;
+    // only words with a control byte (a tab, say) look closer.
+    if (any_byte_below(w, 14)) {
+      uint64_t hits = zero_bytes(w) | zero_bytes(w ^ (ones * '\n')) | zero_bytes(w ^ (ones * '\r'));
+      if (hits) {
+        // The lowest mark is the first byte in memory on a little-endian
+        // machine; elsewhere the byte loop below finds it.
+        if constexpr (std::endian::native == std::endian::little)
+          return q + (std::countr_zero(hits) >> 3);
+        break;
+      }
     }
     q += 8;
   }
