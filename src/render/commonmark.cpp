@@ -193,6 +193,46 @@ bool is_first_child_of_item(vellix_node *node) {
   return !node->prev && node->parent && node->parent->type == VELLIX_NODE_ITEM;
 }
 
+// True when the block's written form ends by asking for a blank line, as
+// every block but a list does; a list does when its last item does.
+bool ends_with_blank(vellix_node *block) {
+  while (block && block->type == VELLIX_NODE_LIST) {
+    vellix_node *item = block->last_child;
+    block = item ? item->last_child : nullptr;
+  }
+  return block != nullptr;
+}
+
+// Blocks that ask for a blank line before themselves when they follow another.
+bool opens_with_blank(vellix_node *block) {
+  auto type = block->type;
+  return type == VELLIX_NODE_CODE_BLOCK || type == VELLIX_NODE_HTML_BLOCK ||
+         type == VELLIX_NODE_THEMATIC_BREAK || type == VELLIX_NODE_CUSTOM_BLOCK;
+}
+
+// A loose list reads back loose only through a blank line between two of
+// its items or two blocks of one item, and those come from the blocks
+// written. An empty first item, or one ending in such an item, leaves none
+// after it, so when nothing else in the list does, the first item asks for
+// one itself. Deciding at the first item alone is enough: any later item
+// that leaves a blank line already makes the list loose. Looseness shows
+// only in the paragraphs directly in the items; without one it is moot.
+bool needs_blank_after_first_item(vellix_node *item) {
+  vellix_node *list = item->parent;
+  if (item->prev || !item->next || !list || vellix_node_get_list_tight(list) ||
+      ends_with_blank(item->last_child))
+    return false;
+  bool has_paragraph = false;
+  for (vellix_node *i = list->first_child; i; i = i->next) {
+    if (i != item && i->next && ends_with_blank(i->last_child)) return false;
+    for (vellix_node *b = i->first_child; b; b = b->next) {
+      has_paragraph = has_paragraph || b->type == VELLIX_NODE_PARAGRAPH;
+      if (b->next && (ends_with_blank(b) || opens_with_blank(b->next))) return false;
+    }
+  }
+  return has_paragraph;
+}
+
 void write_code_block(vellix_render_state *state, vellix_node *node) {
   if (!is_first_child_of_item(node)) state->request_blank_line(state);
   const char *info = vellix_node_get_fence_info(node);
@@ -524,7 +564,10 @@ void exit_node(vellix_render_state *state, vellix_node *node) {
       break;
     case VELLIX_NODE_ITEM:
       cut_prefix(state, item_marker(state, node, marker) + (shifted_after_lists(node) ? 2 : 0));
-      state->request_line_end(state);
+      if (needs_blank_after_first_item(node))
+        state->request_blank_line(state);
+      else
+        state->request_line_end(state);
       break;
     case VELLIX_NODE_CUSTOM_BLOCK:
       state->request_blank_line(state);

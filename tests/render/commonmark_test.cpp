@@ -344,6 +344,17 @@ const std::vector<cm_case> &read_back_cases() {
                                             item({para({text("b")})})})})});
        },
        ">   - \n>     \n>     <div>\n> \n>   - b\n"},
+      {"an empty first item keeps a loose list loose",
+       [] {
+         return doc({ordered(1, false, {item({}), item({para({text("b")})})})});
+       },
+       "1.  \n\n2.  b\n"},
+      {"so does a first item ending in an empty one",
+       [] {
+         return doc(
+             {bullets(false, {item({bullets(true, {item({})})}), item({para({text("b")})})})});
+       },
+       "  -   - \n\n  - b\n"},
       {"a list after a paragraph after a list is not switched",
        [] {
          return doc({bullet_of("a"), para({text("p")}), bullet_of("b")});
