@@ -126,12 +126,45 @@ char usual_marker(vellix_node *list) {
   return vellix_node_get_list_delim(list) == VELLIX_DELIM_PAREN ? ')' : '.';
 }
 
+// Blocks that, first in an item, start on the line after its marker.
+bool starts_below_marker(vellix_node *block) {
+  if (!block) return true;
+  auto type = block->type;
+  return type == VELLIX_NODE_HTML_BLOCK || type == VELLIX_NODE_THEMATIC_BREAK ||
+         type == VELLIX_NODE_CUSTOM_BLOCK;
+}
+
+// Items that open one another share their marker line; when nothing else
+// is on it, three or more "-" markers there read as a thematic break. Lists
+// that open items always take "-", so only the list that begins the line
+// may differ, and one that may have been switched (a list right after a
+// list) is left as it is.
+bool markers_read_as_break(vellix_node *list) {
+  vellix_node *first = list->first_child;
+  if (vellix_node_get_list_type(list) != VELLIX_LIST_BULLET || !first ||
+      !starts_below_marker(first->first_child))
+    return false;
+  int32_t markers = 1;
+  vellix_node *l = list;
+  while (!l->prev && l->parent && l->parent->type == VELLIX_NODE_ITEM) {
+    vellix_node *item = l->parent;
+    l = item->parent;
+    if (vellix_node_get_list_type(l) != VELLIX_LIST_BULLET) return false;
+    markers++;
+    if (item->prev) break;
+  }
+  // l begins the line.
+  if (l->prev && l->prev->type == VELLIX_NODE_LIST) return false;
+  return markers >= 3;
+}
+
 // CommonMark 0.30 starts a new list where the bullet character or the
 // delimiter changes, so a list that directly follows one written with the
 // same marker takes the other marker of its kind; it would join the one
 // before otherwise.
 char choose_marker(vellix_render_state *state, vellix_node *list) {
   char usual = usual_marker(list);
+  if (usual == '-' && markers_read_as_break(list)) return '*';
   vellix_node *prev = list->prev;
   if (!prev || prev->type != VELLIX_NODE_LIST || closed_marker(state, prev) != usual) return usual;
   switch (usual) {

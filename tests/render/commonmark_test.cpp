@@ -355,6 +355,19 @@ const std::vector<cm_case> &read_back_cases() {
              {bullets(false, {item({bullets(true, {item({})})}), item({para({text("b")})})})});
        },
        "  -   - \n\n  - b\n"},
+      {"three bullet markers alone on a line would read as a thematic break",
+       [] {
+         return doc({bullets(true, {item({bullets(true, {item({bullets(true, {item({})})})})})})});
+       },
+       "  -   -   * \n"},
+      {"as they would with an HTML block below them",
+       [] {
+         return doc({bullets(
+             true,
+             {item({bullets(true, {item({bullets(true, {item({with_literal(VELLIX_NODE_HTML_BLOCK,
+                                                                           "<div>\n")})})})})})})});
+       },
+       "  -   -   * \n            <div>\n"},
       {"a list after a paragraph after a list is not switched",
        [] {
          return doc({bullet_of("a"), para({text("p")}), bullet_of("b")});
