@@ -1,0 +1,69 @@
+// merging_test.cpp: merging text while parsing gives the tree that parsing and then merging gives.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "block/references.h"
+#include "examples.h"
+#include "inline/inlines.h"
+#include "tree/node.h"
+#include "vellix.h"
+
+namespace {
+
+using namespace vellix;
+
+// A paragraph away from the first line and column, so that positions show
+// whether merged nodes take the right end column.
+vellix_node *paragraph_of(const std::string &text) {
+  vellix_node *para = vellix_node_new(VELLIX_NODE_PARAGRAPH);
+  para->literal = copy_bytes(para->mem, reinterpret_cast<const unsigned char *>(text.data()),
+                             static_cast<int32_t>(text.size()));
+  para->literal_len = static_cast<int32_t>(text.size());
+  para->start_line = 3;
+  para->start_column = 5;
+  return para;
+}
+
+vellix_reference_map *references() {
+  vellix_reference_map *map = reference_map_new(vellix_get_default_mem_allocator());
+  for (const char *def : {"[foo]: /url \"title\"\n", "[bar]: /b\n", "[*a*]: <x y>\n"}) {
+    unsigned char copy[64];
+    std::strcpy(reinterpret_cast<char *>(copy), def);
+    parse_reference_definition(map->mem, {copy, static_cast<int32_t>(std::strlen(def))}, map);
+  }
+  return map;
+}
+
+std::string xml_of(vellix_node *para) {
+  char *xml = vellix_render_xml(para, VELLIX_OPT_SOURCEPOS);
+  std::string out(xml);
+  std::free(xml);
+  return out;
+}
+
+TEST(Merging, SameTreeAsParsingThenMerging) {
+  for (int options : {VELLIX_OPT_DEFAULT, VELLIX_OPT_SOURCEPOS | VELLIX_OPT_SMART_PUNCT}) {
+    for (const auto &ex : vellix_test::conformance_examples()) {
+      vellix_reference_map *refs_a = references(), *refs_b = references();
+      vellix_node *parsed_then_merged = paragraph_of(ex.markdown);
+      vellix_node *merged_while_parsing = paragraph_of(ex.markdown);
+      parse_block_inlines(parsed_then_merged->mem, parsed_then_merged, refs_a, options);
+      vellix_consolidate_text_nodes(parsed_then_merged);
+      if (parse_block_inlines_merging_text(merged_while_parsing->mem, merged_while_parsing, refs_b,
+                                           options))
+        vellix_consolidate_text_nodes(merged_while_parsing);
+      ASSERT_NE(merged_while_parsing->first_child, nullptr);
+      ASSERT_EQ(xml_of(merged_while_parsing), xml_of(parsed_then_merged))
+          << "example " << ex.number << " with options " << options;
+      vellix_node_free(parsed_then_merged);
+      vellix_node_free(merged_while_parsing);
+      reference_map_free(refs_a);
+      reference_map_free(refs_b);
+    }
+  }
+}
+
+}  // namespace
