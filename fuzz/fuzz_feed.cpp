@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "checked_mem.h"
 #include "fuzz_input.h"
@@ -74,19 +73,6 @@ vellix_node *parse_from_stream(const char *text, size_t len, int options) {
   return doc;
 }
 
-// The text written over and over to span several of the stream reader's
-// blocks, or empty where a block would begin with a byte order mark before
-// the first line end (the reader drops it there, by the same rule as pieces).
-std::string spanning_blocks(const char *text, size_t len) {
-  constexpr size_t BLOCK = 4096;
-  std::string big;
-  while (len && big.size() <= 2 * BLOCK) big.append(text, len);
-  size_t line_end = big.find_first_of("\r\n");
-  for (size_t at = BLOCK; at < big.size() && at < line_end; at += BLOCK)
-    if (bom_at(big.data(), big.size(), at)) return std::string();
-  return big;
-}
-
 char *xml_of(vellix_node *doc, int options) {
   char *xml = vellix_render_xml(doc, options | VELLIX_OPT_SOURCEPOS);
   vellix_node_free(doc);
@@ -103,9 +89,11 @@ void compare(const char *whole, const char *other, const char *how) {
 }  // namespace
 
 // Input: an option byte (bit 7: also read through a stream), a mode byte
-// (bit 0: also free a parser fed half the text without finishing it; bit 1:
-// also read the text repeated over several stream blocks), the
+// (bit 0: also free a parser fed half the text without finishing it), the
 // count of piece-size bytes that follow, those bytes, then the Markdown.
+// (Repeating the text across the stream reader's 4096-byte blocks was tried
+// and dropped: it made inputs forty times dearer, and the feeding it does is
+// the piecewise feeding above with long pieces.)
 extern "C" int FUZZ_ENTRY(const uint8_t *data, size_t size) {
   fuzz::input in{data, size};
   uint8_t head = in.byte();
@@ -133,14 +121,6 @@ extern "C" int FUZZ_ENTRY(const uint8_t *data, size_t size) {
     char *read = xml_of(parse_from_stream(text, len, options), options);
     compare(whole, read, "stream");
     std::free(read);
-  }
-  std::string big = (mode & 2) ? spanning_blocks(text, len) : std::string();
-  if (!big.empty()) {
-    char *big_whole = xml_of(vellix_parse_document(big.data(), big.size(), options), options);
-    char *blocks = xml_of(parse_from_stream(big.data(), big.size(), options), options);
-    compare(big_whole, blocks, "stream blocks");
-    std::free(blocks);
-    std::free(big_whole);
   }
   std::free(whole);
   return 0;

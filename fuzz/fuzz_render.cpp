@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "fuzz_input.h"
 #include "markup_check.h"
@@ -17,26 +16,15 @@ namespace {
 }  // namespace
 
 // Input: an option byte (bit 7: also convert with vellix_markdown_to_html),
-// a width byte, a repeat byte, then the Markdown. A repeat byte of 0xFC or
-// more writes the Markdown 64 to 512 times over, up to 64 KiB: short inputs
-// then nest thousands deep or run long, beyond what the input size allows.
-// It is kept rare and small: the fuzzer keeps such inputs for their new
-// coverage, and at 256 KiB they took the target down to ten runs a second.
+// a width byte, then the Markdown. (Repeating short inputs into long, deep
+// documents was tried and dropped: the fuzzer hoards them for their high hit
+// counts and ran ten times fewer inputs for less coverage; deep documents are
+// the hardening tests' job.)
 extern "C" int FUZZ_ENTRY(const uint8_t *data, size_t size) {
   fuzz::input in{data, size};
   uint8_t head = in.byte();
   int options = fuzz::options_from(head);
   int width = fuzz::width_from(in.byte());
-  uint8_t repeat_byte = in.byte();
-  std::string copies;
-  if (repeat_byte >= 0xFC && in.size) {
-    constexpr size_t MAX = size_t{64} << 10;
-    size_t repeat = size_t{64} << (repeat_byte - 0xFC);
-    if (repeat > MAX / in.size) repeat = MAX / in.size;
-    for (size_t i = 0; i < repeat; i++)
-      copies.append(reinterpret_cast<const char *>(in.data), in.size);
-    in = {reinterpret_cast<const uint8_t *>(copies.data()), copies.size()};
-  }
   const char *text = reinterpret_cast<const char *>(in.data);
   vellix_node *doc = vellix_parse_document(text, in.size, options);
 

@@ -2,7 +2,7 @@
 """Writes seed corpora for the fuzz targets from the CommonMark 0.30 conformance examples.
 
 Each seed is the example's Markdown behind the header bytes its target reads first
-(option bits, a width, a repeat count, a feeding mode, a count of piece sizes), so seeds start out
+(option bits, a width, a feeding mode and a count of piece sizes), so seeds start out
 as real documents. The tree target gets a few small programs instead.
 """
 import json
@@ -10,7 +10,7 @@ import os
 import sys
 
 HEADERS = {
-    "render": b"\x00\x00\x00",
+    "render": b"\x00\x00",
     "feed": b"\x02\x00\x00",
     "roundtrip": b"\x00\x28",
 }

@@ -29,10 +29,10 @@ struct target {
 const target targets[] = {
     {"render",
      fuzz_render_entry,
-     {{"\x00\x00\x00", 3}, {"\xBF\x08\x00", 3}, {"\x12\x28\x00", 3}, {"\xC2\x83\xFC", 3}}},
-    // Every option, stream reads and an abandoned parser; unknown option
+     {{"\x00\x00", 2}, {"\xBF\x08", 2}, {"\x12\x28", 2}, {"\xC2\x83", 2}}},
+    // Every option, a stream read and an abandoned parser; unknown option
     // bits in single bytes; smart punctuation in pieces of 16.
-    {"feed", fuzz_feed_entry, {{"\xBF\x03\x00", 3}, {"\x41\x00\x00", 3}, {"\x10\x00\x01\x0F", 4}}},
+    {"feed", fuzz_feed_entry, {{"\xBF\x01\x00", 3}, {"\x41\x00\x00", 3}, {"\x10\x00\x01\x0F", 4}}},
     {"tree", fuzz_tree_entry, {{"\x00\x00", 2}, {"\x01\x0D", 2}}},
     {"roundtrip",
      fuzz_roundtrip_entry,
