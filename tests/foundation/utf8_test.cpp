@@ -11,32 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "utf8_of.h"
+
 using namespace vellix;
 
 namespace {
 
-// An encoder of its own, so expectations do not come from the code under test.
-std::string utf8_of(const std::vector<int32_t> &cps) {
-  std::string s;
-  for (int32_t c : cps) {
-    if (c < 0x80) {
-      s += static_cast<char>(c);
-    } else if (c < 0x800) {
-      s += static_cast<char>(0xC0 | (c >> 6));
-      s += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      s += static_cast<char>(0xE0 | (c >> 12));
-      s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      s += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      s += static_cast<char>(0xF0 | (c >> 18));
-      s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      s += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return s;
-}
+using vellix_test::utf8_of;
 
 const std::string fffd = "\xEF\xBF\xBD";
 
