@@ -1,9 +1,13 @@
 // hostile.cpp: times adversarial input families at size n and 8n and prints each growth ratio.
 // These are the library's linearity checks: speed lives here, not in timed tests.
 // Linear parsing gives a ratio near 8; every family must stay under 12.
-// The default n of 2000 keeps even the 8n documents' trees within the
-// processor's caches: beyond that, memory stalls grow the ratio of linear code
-// too, while a quadratic path still shows as a ratio near 64.
+// The default n of 1000 (8n: thousands of units) keeps even the 8n
+// documents' trees within one core's second-level cache: beyond that,
+// memory stalls push the ratio of linear families to 12-15 until their
+// trees leave the caches altogether, after which doubling n doubles the
+// time again. A quadratic path shows as a ratio near 64 at any size.
+// Pass a larger n to see that.
+
 #include <time.h>
 
 #include <algorithm>
@@ -161,7 +165,7 @@ double seconds_to_convert(const std::string &text) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  size_t n = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 2000;
+  size_t n = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000;
   bump.size = size_t{1} << 30;
   bump.base = static_cast<unsigned char *>(std::malloc(bump.size));
   std::memset(bump.base, 0, bump.size);  // fault every page in before timing
