@@ -18,16 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "text.h"
 #include "vellix.h"
 
 namespace {
 
-std::string repeat(const std::string &s, size_t n) {
-  std::string out;
-  out.reserve(s.size() * n);
-  for (size_t i = 0; i < n; i++) out += s;
-  return out;
-}
+using vellix_test::repeat;
 
 struct family {
   const char *name;

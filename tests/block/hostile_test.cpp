@@ -8,15 +8,11 @@
 #include "block/parser.h"
 #include "block_helpers.h"
 #include "examples.h"
+#include "text.h"
 
 namespace {
 
-std::string repeat(const std::string &s, size_t n) {
-  std::string out;
-  out.reserve(s.size() * n);
-  for (size_t i = 0; i < n; i++) out += s;
-  return out;
-}
+using vellix_test::repeat;
 
 // Feeds one line at a time and forgets, after each, that later blank lines
 // could take the shortcut: every line then takes the full walk.

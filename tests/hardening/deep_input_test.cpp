@@ -7,9 +7,12 @@
 #include <functional>
 #include <string>
 
+#include "text.h"
 #include "vellix.h"
 
 namespace {
+
+using vellix_test::repeat;
 
 constexpr int DEPTH = 100000;
 
@@ -28,13 +31,6 @@ void on_small_stack(const std::function<void()> &job) {
             0);
   pthread_join(thread, nullptr);
   pthread_attr_destroy(&attr);
-}
-
-std::string repeat(const std::string &s, int n) {
-  std::string out;
-  out.reserve(s.size() * n);
-  for (int i = 0; i < n; i++) out += s;
-  return out;
 }
 
 // Depth of the deepest node, walking with the iterator.

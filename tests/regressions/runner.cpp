@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "examples.h"
+#include "text.h"
 
 extern "C" int fuzz_render_entry(const uint8_t *data, size_t size);
 extern "C" int fuzz_feed_entry(const uint8_t *data, size_t size);
@@ -15,6 +16,8 @@ extern "C" int fuzz_tree_entry(const uint8_t *data, size_t size);
 extern "C" int fuzz_roundtrip_entry(const uint8_t *data, size_t size);
 
 namespace {
+
+using vellix_test::read_file;
 
 using entry = int (*)(const uint8_t *, size_t);
 
@@ -37,17 +40,6 @@ const target targets[] = {
     {"roundtrip",
      fuzz_roundtrip_entry,
      {{"\x00\x00", 2}, {"\x3F\x08", 2}, {"\x12\x28", 2}, {"\x02\x81", 2}}}};
-
-std::string read_file(const std::string &path) {
-  std::string bytes;
-  if (FILE *f = std::fopen(path.c_str(), "rb")) {
-    char block[4096];
-    size_t got;
-    while ((got = std::fread(block, 1, sizeof block, f)) > 0) bytes.append(block, got);
-    std::fclose(f);
-  }
-  return bytes;
-}
 
 std::vector<std::string> inputs_of(const std::string &dir) {
   std::vector<std::string> paths;

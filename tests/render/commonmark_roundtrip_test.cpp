@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "examples.h"
+#include "text.h"
 #include "vellix.h"
 
 namespace {
+
+using vellix_test::read_file;
 
 using vellix_test::conformance_examples;
 using vellix_test::example;
@@ -164,17 +167,6 @@ TEST(CommonmarkRoundTrip, WrappingNeverStartsABlock) {
       }
     }
   }
-}
-
-std::string read_file(const std::string &path) {
-  std::string text;
-  FILE *f = fopen(path.c_str(), "rb");
-  if (!f) return text;
-  char block[4096];
-  size_t got;
-  while ((got = fread(block, 1, sizeof block, f)) > 0) text.append(block, got);
-  fclose(f);
-  return text;
 }
 
 // A long real document reads back the same at every width, up to where

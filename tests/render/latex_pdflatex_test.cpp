@@ -7,22 +7,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "text.h"
 #include "vellix.h"
 
 namespace {
 
-bool have_pdflatex() { return std::system("command -v pdflatex >/dev/null 2>&1") == 0; }
+using vellix_test::read_file;
 
-std::string read_file(const std::string &path) {
-  std::string text;
-  FILE *f = fopen(path.c_str(), "rb");
-  if (!f) return text;
-  char block[4096];
-  size_t got;
-  while ((got = fread(block, 1, sizeof block, f)) > 0) text.append(block, got);
-  fclose(f);
-  return text;
-}
+bool have_pdflatex() { return std::system("command -v pdflatex >/dev/null 2>&1") == 0; }
 
 std::string latex_of(const std::string &markdown, int width) {
   vellix_node *doc = vellix_parse_document(markdown.data(), markdown.size(), 0);

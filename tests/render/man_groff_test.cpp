@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "examples.h"
+#include "text.h"
 #include "vellix.h"
 
 namespace {
+
+using vellix_test::read_file;
 
 using vellix_test::conformance_examples;
 
@@ -24,17 +27,6 @@ std::string man_of(const std::string &markdown, int width) {
   free(out);
   vellix_node_free(doc);
   return s;
-}
-
-std::string read_file(const std::string &path) {
-  std::string text;
-  FILE *f = fopen(path.c_str(), "rb");
-  if (!f) return text;
-  char block[4096];
-  size_t got;
-  while ((got = fread(block, 1, sizeof block, f)) > 0) text.append(block, got);
-  fclose(f);
-  return text;
 }
 
 // One page per piece, all checked by a single groff run; each warning is

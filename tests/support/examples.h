@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "text.h"
 #include "utf8_of.h"
 
 namespace vellix_test {
@@ -134,14 +135,8 @@ class json_reader {
 // The examples in file order; empty if the file is missing or malformed.
 inline std::vector<example> load_examples(const std::string &path) {
   std::vector<example> out;
-  FILE *f = std::fopen(path.c_str(), "rb");
-  if (!f) return out;
-  std::string text;
-  char block[65536];
-  size_t got;
-  while ((got = std::fread(block, 1, sizeof block, f)) > 0) text.append(block, got);
-  std::fclose(f);
-  if (!detail::json_reader(text).read_examples(out)) out.clear();
+  std::string text = read_file(path);
+  if (text.empty() || !detail::json_reader(text).read_examples(out)) out.clear();
   return out;
 }
 
