@@ -103,8 +103,10 @@ typedef VELLIX_ENUM(vellix_delim_type) {
 
 typedef struct vellix_node vellix_node;
 
-/* A NULL allocator means the default one. The type is not validated: a node
- * of an unknown type takes no children and fits only under a custom block. */
+/* A NULL allocator means the default one. The type is kept as given, any int:
+ * a value this enumeration does not name is an unknown type, whose node takes
+ * no children, fits only under a custom block, is named "<unknown>" and is
+ * written by no renderer (its children still are, under a custom block). */
 VELLIX_EXPORT vellix_node *vellix_node_new(vellix_node_type type);
 VELLIX_EXPORT vellix_node *vellix_node_new_with_mem(vellix_node_type type, vellix_mem *mem);
 /* Frees the node and its whole subtree; NULL is ignored. */

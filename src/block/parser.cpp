@@ -13,9 +13,7 @@ namespace {
 constexpr uint32_t MIN_EXPANSION_LIMIT = 100000;
 
 vellix_node *make_document(vellix_mem *mem) {
-  auto *doc = static_cast<vellix_node *>(mem->calloc(1, sizeof(vellix_node)));
-  doc->mem = mem;
-  doc->type = VELLIX_NODE_DOCUMENT;
+  vellix_node *doc = alloc_node(mem, VELLIX_NODE_DOCUMENT);
   doc->flags = VELLIX_NODE_FLAG_OPEN;
   doc->start_line = 1;
   doc->start_column = 1;

@@ -4,10 +4,7 @@
 namespace vellix {
 
 vellix_node *new_inline_node(vellix_inline_state *st, int type) {
-  auto *node = static_cast<vellix_node *>(st->mem->calloc(1, sizeof(vellix_node)));
-  node->mem = st->mem;
-  node->type = static_cast<uint16_t>(type);
-  return node;
+  return alloc_node(st->mem, type);
 }
 
 void set_span(vellix_inline_state *st, vellix_node *node, int32_t s, int32_t e) {

@@ -497,14 +497,40 @@ bool is_setext(const vellix_render_state *state, vellix_node *heading) {
 
 // Markup fixed by the node's type alone. It is written first; the switches
 // below write the rest, and never both for one event.
-constexpr markup_table fixed_markup = [] {
-  markup_table t{};
-  t[VELLIX_NODE_PARAGRAPH].exit = then(spacing::blank_line);
-  t[VELLIX_NODE_THEMATIC_BREAK].enter = {spacing::blank_line, "-----", spacing::blank_line};
-  t[VELLIX_NODE_STRONG] = {literally("**"), literally("**")};
-  t[VELLIX_NODE_IMAGE].enter = literally("![");
-  return t;
-}();
+// No default: the build names a node type this writer does not handle.
+constexpr node_markup markup_for(vellix_node_type type) {
+  switch (type) {
+    case VELLIX_NODE_PARAGRAPH:
+      return {{}, then(spacing::blank_line)};
+    case VELLIX_NODE_THEMATIC_BREAK:
+      return {{spacing::blank_line, "-----", spacing::blank_line}, {}};
+    case VELLIX_NODE_STRONG:
+      return {literally("**"), literally("**")};
+    case VELLIX_NODE_IMAGE:
+      return {literally("!["), {}};
+    case VELLIX_NODE_NONE:
+    case VELLIX_NODE_DOCUMENT:
+    case VELLIX_NODE_BLOCK_QUOTE:
+    case VELLIX_NODE_LIST:
+    case VELLIX_NODE_ITEM:
+    case VELLIX_NODE_CODE_BLOCK:
+    case VELLIX_NODE_HTML_BLOCK:
+    case VELLIX_NODE_CUSTOM_BLOCK:
+    case VELLIX_NODE_HEADING:
+    case VELLIX_NODE_TEXT:
+    case VELLIX_NODE_SOFTBREAK:
+    case VELLIX_NODE_LINEBREAK:
+    case VELLIX_NODE_CODE:
+    case VELLIX_NODE_HTML_INLINE:
+    case VELLIX_NODE_CUSTOM_INLINE:
+    case VELLIX_NODE_EMPH:
+    case VELLIX_NODE_LINK:
+      return {};
+  }
+  return {};
+}
+
+constexpr markup_table fixed_markup = per_type(markup_for);
 
 int enter_node(vellix_render_state *state, vellix_node *node) {
   char marker[32];

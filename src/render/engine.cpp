@@ -193,9 +193,8 @@ void write_markup(vellix_render_state *state, const markup &m) {
 
 void write_fixed_markup(vellix_render_state *state, const markup_table &table,
                         const vellix_node *node, vellix_event_type event) {
-  auto type = static_cast<uint32_t>(node->type);
-  if (type >= table.size()) return;
-  write_markup(state, event == VELLIX_EVENT_ENTER ? table[type].enter : table[type].exit);
+  const node_markup &m = table[type_index(node->type)];
+  write_markup(state, event == VELLIX_EVENT_ENTER ? m.enter : m.exit);
 }
 
 void emit_ascii(vellix_render_state *state, const char *text) {

@@ -104,15 +104,16 @@ struct node_markup {
   markup enter, exit;
 };
 
-using markup_table = std::array<node_markup, VELLIX_NODE_IMAGE + 1>;
+// Built with per_type from a switch over every node type, so that a type a
+// writer forgets fails the build; unknown types take the last slot.
+using markup_table = std::array<node_markup, node_type_count + 1>;
 
 constexpr markup literally(const char *text) { return {spacing::none, text, spacing::none}; }
 constexpr markup then(spacing after) { return {spacing::none, nullptr, after}; }
 
 void write_markup(vellix_render_state *state, const markup &m);
 
-// Writes the table's markup for the node and event. Nodes of types outside
-// the table, which the API lets exist, have none.
+// Writes the table's markup for the node and event.
 void write_fixed_markup(vellix_render_state *state, const markup_table &table,
                         const vellix_node *node, vellix_event_type event);
 

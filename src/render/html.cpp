@@ -242,31 +242,56 @@ void render_image(html_state *st, vellix_node *n, bool entering) {
   }
 }
 
-constexpr html_handler html_handlers[] = {
-    render_nothing,         // none
-    render_nothing,         // document
-    render_block_quote,     // block quote
-    render_list,            // list
-    render_item,            // item
-    render_code_block,      // code block
-    render_html_block,      // HTML block
-    render_custom_block,    // custom block
-    render_paragraph,       // paragraph
-    render_heading,         // heading
-    render_thematic_break,  // thematic break
-    render_text,            // text
-    render_softbreak,       // soft break
-    render_linebreak,       // line break
-    render_code,            // code
-    render_html_inline,     // inline HTML
-    render_custom_inline,   // custom inline
-    render_emph,            // emphasis
-    render_strong,          // strong emphasis
-    render_link,            // link
-    render_image,           // image
-};
-constexpr int html_handler_count = sizeof html_handlers / sizeof html_handlers[0];
-static_assert(html_handler_count == VELLIX_NODE_IMAGE + 1, "one handler per node type");
+// No default: the build names a node type this writer does not handle.
+constexpr html_handler handler_for(vellix_node_type type) {
+  switch (type) {
+    case VELLIX_NODE_NONE:
+      return render_nothing;
+    case VELLIX_NODE_DOCUMENT:
+      return render_nothing;
+    case VELLIX_NODE_BLOCK_QUOTE:
+      return render_block_quote;
+    case VELLIX_NODE_LIST:
+      return render_list;
+    case VELLIX_NODE_ITEM:
+      return render_item;
+    case VELLIX_NODE_CODE_BLOCK:
+      return render_code_block;
+    case VELLIX_NODE_HTML_BLOCK:
+      return render_html_block;
+    case VELLIX_NODE_CUSTOM_BLOCK:
+      return render_custom_block;
+    case VELLIX_NODE_PARAGRAPH:
+      return render_paragraph;
+    case VELLIX_NODE_HEADING:
+      return render_heading;
+    case VELLIX_NODE_THEMATIC_BREAK:
+      return render_thematic_break;
+    case VELLIX_NODE_TEXT:
+      return render_text;
+    case VELLIX_NODE_SOFTBREAK:
+      return render_softbreak;
+    case VELLIX_NODE_LINEBREAK:
+      return render_linebreak;
+    case VELLIX_NODE_CODE:
+      return render_code;
+    case VELLIX_NODE_HTML_INLINE:
+      return render_html_inline;
+    case VELLIX_NODE_CUSTOM_INLINE:
+      return render_custom_inline;
+    case VELLIX_NODE_EMPH:
+      return render_emph;
+    case VELLIX_NODE_STRONG:
+      return render_strong;
+    case VELLIX_NODE_LINK:
+      return render_link;
+    case VELLIX_NODE_IMAGE:
+      return render_image;
+  }
+  return render_nothing;  // unknown types write nothing, their children still do
+}
+
+constexpr auto html_handlers = per_type(handler_for);
 
 // Inside an image only the characters of the description survive; raw HTML
 // is escaped here whatever the options, since it lands inside an attribute.
@@ -303,7 +328,7 @@ extern "C" char *vellix_render_html(vellix_node *root, int options) {
       continue;
     }
     bool entering = ev == VELLIX_EVENT_ENTER;
-    if (n->type < html_handler_count) html_handlers[n->type](&st, n, entering);
+    html_handlers[type_index(n->type)](&st, n, entering);
     st.plain = (entering && n->type == VELLIX_NODE_IMAGE) ? n : nullptr;
   }
   return reinterpret_cast<char *>(vellix_strbuf_take(&st.out));

@@ -99,24 +99,50 @@ void write_char(vellix_render_state *state, vellix_escape_mode mode, int32_t c,
 
 // Markup fixed by the node's type alone. It is written first; the switches
 // below write the rest, and never both for one event.
-constexpr markup_table fixed_markup = [] {
-  markup_table t{};
-  t[VELLIX_NODE_BLOCK_QUOTE] = {{spacing::none, "\\begin{quote}", spacing::line_end},
-                                {spacing::none, "\\end{quote}", spacing::blank_line}};
-  t[VELLIX_NODE_ITEM] = {literally("\\item "), then(spacing::line_end)};
-  t[VELLIX_NODE_PARAGRAPH].exit = then(spacing::blank_line);
-  t[VELLIX_NODE_HEADING].exit = {spacing::none, "}", spacing::blank_line};
-  // \linethickness is a picture-mode command, not a length: as the rule's
-  // height it stops LaTeX. 0.4pt is LaTeX's own default rule width.
-  t[VELLIX_NODE_THEMATIC_BREAK].enter = {
-      spacing::blank_line, "\\begin{center}\\rule{0.5\\linewidth}{0.4pt}\\end{center}",
-      spacing::blank_line};
-  t[VELLIX_NODE_LINEBREAK].enter = {spacing::none, "\\\\", spacing::line_end};
-  t[VELLIX_NODE_EMPH] = {literally("\\emph{"), literally("}")};
-  t[VELLIX_NODE_STRONG] = {literally("\\textbf{"), literally("}")};
-  t[VELLIX_NODE_LINK].exit = literally("}");
-  return t;
-}();
+// No default: the build names a node type this writer does not handle.
+constexpr node_markup markup_for(vellix_node_type type) {
+  switch (type) {
+    case VELLIX_NODE_BLOCK_QUOTE:
+      return {{spacing::none, "\\begin{quote}", spacing::line_end},
+              {spacing::none, "\\end{quote}", spacing::blank_line}};
+    case VELLIX_NODE_ITEM:
+      return {literally("\\item "), then(spacing::line_end)};
+    case VELLIX_NODE_PARAGRAPH:
+      return {{}, then(spacing::blank_line)};
+    case VELLIX_NODE_HEADING:
+      return {{}, {spacing::none, "}", spacing::blank_line}};
+    case VELLIX_NODE_THEMATIC_BREAK:
+      // \linethickness is a picture-mode command, not a length: as the rule's
+      // height it stops LaTeX. 0.4pt is LaTeX's own default rule width.
+      return {{spacing::blank_line, "\\begin{center}\\rule{0.5\\linewidth}{0.4pt}\\end{center}",
+               spacing::blank_line},
+              {}};
+    case VELLIX_NODE_LINEBREAK:
+      return {{spacing::none, "\\\\", spacing::line_end}, {}};
+    case VELLIX_NODE_EMPH:
+      return {literally("\\emph{"), literally("}")};
+    case VELLIX_NODE_STRONG:
+      return {literally("\\textbf{"), literally("}")};
+    case VELLIX_NODE_LINK:
+      return {{}, literally("}")};
+    case VELLIX_NODE_NONE:
+    case VELLIX_NODE_DOCUMENT:
+    case VELLIX_NODE_LIST:
+    case VELLIX_NODE_CODE_BLOCK:
+    case VELLIX_NODE_HTML_BLOCK:
+    case VELLIX_NODE_CUSTOM_BLOCK:
+    case VELLIX_NODE_TEXT:
+    case VELLIX_NODE_SOFTBREAK:
+    case VELLIX_NODE_CODE:
+    case VELLIX_NODE_HTML_INLINE:
+    case VELLIX_NODE_CUSTOM_INLINE:
+    case VELLIX_NODE_IMAGE:
+      return {};
+  }
+  return {};
+}
+
+constexpr markup_table fixed_markup = per_type(markup_for);
 
 bool allow_wrap(const vellix_render_state *state) {
   return state->width > 0 && !(state->options & VELLIX_OPT_SOFT_TO_SPACE);

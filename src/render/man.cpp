@@ -111,18 +111,43 @@ void write_macro(vellix_render_state *state, const char *text) { write_markup(st
 
 // Markup fixed by the node's type alone. It is written first; the switches
 // below write the rest, and never both for one event.
-constexpr markup_table fixed_markup = [] {
-  markup_table t{};
-  t[VELLIX_NODE_BLOCK_QUOTE] = {macro(".RS"), macro(".RE")};
-  t[VELLIX_NODE_PARAGRAPH].exit = then(spacing::line_end);
-  t[VELLIX_NODE_HEADING].exit = then(spacing::line_end);
-  t[VELLIX_NODE_THEMATIC_BREAK].enter = macro(".PP\n  *  *  *  *  *");
-  t[VELLIX_NODE_LINEBREAK].enter = macro(".PD 0\n.P\n.PD");
-  t[VELLIX_NODE_EMPH] = {literally("\\f[I]"), literally("\\f[]")};
-  t[VELLIX_NODE_STRONG] = {literally("\\f[B]"), literally("\\f[]")};
-  t[VELLIX_NODE_IMAGE] = {literally("[IMAGE: "), literally("]")};
-  return t;
-}();
+// No default: the build names a node type this writer does not handle.
+constexpr node_markup markup_for(vellix_node_type type) {
+  switch (type) {
+    case VELLIX_NODE_BLOCK_QUOTE:
+      return {macro(".RS"), macro(".RE")};
+    case VELLIX_NODE_PARAGRAPH:
+    case VELLIX_NODE_HEADING:
+      return {{}, then(spacing::line_end)};
+    case VELLIX_NODE_THEMATIC_BREAK:
+      return {macro(".PP\n  *  *  *  *  *"), {}};
+    case VELLIX_NODE_LINEBREAK:
+      return {macro(".PD 0\n.P\n.PD"), {}};
+    case VELLIX_NODE_EMPH:
+      return {literally("\\f[I]"), literally("\\f[]")};
+    case VELLIX_NODE_STRONG:
+      return {literally("\\f[B]"), literally("\\f[]")};
+    case VELLIX_NODE_IMAGE:
+      return {literally("[IMAGE: "), literally("]")};
+    case VELLIX_NODE_NONE:
+    case VELLIX_NODE_DOCUMENT:
+    case VELLIX_NODE_LIST:
+    case VELLIX_NODE_ITEM:
+    case VELLIX_NODE_CODE_BLOCK:
+    case VELLIX_NODE_HTML_BLOCK:
+    case VELLIX_NODE_CUSTOM_BLOCK:
+    case VELLIX_NODE_TEXT:
+    case VELLIX_NODE_SOFTBREAK:
+    case VELLIX_NODE_CODE:
+    case VELLIX_NODE_HTML_INLINE:
+    case VELLIX_NODE_CUSTOM_INLINE:
+    case VELLIX_NODE_LINK:
+      return {};
+  }
+  return {};
+}
+
+constexpr markup_table fixed_markup = per_type(markup_for);
 
 // The first block of an item stays on the item's tag line; its later blocks
 // are indented.
@@ -262,7 +287,7 @@ void exit_node(vellix_render_state *state, vellix_node *node) {
 int handle_node(vellix_render_state *state, vellix_node *node, vellix_event_type event, int32_t) {
   // Counted before the node's own handling: an item being entered is a
   // block of the enclosing item, and pushes its own counter afterwards.
-  if (event == VELLIX_EVENT_ENTER && node->type <= VELLIX_NODE_THEMATIC_BREAK)
+  if (event == VELLIX_EVENT_ENTER && is_block_type(node->type))
     count_item_block(state);
   write_fixed_markup(state, fixed_markup, node, event);
   if (event == VELLIX_EVENT_ENTER)

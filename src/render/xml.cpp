@@ -23,28 +23,14 @@ struct xml_state {
   int32_t indent;  // 2 per open element that has children
 };
 
-// Types whose literal is the element's content.
-constexpr bool xml_literal_type[VELLIX_NODE_IMAGE + 1] = {
-    false, false, false, false, false, true,  true,  false, false, false, false,
-    true,  false, false, true,  true,  false, false, false, false, false,
-};
+// Element names with their lengths, so that writing a tag needs no strlen.
+// Unknown types would be named "<unknown>", which is no XML name and would
+// make the document ill-formed, so they are written as "unknown".
+constexpr auto xml_names = per_type([](vellix_node_type type) {
+  return std::string_view(type_index(type) == node_type_count ? "unknown" : type_info(type).name);
+});
 
-inline bool is_literal(int type) { return type <= VELLIX_NODE_IMAGE && xml_literal_type[type]; }
-
-// Element names: the type names of node_type_name, kept here with their
-// lengths so that writing a tag needs no strlen. Types beyond the table
-// would be named "<unknown>", which is no XML name and would make the
-// document ill-formed, so they are written as "unknown".
-constexpr std::string_view xml_names[VELLIX_NODE_IMAGE + 2] = {
-    "none",       "document",     "block_quote", "list",        "item",           "code_block",
-    "html_block", "custom_block", "paragraph",   "heading",     "thematic_break", "text",
-    "softbreak",  "linebreak",    "code",        "html_inline", "custom_inline",  "emph",
-    "strong",     "link",         "image",       "unknown",
-};
-
-inline std::string_view element_name(int type) {
-  return xml_names[type <= VELLIX_NODE_IMAGE ? type : VELLIX_NODE_IMAGE + 1];
-}
+inline std::string_view element_name(int32_t type) { return xml_names[type_index(type)]; }
 
 inline void put_name(xml_state *st, std::string_view name) {
   put_bytes(&st->out, name.data(), static_cast<int32_t>(name.size()));
@@ -80,36 +66,72 @@ void list_attrs(xml_state *st, const vellix_list_data &l) {
     put(&st->out, " tight=\"false\"");
 }
 
-void type_attrs(xml_state *st, const vellix_node *n) {
-  switch (n->type) {
+void no_attrs(xml_state *, const vellix_node *) {}
+
+void document_attrs(xml_state *st, const vellix_node *) {
+  put(&st->out, " xmlns=\"http://commonmark.org/xml/1.0\"");
+}
+
+void list_attrs_of(xml_state *st, const vellix_node *n) { list_attrs(st, n->as.list); }
+
+void heading_attrs(xml_state *st, const vellix_node *n) {
+  put(&st->out, " level=\"");
+  put_int(&st->out, n->as.heading.heading_level);
+  put(&st->out, "\"");
+}
+
+void code_block_attrs(xml_state *st, const vellix_node *n) {
+  if (n->as.code.fence_info) quoted_attr(st, " info=\"", n->as.code.fence_info);
+}
+
+void custom_attrs(xml_state *st, const vellix_node *n) {
+  quoted_attr(st, " on_enter=\"", n->as.custom.on_enter);
+  quoted_attr(st, " on_exit=\"", n->as.custom.on_exit);
+}
+
+void link_attrs(xml_state *st, const vellix_node *n) {
+  quoted_attr(st, " destination=\"", n->as.link.url);
+  if (n->as.link.title) quoted_attr(st, " title=\"", n->as.link.title);
+}
+
+using attr_writer = void (*)(xml_state *, const vellix_node *);
+
+// No default: the build names a node type this writer does not handle.
+constexpr attr_writer attrs_for(vellix_node_type type) {
+  switch (type) {
     case VELLIX_NODE_DOCUMENT:
-      put(&st->out, " xmlns=\"http://commonmark.org/xml/1.0\"");
-      break;
+      return document_attrs;
     case VELLIX_NODE_LIST:
-      list_attrs(st, n->as.list);
-      break;
+      return list_attrs_of;
     case VELLIX_NODE_HEADING:
-      put(&st->out, " level=\"");
-      put_int(&st->out, n->as.heading.heading_level);
-      put(&st->out, "\"");
-      break;
+      return heading_attrs;
     case VELLIX_NODE_CODE_BLOCK:
-      if (n->as.code.fence_info) quoted_attr(st, " info=\"", n->as.code.fence_info);
-      break;
+      return code_block_attrs;
     case VELLIX_NODE_CUSTOM_BLOCK:
     case VELLIX_NODE_CUSTOM_INLINE:
-      quoted_attr(st, " on_enter=\"", n->as.custom.on_enter);
-      quoted_attr(st, " on_exit=\"", n->as.custom.on_exit);
-      break;
+      return custom_attrs;
     case VELLIX_NODE_LINK:
     case VELLIX_NODE_IMAGE:
-      quoted_attr(st, " destination=\"", n->as.link.url);
-      if (n->as.link.title) quoted_attr(st, " title=\"", n->as.link.title);
-      break;
-    default:
-      break;
+      return link_attrs;
+    case VELLIX_NODE_NONE:
+    case VELLIX_NODE_ITEM:
+    case VELLIX_NODE_BLOCK_QUOTE:
+    case VELLIX_NODE_HTML_BLOCK:
+    case VELLIX_NODE_PARAGRAPH:
+    case VELLIX_NODE_THEMATIC_BREAK:
+    case VELLIX_NODE_TEXT:
+    case VELLIX_NODE_SOFTBREAK:
+    case VELLIX_NODE_LINEBREAK:
+    case VELLIX_NODE_CODE:
+    case VELLIX_NODE_HTML_INLINE:
+    case VELLIX_NODE_EMPH:
+    case VELLIX_NODE_STRONG:
+      return no_attrs;
   }
+  return no_attrs;
 }
+
+constexpr auto attr_writers = per_type(attrs_for);
 
 void enter_element(xml_state *st, const vellix_node *n) {
   std::string_view name = element_name(n->type);
@@ -119,8 +141,8 @@ void enter_element(xml_state *st, const vellix_node *n) {
   if ((st->options & VELLIX_OPT_SOURCEPOS) && n->start_line != 0)
     put_sourcepos(&st->out, " sourcepos=\"", n->start_line, n->start_column, n->end_line,
                   n->end_column);
-  type_attrs(st, n);
-  bool literal = is_literal(n->type);
+  attr_writers[type_index(n->type)](st, n);
+  bool literal = type_info(n->type).literal;
   if (literal) {
     put(&st->out, " xml:space=\"preserve\">");
     escape_xml(&st->out, n->literal, n->literal_len);

@@ -23,18 +23,7 @@ static void replace_string(vellix_mem *mem, unsigned char **field, const char *v
   if (len_out) *len_out = len;
 }
 
-static bool has_literal(const vellix_node *node) {
-  switch (node->type) {
-    case VELLIX_NODE_CODE_BLOCK:
-    case VELLIX_NODE_HTML_BLOCK:
-    case VELLIX_NODE_TEXT:
-    case VELLIX_NODE_CODE:
-    case VELLIX_NODE_HTML_INLINE:
-      return true;
-    default:
-      return false;
-  }
-}
+static bool has_literal(const vellix_node *node) { return type_info(node->type).literal; }
 
 static bool is_list(const vellix_node *node) { return node && node->type == VELLIX_NODE_LIST; }
 static bool is_heading(const vellix_node *node) {

@@ -3,51 +3,6 @@
 
 namespace vellix {
 
-static constexpr uint32_t bit(int type) { return 1u << type; }
-
-// Every block type except document and item.
-static constexpr uint32_t BLOCK_CHILDREN =
-    bit(VELLIX_NODE_BLOCK_QUOTE) | bit(VELLIX_NODE_LIST) | bit(VELLIX_NODE_CODE_BLOCK) |
-    bit(VELLIX_NODE_HTML_BLOCK) | bit(VELLIX_NODE_CUSTOM_BLOCK) | bit(VELLIX_NODE_PARAGRAPH) |
-    bit(VELLIX_NODE_HEADING) | bit(VELLIX_NODE_THEMATIC_BREAK);
-
-// The inline types, text to image.
-static constexpr uint32_t INLINE_CHILDREN =
-    ((1u << (VELLIX_NODE_IMAGE + 1)) - 1) & ~((1u << VELLIX_NODE_TEXT) - 1);
-
-// Child types each parent type may hold, by parent type. The custom block is
-// handled apart: it takes every type, including values above 20.
-static constexpr uint32_t allowed_children[VELLIX_NODE_IMAGE + 1] = {
-    /* none */ 0,
-    /* document */ BLOCK_CHILDREN,
-    /* block_quote */ BLOCK_CHILDREN,
-    /* list */ bit(VELLIX_NODE_ITEM),
-    /* item */ BLOCK_CHILDREN,
-    /* code_block */ 0,
-    /* html_block */ 0,
-    /* custom_block */ 0,
-    /* paragraph */ INLINE_CHILDREN,
-    /* heading */ INLINE_CHILDREN,
-    /* thematic_break */ 0,
-    /* text */ 0,
-    /* softbreak */ 0,
-    /* linebreak */ 0,
-    /* code */ 0,
-    /* html_inline */ 0,
-    /* custom_inline */ INLINE_CHILDREN,
-    /* emph */ INLINE_CHILDREN,
-    /* strong */ INLINE_CHILDREN,
-    /* link */ INLINE_CHILDREN,
-    /* image */ INLINE_CHILDREN,
-};
-
-static bool type_may_contain(int parent, int child) {
-  if (child == VELLIX_NODE_DOCUMENT) return false;
-  if (parent == VELLIX_NODE_CUSTOM_BLOCK) return true;
-  if (parent > VELLIX_NODE_IMAGE || child > VELLIX_NODE_IMAGE) return false;
-  return (allowed_children[parent] & bit(child)) != 0;
-}
-
 // A childless node cannot be an ancestor of anything, so the walk up from the
 // parent is only needed when the child has children.
 bool node_can_contain(const vellix_node *parent, const vellix_node *child) {

@@ -14,24 +14,6 @@ struct vellix_iter {
 
 namespace vellix {
 
-// Types the iterator enters once and never exits; every other type, custom
-// ones included, gets an exit event even when it has no children.
-inline bool is_leaf_type(int type) {
-  switch (type) {
-    case VELLIX_NODE_CODE_BLOCK:
-    case VELLIX_NODE_HTML_BLOCK:
-    case VELLIX_NODE_THEMATIC_BREAK:
-    case VELLIX_NODE_TEXT:
-    case VELLIX_NODE_SOFTBREAK:
-    case VELLIX_NODE_LINEBREAK:
-    case VELLIX_NODE_CODE:
-    case VELLIX_NODE_HTML_INLINE:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // One step of vellix_iter_next, inline for the library's own walks (the
 // parser's inline phase, consolidation, the HTML and XML writers), which step
 // once per event and would otherwise pay a call per step. The following pair

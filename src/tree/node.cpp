@@ -5,42 +5,31 @@
 
 namespace vellix {
 
-// Indexed by vellix_node_type; the XML renderer writes these names too.
-static const char *const type_names[] = {
-    "none",       "document",     "block_quote", "list",        "item",           "code_block",
-    "html_block", "custom_block", "paragraph",   "heading",     "thematic_break", "text",
-    "softbreak",  "linebreak",    "code",        "html_inline", "custom_inline",  "emph",
-    "strong",     "link",         "image",
-};
-
-const char *node_type_name(int type) {
-  if (type < 0 || type > VELLIX_NODE_IMAGE) return "<unknown>";
-  return type_names[type];
-}
-
 // Frees what the node owns besides its children. The literal is freed for
 // every type: a node owns its literal whatever its type (paragraphs and
 // headings hold their raw text for a while), so skipping it would leak.
 static void free_node_strings(vellix_node *node) {
   vellix_mem *mem = node->mem;
   if (node->literal) mem->free(node->literal);
-  switch (node->type) {
-    case VELLIX_NODE_CODE_BLOCK:
-      if (node->as.code.fence_info) mem->free(node->as.code.fence_info);
-      break;
-    case VELLIX_NODE_CUSTOM_BLOCK:
-    case VELLIX_NODE_CUSTOM_INLINE:
-      if (node->as.custom.on_enter) mem->free(node->as.custom.on_enter);
-      if (node->as.custom.on_exit) mem->free(node->as.custom.on_exit);
-      break;
-    case VELLIX_NODE_LINK:
-    case VELLIX_NODE_IMAGE:
-      if (node->as.link.url) mem->free(node->as.link.url);
-      if (node->as.link.title) mem->free(node->as.link.title);
-      break;
-    default:
-      break;
+  uint8_t strings = type_info(node->type).strings;
+  if (strings & owns_info) {
+    if (node->as.code.fence_info) mem->free(node->as.code.fence_info);
   }
+  if (strings & owns_custom) {
+    if (node->as.custom.on_enter) mem->free(node->as.custom.on_enter);
+    if (node->as.custom.on_exit) mem->free(node->as.custom.on_exit);
+  }
+  if (strings & owns_url_title) {
+    if (node->as.link.url) mem->free(node->as.link.url);
+    if (node->as.link.title) mem->free(node->as.link.title);
+  }
+}
+
+vellix_node *alloc_node(vellix_mem *mem, int32_t type) {
+  auto *node = static_cast<vellix_node *>(mem->calloc(1, sizeof(vellix_node)));
+  node->mem = mem;
+  node->type = type;
+  return node;
 }
 
 }  // namespace vellix
@@ -51,9 +40,7 @@ extern "C" {
 
 vellix_node *vellix_node_new_with_mem(vellix_node_type type, vellix_mem *mem) {
   if (mem == nullptr) mem = vellix_get_default_mem_allocator();
-  vellix_node *node = static_cast<vellix_node *>(mem->calloc(1, sizeof(vellix_node)));
-  node->mem = mem;
-  node->type = static_cast<uint16_t>(type);
+  vellix_node *node = alloc_node(mem, type);
   if (type == VELLIX_NODE_LIST) {
     node->as.list.list_type = VELLIX_LIST_BULLET;
   } else if (type == VELLIX_NODE_HEADING) {
@@ -93,6 +80,7 @@ vellix_node *vellix_node_first_child(vellix_node *node) {
 }
 vellix_node *vellix_node_last_child(vellix_node *node) { return node ? node->last_child : nullptr; }
 
+// Unknown types read back as given, so a caller's own values survive.
 vellix_node_type vellix_node_get_type(vellix_node *node) {
   return node ? static_cast<vellix_node_type>(node->type) : VELLIX_NODE_NONE;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "foundation/strbuf.h"
+#include "tree/node_types.h"
 #include "vellix.h"
 
 namespace vellix {
@@ -58,20 +59,14 @@ union vellix_node_attrs {
   int32_t html_block_kind;  // 1 to 7: the start condition that opened it
 };
 
-inline bool is_block_type(int type) {
-  return type >= VELLIX_NODE_DOCUMENT && type <= VELLIX_NODE_THEMATIC_BREAK;
-}
-inline bool is_inline_type(int type) {
-  return type >= VELLIX_NODE_TEXT && type <= VELLIX_NODE_IMAGE;
-}
-
-// Type name for 0 to 20, "<unknown>" otherwise (no NULL handling).
-const char *node_type_name(int type);
-
 // The containment rules of every tree edit: both given and distinct, the
 // child not an ancestor of the parent, never a document, and the child's
 // type allowed under the parent's.
 bool node_can_contain(const vellix_node *parent, const vellix_node *child);
+
+// The one place nodes are made: zeroed, with the allocator and type set.
+// Callers set the rest (flags, positions, attributes).
+vellix_node *alloc_node(vellix_mem *mem, int32_t type);
 
 }  // namespace vellix
 
@@ -90,7 +85,7 @@ struct vellix_node {
   int32_t end_line;
   int32_t end_column;
   int32_t content_offset;
-  uint16_t type;
+  int32_t type;  // as the caller gave it: any value outside the table is an unknown type
   uint16_t flags;
   vellix::vellix_node_attrs as;
 };

@@ -254,12 +254,18 @@ TEST(XmlTree, ElementNamesAreTheTypeStrings) {
 TEST(XmlTree, UnknownNodeTypesStillGiveWellFormedElements) {
   // Types beyond the known range can sit in custom blocks; their type string
   // "<unknown>" is no XML name, so the element is named "unknown".
+  // A value whose low 16 bits name a heading is no heading either.
   owned_tree t(vellix_node_new(VELLIX_NODE_CUSTOM_BLOCK));
-  ASSERT_TRUE(vellix_node_append_child(t.root, vellix_node_new(static_cast<vellix_node_type>(21))));
+  for (int type : {1000, 65536 + VELLIX_NODE_HEADING, -1})
+    ASSERT_TRUE(
+        vellix_node_append_child(t.root, vellix_node_new(static_cast<vellix_node_type>(type))));
   ASSERT_TRUE(vellix_node_append_child(t.root, vellix_node_new(VELLIX_NODE_NONE)));
-  EXPECT_EQ(
-      body_of(t.root),
-      "<custom_block on_enter=\"\" on_exit=\"\">\n  <unknown />\n  <none />\n</custom_block>\n");
+  EXPECT_EQ(body_of(t.root),
+            "<custom_block on_enter=\"\" on_exit=\"\">\n  <unknown />\n  <unknown />\n  <unknown "
+            "/>\n  <none />\n</custom_block>\n");
+  char *html = vellix_render_html(t.root, VELLIX_OPT_DEFAULT);
+  EXPECT_STREQ(html, "");  // a custom block with empty enter and exit texts, and no <h0>
+  free(html);
 }
 
 }  // namespace

@@ -27,6 +27,34 @@ TEST_F(NodeTest, TypeStrings) {
   }
 }
 
+// A type value is kept whole: one whose low 16 bits name a known type is
+// still unknown (it once became a heading of level 0, or a list of no type).
+TEST_F(NodeTest, ValuesBeyondTheTableAreUnknownWhateverTheirLowBits) {
+  const int values[] = {65536 + VELLIX_NODE_HEADING,    65536 + VELLIX_NODE_LIST,
+                        65536 + VELLIX_NODE_TEXT,       -1,
+                        -65536 + VELLIX_NODE_PARAGRAPH, 1 << 30};
+  for (int v : values) {
+    vellix_node *n = make(static_cast<vellix_node_type>(v));
+    EXPECT_EQ(vellix_node_get_type(n), v);
+    EXPECT_STREQ(vellix_node_get_type_string(n), "<unknown>") << v;
+    EXPECT_EQ(vellix_node_get_heading_level(n), 0) << v;
+    EXPECT_EQ(vellix_node_get_list_type(n), VELLIX_LIST_NONE) << v;
+    EXPECT_EQ(vellix_node_get_literal(n), nullptr) << v;
+    vellix_node *doc = make(VELLIX_NODE_DOCUMENT);
+    vellix_node *para = make(VELLIX_NODE_PARAGRAPH);
+    EXPECT_FALSE(vellix_node_append_child(doc, n)) << v;
+    EXPECT_FALSE(vellix_node_append_child(para, n)) << v;
+    vellix_node *text = make(VELLIX_NODE_TEXT, "t");
+    EXPECT_FALSE(vellix_node_append_child(n, text)) << v;
+    vellix_node *custom = make(VELLIX_NODE_CUSTOM_BLOCK);
+    EXPECT_TRUE(vellix_node_append_child(custom, n)) << v;
+    ASSERT_TRUE(vellix_node_append_child(doc, custom));
+    vellix_node_free(doc);
+    vellix_node_free(text);
+    vellix_node_free(para);
+  }
+}
+
 TEST_F(NodeTest, NewNodeIsDetachedWithTypeDefaults) {
   vellix_node *list = make(VELLIX_NODE_LIST);
   EXPECT_EQ(list->mem, vellix_test::counting_mem());
