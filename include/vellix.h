@@ -45,6 +45,22 @@ VELLIX_EXPORT const char *vellix_version_string(void);
 #define VELLIX_OPT_SMART_PUNCT (1 << 10)
 #define VELLIX_OPT_ALLOW_UNSAFE (1 << 17)
 
+/* GitHub-style extensions, each off unless its bit is set. */
+#define VELLIX_OPT_TABLES (1 << 20)
+#define VELLIX_OPT_STRIKETHROUGH (1 << 21)
+#define VELLIX_OPT_TASKLISTS (1 << 22)
+#define VELLIX_OPT_AUTOLINKS (1 << 23)
+#define VELLIX_OPT_FOOTNOTES (1 << 24)
+#define VELLIX_OPT_HEADING_IDS (1 << 25)
+/* A leading block between "---" lines (YAML, say) kept apart; not part of
+ * the GitHub set. */
+#define VELLIX_OPT_FRONT_MATTER (1 << 26)
+#define VELLIX_OPT_TAGFILTER (1 << 27)
+/* Everything GitHub renders: all of the above but front matter. */
+#define VELLIX_OPT_GFM                                                                          \
+  (VELLIX_OPT_TABLES | VELLIX_OPT_STRIKETHROUGH | VELLIX_OPT_TASKLISTS | VELLIX_OPT_AUTOLINKS | \
+   VELLIX_OPT_FOOTNOTES | VELLIX_OPT_HEADING_IDS | VELLIX_OPT_TAGFILTER)
+
 /* ---- Memory --------------------------------------------------------- */
 
 /* Every allocation of a tree, parser, iterator or rendered string goes
