@@ -131,10 +131,28 @@ void render_code_block(html_state *st, vellix_node *n, bool) {
   put(&st->out, "</code></pre>\n");
 }
 
+// Raw HTML as it stands, except that with the tag filter the '<' of each
+// tag that would turn the rest of the page into raw text or script becomes
+// "&lt;", so the tag shows as text instead.
+void raw_html(html_state *st, const vellix_node *n) {
+  const unsigned char *s = n->literal, *end = s + n->literal_len;
+  if (!s || !(st->options & VELLIX_OPT_TAGFILTER)) {
+    put_bytes(&st->out, s, n->literal_len);
+    return;
+  }
+  for (const unsigned char *p = s; p < end; p++) {
+    if (*p != '<' || match_filtered_tag(p) == 0) continue;
+    put_bytes(&st->out, s, static_cast<int32_t>(p - s));
+    put(&st->out, "&lt;");
+    s = p + 1;
+  }
+  put_bytes(&st->out, s, static_cast<int32_t>(end - s));
+}
+
 void render_html_block(html_state *st, vellix_node *n, bool) {
   cr(&st->out);
   if (unsafe_allowed(st))
-    put_bytes(&st->out, n->literal, n->literal_len);
+    raw_html(st, n);
   else
     put(&st->out, "<!-- raw HTML omitted -->");
   cr(&st->out);
@@ -195,7 +213,7 @@ void render_code(html_state *st, vellix_node *n, bool) {
 
 void render_html_inline(html_state *st, vellix_node *n, bool) {
   if (unsafe_allowed(st))
-    put_bytes(&st->out, n->literal, n->literal_len);
+    raw_html(st, n);
   else
     put(&st->out, "<!-- raw HTML omitted -->");
 }

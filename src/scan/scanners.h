@@ -45,5 +45,8 @@ int32_t match_link_title(const unsigned char *text);
 int32_t match_spacechars(const unsigned char *text);
 int32_t match_scheme(const unsigned char *text);
 int32_t match_dangerous_url(const unsigned char *text);
+// At a '<': the length of "<name" or "</name" for a tag the tag filter
+// disarms, else 0.
+int32_t match_filtered_tag(const unsigned char *text);
 
 }  // namespace vellix
