@@ -5,6 +5,7 @@
 #include "foundation/chars.h"
 #include "foundation/utf8.h"
 #include "scan/scanners.h"
+#include "tree/splice.h"
 
 namespace vellix {
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "inline/inlines.h"
+#include "tree/splice.h"
 
 namespace vellix {
 
@@ -49,15 +50,6 @@ vellix_node *new_text_node_from_buffer(vellix_inline_state *st, int32_t s, int32
 vellix_node *new_break_node(vellix_inline_state *st, int type);
 void account_for_line_endings(vellix_inline_state *st, vellix_node *node, int32_t matchlen,
                               int32_t extra);
-
-// Tree surgery without the public API's containment checks: the inline
-// parser only ever builds well-formed trees, and the checks would walk the
-// ancestors of every new node.
-void link_after(vellix_node *anchor, vellix_node *node);
-void link_before(vellix_node *anchor, vellix_node *node);
-// Moves the siblings from first up to (not including) stop, or to the end of
-// the sibling list when stop is NULL, to the end of parent's children.
-void adopt_siblings(vellix_node *parent, vellix_node *first, vellix_node *stop);
 
 // Handlers: each is called with pos at its trigger byte and returns the node
 // to append, or NULL when it has placed its result in the tree itself.

@@ -1,4 +1,4 @@
-// nodes.cpp: making inline nodes with their source positions, and unchecked tree splicing.
+// nodes.cpp: making inline nodes with their source positions.
 #include "inline/inline_internal.h"
 
 namespace vellix {
@@ -55,55 +55,6 @@ void account_for_line_endings(vellix_inline_state *st, vellix_node *node, int32_
   node->end_line += lines;
   node->end_column = since;
   st->line_origin = since + extra - st->pos;
-}
-
-void link_after(vellix_node *anchor, vellix_node *node) {
-  vellix_node *parent = anchor->parent;
-  node->parent = parent;
-  node->prev = anchor;
-  node->next = anchor->next;
-  if (anchor->next)
-    anchor->next->prev = node;
-  else
-    parent->last_child = node;
-  anchor->next = node;
-}
-
-void link_before(vellix_node *anchor, vellix_node *node) {
-  vellix_node *parent = anchor->parent;
-  node->parent = parent;
-  node->next = anchor;
-  node->prev = anchor->prev;
-  if (anchor->prev)
-    anchor->prev->next = node;
-  else
-    parent->first_child = node;
-  anchor->prev = node;
-}
-
-void adopt_siblings(vellix_node *parent, vellix_node *first, vellix_node *stop) {
-  if (!first || first == stop) return;
-  vellix_node *old_parent = first->parent;
-  vellix_node *before = first->prev;
-  vellix_node *last = stop ? stop->prev : old_parent->last_child;
-  // Close the gap in the old sibling list.
-  if (before)
-    before->next = stop;
-  else
-    old_parent->first_child = stop;
-  if (stop)
-    stop->prev = before;
-  else
-    old_parent->last_child = before;
-  // Splice the chain onto the new parent's children.
-  first->prev = parent->last_child;
-  if (parent->last_child)
-    parent->last_child->next = first;
-  else
-    parent->first_child = first;
-  parent->last_child = last;
-  last->next = nullptr;
-  for (vellix_node *n = first; n; n = n->next) n->parent = parent;
 }
 
 }  // namespace vellix

@@ -1,5 +1,5 @@
 // edit.cpp: the containment rules and the tree edits that enforce them.
-#include "tree/node.h"
+#include "tree/splice.h"
 
 namespace vellix {
 
@@ -45,16 +45,7 @@ int vellix_node_insert_before(vellix_node *node, vellix_node *sibling) {
   if (node == nullptr || sibling == nullptr || node == sibling) return 0;
   if (!node_can_contain(node->parent, sibling)) return 0;
   detach(sibling);
-  vellix_node *parent = node->parent;
-  vellix_node *prev = node->prev;
-  sibling->prev = prev;
-  sibling->next = node;
-  sibling->parent = parent;
-  node->prev = sibling;
-  if (prev)
-    prev->next = sibling;
-  else
-    parent->first_child = sibling;
+  link_before(node, sibling);
   return 1;
 }
 
@@ -62,16 +53,7 @@ int vellix_node_insert_after(vellix_node *node, vellix_node *sibling) {
   if (node == nullptr || sibling == nullptr || node == sibling) return 0;
   if (!node_can_contain(node->parent, sibling)) return 0;
   detach(sibling);
-  vellix_node *parent = node->parent;
-  vellix_node *next = node->next;
-  sibling->next = next;
-  sibling->prev = node;
-  sibling->parent = parent;
-  node->next = sibling;
-  if (next)
-    next->prev = sibling;
-  else
-    parent->last_child = sibling;
+  link_after(node, sibling);
   return 1;
 }
 

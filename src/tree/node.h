@@ -89,20 +89,3 @@ struct vellix_node {
   uint16_t flags;
   vellix::vellix_node_attrs as;
 };
-
-namespace vellix {
-
-// Links child as the last child of parent without any containment check;
-// for the parsers, which only build well-formed trees.
-inline void append_child_unchecked(vellix_node *parent, vellix_node *child) {
-  child->parent = parent;
-  child->next = nullptr;
-  child->prev = parent->last_child;
-  if (parent->last_child)
-    parent->last_child->next = child;
-  else
-    parent->first_child = child;
-  parent->last_child = child;
-}
-
-}  // namespace vellix

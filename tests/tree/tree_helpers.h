@@ -7,7 +7,7 @@
 #include <string>
 
 #include "counting_mem.h"
-#include "tree/node.h"
+#include "tree/splice.h"
 
 namespace tree_test {
 
