@@ -1,6 +1,7 @@
 // strbuf.cpp: the growable, always NUL-terminated byte buffer and slice trimming.
 #include "foundation/strbuf.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,9 +48,13 @@ void vellix_strbuf_grow(vellix_strbuf *buf, int32_t target) {
                  VELLIX_STRBUF_MAX);
     std::abort();
   }
-  // About 1.5 times the request keeps appends amortised constant; the bound
-  // above keeps this below 2^31.
-  int32_t capacity = (target + target / 2 + 8) & ~7;
+  // About 1.5 times the request keeps appends amortised constant. Growth
+  // stops at the limit plus the terminator's byte: the size checks (here and
+  // in every fast append path) trust that a request at or past the capacity
+  // reaches this function, so a capacity beyond the limit would let a request
+  // past the limit skip the abort and the write run off the block.
+  int64_t wanted = (static_cast<int64_t>(target) + target / 2 + 8) & ~int64_t{7};
+  int32_t capacity = static_cast<int32_t>(std::min<int64_t>(wanted, VELLIX_STRBUF_MAX_CAPACITY));
   void *old = buf->capacity > 0 ? buf->ptr : nullptr;
   buf->ptr = static_cast<unsigned char *>(buf->mem->realloc(old, capacity));
   buf->capacity = capacity;

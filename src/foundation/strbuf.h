@@ -9,9 +9,13 @@ namespace vellix {
 
 // Largest capacity a buffer may ever request (2^30 - 1); larger requests abort.
 inline constexpr int32_t VELLIX_STRBUF_MAX = 1073741823;
+// Largest capacity a buffer ever has: the limit's content plus a terminator.
+inline constexpr int32_t VELLIX_STRBUF_MAX_CAPACITY = VELLIX_STRBUF_MAX + 1;
 
 // Growable byte buffer. Invariant: when capacity > 0, size < capacity and
 // ptr[size] == 0; when capacity == 0, ptr is the shared one-byte empty string.
+// capacity never exceeds VELLIX_STRBUF_MAX_CAPACITY, so a caller that finds
+// too little room and calls vellix_strbuf_grow always gets room or the abort.
 struct vellix_strbuf {
   vellix_mem *mem;
   unsigned char *ptr;

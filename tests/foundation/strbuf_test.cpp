@@ -2,7 +2,11 @@
 #include "foundation/strbuf.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "counting_mem.h"
@@ -270,6 +274,102 @@ TEST(StrbufDeathTest, OversizedRequestAborts) {
   vellix_strbuf_append_cstr(&b, "abc");
   EXPECT_DEATH(vellix_strbuf_append(&b, b.ptr, INT32_MAX), "size > 1073741823");
   vellix_strbuf_release(&b);
+}
+
+namespace {
+
+// An allocator over address space reserved once and committed only where
+// written: each block ends exactly where an inaccessible page begins, so a
+// write one byte past a block faults instead of landing in memory that
+// happens to be mapped. This lets a test take a buffer to its size limit
+// without a gigabyte of real memory (the sanitizers' allocators would refuse
+// or commit it) while still catching the overflow the limit must prevent.
+struct edge_arena {
+  static constexpr size_t span = size_t{2} << 30;  // above any capacity growth can ask for
+  unsigned char *base = nullptr;
+  unsigned char *block = nullptr;
+  size_t block_len = 0;
+  size_t largest_request = 0;
+};
+
+edge_arena &arena() {
+  static edge_arena a = [] {
+    edge_arena made;
+    size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void *p = mmap(nullptr, edge_arena::span + page, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) std::abort();
+    made.base = static_cast<unsigned char *>(p);
+    if (mprotect(made.base + edge_arena::span, page, PROT_NONE) != 0) std::abort();
+    return made;
+  }();
+  return a;
+}
+
+// One live block at a time, which is all a single buffer needs.
+void *edge_realloc(void *old, int32_t size) {
+  edge_arena &a = arena();
+  size_t n = static_cast<size_t>(size);
+  a.largest_request = std::max(a.largest_request, n);
+  if (n > edge_arena::span) std::abort();
+  unsigned char *fresh = a.base + edge_arena::span - n;
+  if (old != nullptr) std::memmove(fresh, old, std::min(a.block_len, n));
+  a.block = fresh;
+  a.block_len = n;
+  return fresh;
+}
+
+void *edge_calloc(int32_t count, int32_t size) {
+  void *p = edge_realloc(nullptr, count * size);
+  std::memset(p, 0, static_cast<size_t>(count) * static_cast<size_t>(size));
+  return p;
+}
+
+void edge_free(void *) {}
+
+vellix_mem *edge_mem() {
+  static vellix_mem mem = {edge_calloc, edge_realloc, edge_free};
+  return &mem;
+}
+
+}  // namespace
+
+// The limit must bound the capacity itself: 1.5x growth from a request near
+// the limit once gave a capacity above it, after which a request past the
+// limit neither grew nor aborted and the append wrote past the block.
+TEST(Strbuf, CapacityNeverPassesTheLimit) {
+  const int32_t targets[] = {VELLIX_STRBUF_MAX / 3 * 2, 900000000, VELLIX_STRBUF_MAX - 1,
+                             VELLIX_STRBUF_MAX};
+  for (int32_t target : targets) {
+    vellix_strbuf b = strbuf_with(edge_mem());
+    vellix_strbuf_grow(&b, target);
+    EXPECT_GT(b.capacity, target);
+    EXPECT_LE(b.capacity, VELLIX_STRBUF_MAX + 1) << target;
+    EXPECT_LE(arena().largest_request, static_cast<size_t>(VELLIX_STRBUF_MAX) + 1) << target;
+  }
+}
+
+TEST(StrbufDeathTest, FillingToTheLimitAbortsInsteadOfWritingPastTheBlock) {
+  const char *message =
+      "\\[vellix\\] vellix_strbuf_grow requests buffer with size > 1073741823, aborting";
+  vellix_strbuf b = strbuf_with(edge_mem());
+  vellix_strbuf_grow(&b, 900000000);
+  // Pretend the buffer is full up to its last byte; only the bytes written
+  // below are ever touched.
+  b.size = b.capacity - 1;
+  b.ptr[b.size] = 0;
+  const unsigned char two[2] = {'a', 'b'};
+  EXPECT_DEATH(vellix_strbuf_append_byte(&b, 'x'), message);
+  EXPECT_DEATH(vellix_strbuf_append(&b, two, 2), message);
+  EXPECT_DEATH(vellix_strbuf_append_cstr(&b, "ab"), message);
+  // The last byte the limit allows still fits.
+  b.size = VELLIX_STRBUF_MAX - 1;
+  b.ptr[b.size] = 0;
+  vellix_strbuf_append_byte(&b, 'x');
+  EXPECT_EQ(b.size, VELLIX_STRBUF_MAX);
+  EXPECT_EQ(b.ptr[b.size - 1], 'x');
+  EXPECT_EQ(b.ptr[b.size], 0);
+  EXPECT_DEATH(vellix_strbuf_append_byte(&b, 'y'), message);
 }
 
 #if defined(__SANITIZE_ADDRESS__)
