@@ -9,31 +9,14 @@
 
 namespace {
 
-constexpr unsigned char BOM[3] = {0xEF, 0xBB, 0xBF};
-
-bool bom_at(const char *text, size_t len, size_t at) {
-  return len - at >= 3 && std::memcmp(text + at, BOM, 3) == 0;
-}
-
-// A byte order mark is dropped at the start of any piece until the first
-// line has been completed, so piecewise feeding may differ from one piece
-// there by design. Pieces are chosen so that it cannot: no piece but the
-// first starts with a mark before a line end has been fed, and a mark at the
-// very start lies wholly in the first piece.
-size_t next_piece(fuzz::input &pieces, const char *text, size_t len, size_t at, bool line_ended) {
+size_t next_piece(fuzz::input &pieces, size_t len, size_t at) {
   uint8_t b = pieces.byte();
   // Sizes 1 to 16 keep the splits dense: inside CR LF, multi-byte
-  // characters, markers and entity references. Long pieces take the path
-  // that processes whole lines in place.
+  // characters, byte order marks, markers and entity references. Long
+  // pieces take the path that processes whole lines in place.
   size_t piece = (b & 0x0F) + 1;
   if (b & 0x40) piece *= 97;
-  if (at == 0 && bom_at(text, len, 0) && piece < 3) piece = 3;
   if (piece > len - at) piece = len - at;
-  while (!line_ended && at + piece < len) {
-    if (std::memchr(text + at, '\n', piece) || std::memchr(text + at, '\r', piece)) break;
-    if (!bom_at(text, len, at + piece)) break;
-    piece++;
-  }
   return piece;
 }
 
@@ -41,14 +24,11 @@ vellix_node *parse_in_pieces(const char *text, size_t len, int options, fuzz::in
                              bool abandon) {
   vellix_parser *parser = vellix_parser_new_with_mem(options, fuzz::checked_mem::record());
   size_t at = 0;
-  bool line_ended = false;
   while (at < len && !(abandon && at >= len / 2)) {
     uint8_t empty = pieces.size ? pieces.data[0] : 0;
     if (empty & 0x80) vellix_parser_feed(parser, (empty & 0x20) ? nullptr : text + at, 0);
-    size_t piece = next_piece(pieces, text, len, at, line_ended);
+    size_t piece = next_piece(pieces, len, at);
     vellix_parser_feed(parser, text + at, piece);
-    if (std::memchr(text + at, '\n', piece) || std::memchr(text + at, '\r', piece))
-      line_ended = true;
     at += piece;
   }
   if (abandon) {

@@ -54,6 +54,7 @@ inline const unsigned char *find_line_stop(const unsigned char *q, const unsigne
 }
 
 constexpr unsigned char replacement_char[3] = {0xEF, 0xBF, 0xBD};
+constexpr unsigned char byte_order_mark[3] = {0xEF, 0xBB, 0xBF};
 constexpr size_t FILE_BLOCK = 4096;
 
 // Lines longer than a buffer may ever be still have to reach the buffer's
@@ -61,6 +62,25 @@ constexpr size_t FILE_BLOCK = 4096;
 inline int32_t clamp_len(size_t n) {
   return n > static_cast<size_t>(VELLIX_STRBUF_MAX) ? VELLIX_STRBUF_MAX + 1
                                                     : static_cast<int32_t>(n);
+}
+
+// A byte order mark is dropped only at the very start of the input, and the
+// input may be cut anywhere, even inside the mark. Until three bytes have been
+// seen, the ones that match so far wait in partial_line: none of them is a
+// line stop, so if the mark fails they are simply the start of the first line.
+// Returns where the piece's line text begins.
+const unsigned char *skip_byte_order_mark(vellix_parser *parser, const unsigned char *p,
+                                          const unsigned char *end, bool final) {
+  vellix_strbuf *held = &parser->partial_line;
+  while (p < end && held->size < 3 && *p == byte_order_mark[held->size])
+    vellix_strbuf_append_byte(held, *p++);
+  if (held->size == 3) {
+    vellix_strbuf_clear(held);
+    parser->start_decided = true;
+  } else if (p < end || final) {
+    parser->start_decided = true;
+  }
+  return p;
 }
 
 }  // namespace
@@ -74,9 +94,9 @@ void feed_bytes(vellix_parser *parser, const unsigned char *bytes, size_t len, b
 
   const unsigned char *p = bytes;
   const unsigned char *end = bytes + len;
-  if (parser->line_no == 0 && parser->col == 0 && len >= 3 && p[0] == 0xEF && p[1] == 0xBB &&
-      p[2] == 0xBF) {
-    p += 3;
+  if (!parser->start_decided) {
+    p = skip_byte_order_mark(parser, p, end, final);
+    if (!parser->start_decided) return;
   } else if (parser->pending_cr && p[0] == '\n') {
     p++;  // the LF half of a CR LF pair split between two pieces
   }

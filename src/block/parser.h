@@ -29,6 +29,9 @@ struct vellix_parser {
   vellix::vellix_strbuf leaf_text;
   int options;
   bool pending_cr;
+  // Whether the input's first bytes have shown if it starts with a byte
+  // order mark; until then partial_line holds the part of a mark seen so far.
+  bool start_decided;
   uint32_t bytes_fed;  // saturates at 4294967295
   bool finished;       // vellix_parser_finish has run
   // Blank lines under a chain of lists and items (nested thousands deep, say)

@@ -128,34 +128,43 @@ std::string outline_of_pieces(const std::vector<std::string> &pieces) {
   return out;
 }
 
-// A byte order mark is dropped at the start of a piece until the first line
-// has been completed, and only when the piece holds all three of its bytes.
+// A byte order mark is dropped only at the very start of the input, however
+// the input is cut: a mark cut over pieces is still a mark, and one anywhere
+// else is text.
 TEST(Feeding, ByteOrderMark) {
   const std::string bom = "\xEF\xBB\xBF";
   struct bom_case {
-    std::vector<std::string> pieces;
+    std::string markdown;
     std::string expected;
   };
   const bom_case cases[] = {
-      {{bom + "a\n"}, "p\"a\""},
-      {{bom + "# h\n"}, "h1\"h\""},
-      {{bom}, ""},
-      {{"ab", bom + "c\n"}, "p\"abc\""},
-      {{bom, bom + "a"}, "p\"a\""},
-      {{"a\n", bom + "b\n"}, "p\"a\\n" + bom + "b\""},
-      {{"a\n" + bom + "b\n"}, "p\"a\\n" + bom + "b\""},
-      {{"\xEF\xBB",
-        "\xBF"
-        "a\n"},
-       "p\"" + bom + "a\""},
-      {{"\xEF", "\xBB", "\xBF"}, "p\"" + bom + "\""},
-      {{"a" + bom}, "p\"a" + bom + "\""},
+      {bom + "# Title\n", "h1\"Title\""},
+      {bom + "a\n", "p\"a\""},
+      {bom, ""},
+      {bom + bom + "a", "p\"" + bom + "a\""},
+      {"ab" + bom + "c\n", "p\"ab" + bom + "c\""},
+      {"a\n" + bom + "b\n", "p\"a\\n" + bom + "b\""},
+      // The start of a mark that does not go on is text.
+      {"\xEF\xBB", "p\"\xEF\xBB\""},
+      {"\xEF\xBB# x\n", "p\"\xEF\xBB# x\""},
+      {"\xEF\n# x\n", "p\"\xEF\" h1\"x\""},
+      {"\xEF\xBB\xBB\n", "p\"\xEF\xBB\xBB\""},
+      {"\xEF\xEF\xBB\xBF", "p\"\xEF" + bom + "\""},
   };
   for (const bom_case &c : cases) {
-    SCOPED_TRACE(testing::Message() << "first piece: " << block_test::quoted(c.pieces[0].c_str()));
-    EXPECT_EQ(outline_of_pieces(c.pieces), c.expected);
+    SCOPED_TRACE(testing::Message() << "markdown: " << block_test::quoted(c.markdown.c_str()));
+    EXPECT_EQ(block_test::parse_outline(c.markdown), c.expected);
+    EXPECT_EQ(outline_of_pieces({c.markdown}), c.expected);
+    expect_same_for_every_split(c.markdown, dump_of_document(c.markdown));
   }
-  EXPECT_EQ(block_test::parse_outline(bom + "a\n"), "p\"a\"");
+  // The stream reader takes the mark like one piece does.
+  const std::string text = bom + "# Title\n";
+  FILE *f = fmemopen(const_cast<char *>(text.data()), text.size(), "rb");
+  ASSERT_NE(f, nullptr);
+  vellix_node *doc = vellix_parse_file(f, 0);
+  std::fclose(f);
+  EXPECT_EQ(block_test::outline(doc), "h1\"Title\"");
+  vellix_node_free(doc);
 }
 
 TEST(Feeding, NulBecomesReplacementCharacter) {
