@@ -13,7 +13,7 @@ endif()
 add_executable(tool_reference ${CMAKE_CURRENT_LIST_DIR}/tool/reference.c)
 target_link_libraries(tool_reference PRIVATE vellix_static)
 
-foreach(group Formats Flags Inputs Output Batch Errors)
+foreach(group Formats Flags Inputs Output Batch Standalone Errors)
   add_test(NAME tool.${group}
     COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/tool/test_tool.py -v ${group})
   set_tests_properties(tool.${group} PROPERTIES ENVIRONMENT

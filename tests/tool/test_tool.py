@@ -11,6 +11,8 @@ Run with VELLIX_TOOL and VELLIX_REFERENCE set to the two programs.
 """
 import os
 import resource
+import shutil
+import signal
 import stat
 import subprocess
 import sys
@@ -45,7 +47,6 @@ FLAGS = [
     ("--allow-unsafe", 131072, "html", b"<div>x</div>\n\n[a](javascript:go)\n",
      b'<div>x</div>\n<p><a href="javascript:go">'),
 ]
-ALL_BITS = sum(bit for _, bit, _, _, _ in FLAGS)
 
 LONG_PARAGRAPH = b" ".join([b"word%d" % i for i in range(60)]) + b"\n"
 
@@ -121,9 +122,11 @@ class Formats(ToolCase):
 
     def test_ways_of_giving_the_format(self):
         expected = reference(SAMPLE, "latex")
-        for args in (["-t", "latex"], ["-tlatex"], ["--to", "latex"], ["--to=latex"]):
+        for args in (["-t", "latex"], ["-tlatex"], ["--to", "latex"], ["--to=latex"],
+                     ["-t", "tex"]):
             with self.subTest(args=args):
                 self.assertEqual(run(args, SAMPLE).stdout, expected)
+        self.assertEqual(run(["-t", "md"], SAMPLE).stdout, reference(SAMPLE, "commonmark"))
 
 
 class Flags(ToolCase):
@@ -137,13 +140,16 @@ class Flags(ToolCase):
                 self.assertNotIn(marker, run(["-t", fmt], text).stdout)
 
     def test_all_flags_reach_parser_and_renderer_of_every_format(self):
-        flags = [f for f, _, _, _, _ in FLAGS]
+        # The two soft-break flags cannot be combined: each goes with the rest.
         text = SAMPLE + b"".join(t for _, _, _, t, _ in FLAGS)
-        for fmt in FORMAT_MARKERS:
-            with self.subTest(fmt=fmt):
-                done = run(flags + ["-t", fmt], text)
-                self.assertSucceeded(done)
-                self.assertEqual(done.stdout, reference(text, fmt, ALL_BITS))
+        for left_out in ("--soft-to-space", "--soft-to-hard"):
+            flags = [(f, bit) for f, bit, _, _, _ in FLAGS if f != left_out]
+            for fmt in FORMAT_MARKERS:
+                with self.subTest(fmt=fmt, left_out=left_out):
+                    done = run([f for f, _ in flags] + ["-t", fmt], text)
+                    self.assertSucceeded(done)
+                    self.assertEqual(done.stdout,
+                                     reference(text, fmt, sum(bit for _, bit in flags)))
 
     def test_width_wraps_the_wrapping_formats_only(self):
         for fmt in ("commonmark", "latex", "man"):
@@ -168,13 +174,33 @@ class Inputs(ToolCase):
         self.assertEqual(run(["-"], SAMPLE).stdout, expected)
 
     def test_files_are_read_in_order_as_one_document(self):
-        # The first file has no final line end: its last line runs on.
-        parts = [b"[ref]: /url\n\nfirst", b" line [ref]\n\n- item\n", b"- more\n"]
+        # Blocks and references span files that end with a line break.
+        parts = [b"[ref]: /url\n\nfirst\n", b"line [ref]\n\n- item\n", b"- more\n"]
         names = [self.write("p%d.md" % i, p) for i, p in enumerate(parts)]
         done = run(names)
         self.assertSucceeded(done)
         self.assertEqual(done.stdout, reference(b"".join(parts)))
-        self.assertIn(b'first line <a href="/url">ref</a>', done.stdout)
+        self.assertIn(b'first\nline <a href="/url">ref</a>', done.stdout)
+
+    def test_a_file_without_a_final_line_break_does_not_run_into_the_next(self):
+        # (parts, the one document they make). A blank line follows a file
+        # whose last line had no line break; other files join as they are.
+        cases = [
+            ([b"The end.", b"# Chapter 2\n"], b"The end.\n\n# Chapter 2\n"),
+            ([b"one", b"two"], b"one\n\ntwo"),
+            ([b"- a", b"- b\n"], b"- a\n\n- b\n"),
+            ([b"crlf\r\n", b"next\n"], b"crlf\r\nnext\n"),
+            ([b"cr\r", b"next\n"], b"cr\rnext\n"),
+            ([b"", b"x", b"", b"y\n"], b"x\n\ny\n"),
+        ]
+        for parts, joined in cases:
+            with self.subTest(parts=parts):
+                names = [self.write("j%d.md" % i, p) for i, p in enumerate(parts)]
+                done = run(names)
+                self.assertSucceeded(done)
+                self.assertEqual(done.stdout, reference(joined))
+        done = run([self.write("end.md", b"The end."), "-"], b"# Chapter 2\n")
+        self.assertEqual(done.stdout, b"<p>The end.</p>\n<h1>Chapter 2</h1>\n")
 
     def test_standard_input_among_files(self):
         a = self.write("a.md", b"start\n")
@@ -232,6 +258,51 @@ class Output(ToolCase):
         self.assertTrue(os.path.islink(self.path("link.html")))
         self.assertEqual(self.read("real.html"), reference(SAMPLE))
         self.assertNoTemporaries(self.dir)
+
+    def test_dash_is_standard_output(self):
+        done = run(["-o", "-", "-t", "xml"], SAMPLE, cwd=self.dir)
+        self.assertSucceeded(done)
+        self.assertEqual(done.stdout, reference(SAMPLE, "xml"))
+        self.assertEqual(os.listdir(self.dir), [])
+
+    def test_dangling_symbolic_links_are_written_through(self):
+        # A link to a file yet to be made, and a chain of two ending in one.
+        src = self.write("in.md", SAMPLE)
+        os.mkdir(self.path("sub"))
+        os.symlink("sub/new.html", self.path("link.html"))
+        os.symlink("link.html", self.path("chain.html"))
+        for name in ("link.html", "chain.html"):
+            with self.subTest(name=name):
+                if os.path.exists(self.path("sub", "new.html")):
+                    os.unlink(self.path("sub", "new.html"))
+                self.assertSucceeded(run(["-o", self.path(name), src]))
+                self.assertTrue(os.path.islink(self.path(name)))
+                self.assertEqual(self.read("sub/new.html"), reference(SAMPLE))
+        os.symlink("loop.html", self.path("loop.html"))
+        done = run(["-o", self.path("loop.html"), src])
+        self.assertFailed(done, 1, b"vellix: %s: Too many levels of symbolic links\n"
+                          % self.path("loop.html").encode())
+        self.assertNoTemporaries(self.dir)
+        self.assertNoTemporaries(self.path("sub"))
+
+    def test_a_file_with_several_names_is_rewritten_in_place(self):
+        src = self.write("in.md", SAMPLE)
+        self.write("one.html", b"old text " * 100)
+        os.link(self.path("one.html"), self.path("two.html"))
+        self.assertSucceeded(run(["-o", self.path("one.html"), src]))
+        self.assertEqual(self.read("two.html"), reference(SAMPLE))
+        self.assertEqual(os.stat(self.path("one.html")).st_ino,
+                         os.stat(self.path("two.html")).st_ino)
+        self.assertNoTemporaries(self.dir)
+
+        # A failed write puts the old text back.
+        def limit():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (8192, 8192))
+
+        big = self.write("big.md", b"paragraph\n\n" * 5000)
+        done = run(["-o", self.path("two.html"), big], preexec_fn=limit)
+        self.assertFailed(done, 1, b"vellix: %s: File too large\n" % self.path("two.html").encode())
+        self.assertEqual(self.read("one.html"), reference(SAMPLE))
 
     def test_output_may_replace_its_own_input(self):
         src = self.write("doc.md", b"Title\n=====\n\n*  item\n")
@@ -316,14 +387,42 @@ class Batch(ToolCase):
         self.assertFailed(done, 1, b"vellix: %s: No such file or directory\n" % missing.encode())
         self.assertEqual(sorted(os.listdir(self.path("out"))), ["a.html", "b.html", "noext.html"])
 
+    def test_the_tree_of_the_inputs_is_mirrored(self):
+        tree = {"a/README.md": b"# A\n", "b/README.md": b"# B\n", "docs/top.md": b"top\n",
+                "docs/guide/intro.md": b"intro\n", "docs/guide/deep/x.markdown": b"x\n",
+                "docs/.hidden/h.md": b"hidden\n", "docs/notes.txt": b"notes\n"}
+        for name, text in tree.items():
+            self.write(name, text)
+        os.symlink("..", self.path("docs", "guide", "up"))  # a cycle, not followed
+        docs = {"top.html", "guide/intro.html", "guide/deep/x.html"}
+        cases = [
+            (["a/README.md", "b/README.md"], {"a/README.html", "b/README.html"}),
+            (["docs"], docs),
+            (["docs/", "a/README.md"], {"docs/" + n for n in docs} | {"a/README.html"}),
+            (["docs/guide/intro.md"], {"intro.html"}),
+            (["--base", ".", "docs/guide/intro.md"], {"docs/guide/intro.html"}),
+            (["--base=docs", "docs/guide"], {"guide/intro.html", "guide/deep/x.html"}),
+            (["./a/../a/README.md", self.path("b", "README.md")], {"a/README.html", "b/README.html"}),
+            (["docs/notes.txt", "docs/top.md"], {"notes.html", "top.html"}),
+        ]
+        for i, (args, expected) in enumerate(cases):
+            with self.subTest(args=args):
+                out = "out%d/new/deeper" % i
+                done = run(["-d", out] + args, cwd=self.dir)
+                self.assertSucceeded(done)
+                got = {os.path.relpath(os.path.join(d, f), self.path(out))
+                       for d, _, files in os.walk(self.path(out)) for f in files}
+                self.assertEqual(got, expected)
+        self.assertEqual(self.read("out0/new/deeper/b/README.html"), reference(b"# B\n"))
+
     def test_same_output_name_is_refused_before_anything_is_written(self):
         one = self.write("x/page.md", b"one\n")
-        two = self.write("y/page.txt", b"two\n")
+        two = self.write("x/page.txt", b"two\n")
         out = self.path("out")
         done = run(["-d", out, one, two])
         self.assertFailed(done, 1, b"vellix: %s and %s would both be written to %s/page.html\n"
                           % (one.encode(), two.encode(), out.encode()))
-        self.assertEqual(os.listdir(out), [])
+        self.assertFalse(os.path.exists(out))
 
     def test_output_that_would_replace_an_input_is_refused(self):
         src = self.write("notes.md", b"Title\n=====\n")
@@ -335,11 +434,156 @@ class Batch(ToolCase):
     def test_output_directory_problems(self):
         _, inputs = self.make_inputs()
         plain = self.write("plain", b"")
-        for out, reason in ((self.path("no", "such"), b"No such file or directory"),
-                            (plain, b"Not a directory")):
+        for out, bad in ((plain, plain), (os.path.join(plain, "sub"), plain)):
             with self.subTest(out=out):
                 self.assertFailed(run(["-d", out] + inputs), 1,
-                                  b"vellix: %s: %s\n" % (out.encode(), reason))
+                                  b"vellix: %s: Not a directory\n" % bad.encode())
+
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+# Real documents of this project, and one made of what LaTeX and man find
+# hardest: lists and quotes nested past LaTeX's limits, characters the fonts
+# lack, images that are not files, every special character of both.
+REAL_DOCUMENTS = [os.path.join(ROOT, p) for p in
+                  ("README.md", "CHANGELOG.md", "doc/vellix.1.md", "doc/vellix.3.md",
+                   "tests/data/roundtrip_guide.md")]
+AWKWARD = ("# Awkward \u2603 \u2192 \u65e5\u672c\n\n"
+           "- a\n  - b\n    - c\n      - d\n        - e\n          - f\n            - g\n\n"
+           "1. one\n   1. two\n      1. three\n         1. four\n            1. five\n"
+           "               3. six\n\n"
+           "> > > > > > > > deep quote\n> > > > > > > > - with a list\n"
+           "> > > > > > > >   4. and more\n\n"
+           "![alt](http://example.com/a_b%20c~d#x.png) ![local](missing.png)\n"
+           "[link](#anchor) `code \u2603` \"quotes\" | < > \\ { } $ & # ^ _ ~ % 'x' -- ...\n\n"
+           "```\nverbatim \u2603 \\ { } %\n```\n\n"
+           ".TH not a request\n\n'also not\n\nemoji \U0001F600 and \ufffd.\n").encode()
+
+
+class Standalone(ToolCase):
+    def documents(self):
+        docs = [(os.path.basename(p), p) for p in REAL_DOCUMENTS]
+        return docs + [("awkward.md", self.write("awkward.md", AWKWARD))]
+
+    def test_without_it_output_stays_the_fragment(self):
+        for fmt in FORMAT_MARKERS:
+            self.assertEqual(run(["-t", fmt], SAMPLE).stdout, reference(SAMPLE, fmt))
+
+    def test_html_page_parses_and_holds_the_fragment(self):
+        import html.parser
+
+        class Page(html.parser.HTMLParser):
+            def __init__(self):
+                super().__init__()
+                self.doctype, self.charset, self.title, self.css = None, None, "", []
+                self.open, self.in_title, self.mismatched = [], False, []
+
+            def handle_decl(self, decl):
+                self.doctype = decl
+
+            def handle_starttag(self, tag, attrs):
+                a = dict(attrs)
+                if tag == "meta":
+                    self.charset = a.get("charset")
+                elif tag == "link":
+                    self.css.append(a["href"])
+                elif tag == "title":
+                    self.in_title = True
+                if tag not in ("meta", "link", "br", "hr", "img"):
+                    self.open.append(tag)
+
+            def handle_endtag(self, tag):
+                self.in_title = self.in_title and tag != "title"
+                if tag not in ("br", "hr", "img"):
+                    opened = self.open.pop() if self.open else None
+                    if opened != tag:
+                        self.mismatched.append((opened, tag))
+
+            def handle_data(self, data):
+                if self.in_title:
+                    self.title += data
+
+        for name, path in self.documents():
+            with self.subTest(name=name):
+                done = run(["-s", "--css", "a.css", "--css", "b?x=1&y=\"2\"", path])
+                self.assertSucceeded(done)
+                fragment = run([path]).stdout
+                self.assertTrue(done.stdout.endswith(b"<body>\n" + fragment + b"</body>\n</html>\n"))
+                page = Page()
+                page.feed(done.stdout.decode())
+                page.close()
+                self.assertEqual((page.doctype, page.charset), ("DOCTYPE html", "utf-8"))
+                self.assertEqual(page.css, ["a.css", "b?x=1&y=\"2\""])
+                self.assertEqual((page.open, page.mismatched), ([], []), "elements not nested")
+                self.assertNotEqual(page.title, "")
+                if shutil.which("xmllint"):
+                    lint = subprocess.run(["xmllint", "--html", "--noout", "-"], input=done.stdout,
+                                          capture_output=True)
+                    self.assertEqual((lint.returncode, lint.stderr), (0, b""))
+
+    def test_title_comes_from_the_option_the_first_heading_or_the_file(self):
+        def title(args, text, name="notes.md"):
+            page = run(["-s"] + args + [self.write(name, text)]).stdout
+            return page[page.index(b"<title>") + 7:page.index(b"</title>")]
+        self.assertEqual(title(["--title", "A & <B>"], b"# Heading\n"), b"A &amp; &lt;B&gt;")
+        self.assertEqual(title([], b"Intro\n\n## The *real*   `title`\nline two\n"),
+                         b"The real title")
+        self.assertEqual(title([], b"Setext\nheading\n===\n"), b"Setext heading")
+        self.assertEqual(title([], b"no heading\n", "dir.x/my.notes.md"), b"my.notes")
+        page = run(["-s"], b"plain\n").stdout
+        self.assertIn(b"<title>Untitled</title>", page)
+
+    def test_latex_document_compiles(self):
+        if not shutil.which("pdflatex"):
+            self.skipTest("pdflatex is not installed (Debian: texlive-latex-base)")
+        for name, path in self.documents():
+            with self.subTest(name=name):
+                tex = self.path(name + ".tex")
+                self.assertSucceeded(run(["-s", "-t", "tex", "-w", "72", "-o", tex, path]))
+                done = subprocess.run(["pdflatex", "-interaction=nonstopmode", "-halt-on-error",
+                                       "-no-shell-escape", tex], cwd=self.dir,
+                                      capture_output=True, timeout=300)
+                log = done.stdout.decode(errors="replace")
+                self.assertEqual(done.returncode, 0, log[log.find("\n!"):][:2000])
+                self.assertGreater(os.path.getsize(self.path(name + ".pdf")), 1000)
+        body = run(["-t", "latex"], SAMPLE).stdout
+        doc = run(["-s", "-t", "latex"], SAMPLE).stdout
+        self.assertTrue(doc.startswith(b"\\documentclass{article}\n"))
+        self.assertTrue(doc.endswith(b"\\begin{document}\n" + body + b"\\end{document}\n"))
+
+    def test_man_page_has_its_title_line_and_no_groff_warnings(self):
+        have_groff = shutil.which("groff")
+        for name, path in self.documents():
+            with self.subTest(name=name):
+                done = run(["-s", "-t", "man", path])
+                self.assertSucceeded(done)
+                self.assertTrue(done.stdout.startswith(b".TH "))
+                if have_groff:
+                    groff = subprocess.run(["groff", "-man", "-Tutf8", "-ww", "-z"],
+                                           input=done.stdout, capture_output=True)
+                    self.assertEqual((groff.returncode, groff.stderr), (0, b""))
+        cases = [
+            # args, input, the page's first lines
+            ([], b"# tool - does \"things\"\n\nText.\n",
+             b'.TH "tool" "1" ""\n.SH\nNAME\n.PP\ntool \\- does "things"\n.PP\nText.\n'),
+            (["--title", 'T"\\', "--section", "3", "--date", "2026-12-22"], b"# NAME\n\nx - y\n",
+             b'.TH "T\\(dq\\e" "3" "2026-12-22"\n.SH\nNAME\n.PP\nx \\- y\n'),
+            ([], b"# NAME\n\nlib - a library\n", b'.TH "lib" "1" ""\n.SH\nNAME\n'),
+            ([], b"## Not level one\n", b'.TH "page" "1" ""\n.SS\nNot level one\n'),
+        ]
+        for args, text, start in cases:
+            with self.subTest(args=args, text=text):
+                done = run(["-s", "-t", "man"] + args + [self.write("page.md", text)])
+                self.assertSucceeded(done)
+                self.assertEqual(done.stdout[:len(start)], start)
+
+    def test_xml_is_already_whole_and_commonmark_has_no_wrapper(self):
+        for fmt in ("xml", "commonmark"):
+            self.assertEqual(run(["-s", "-t", fmt], SAMPLE).stdout, reference(SAMPLE, fmt))
+
+    def test_batch_mode_makes_each_file_whole(self):
+        src = self.write("src/one.md", b"No heading here.\n")
+        self.assertSucceeded(run(["-s", "-d", self.path("out"), src]))
+        self.assertIn(b"<title>one</title>", self.read("out/one.html"))
 
 
 class Errors(ToolCase):
@@ -352,7 +596,7 @@ class Errors(ToolCase):
             (["-t"], b"option '-t' needs an argument"),
             (["--to"], b"option '--to' needs an argument"),
             (["-o"], b"option '-o' needs an argument"),
-            (["-t", "pdf"], b"unknown format 'pdf' (html, xml, commonmark, latex, man)"),
+            (["-t", "pdf"], b"unknown format 'pdf' (html, xml, commonmark or md, latex or tex, man)"),
             (["--width", "abc"], b"invalid number for --width: 'abc'"),
             (["-w", "-3"], b"invalid number for -w: '-3'"),
             (["-w", "99999999999"], b"invalid number for -w: '99999999999'"),
@@ -363,6 +607,13 @@ class Errors(ToolCase):
             (["-o", "x", "-d", out, "f.md"], b"-o and -d cannot be used together"),
             (["-d", out], b"batch mode (-d) needs input files"),
             (["-d", out, "-"], b"batch mode (-d) cannot read standard input"),
+            (["--soft-to-hard", "--soft-to-space"],
+             b"--soft-to-hard and --soft-to-space cannot be used together"),
+            (["--base", ".", "f.md"], b"--base is for batch mode (-d)"),
+            (["-d", out, "--base", "/nowhere", "/etc/hostname"],
+             b"/etc/hostname is not under the base directory /nowhere"),
+            (["--standalone=yes"], b"option '--standalone' takes no argument"),
+            (["--css"], b"option '--css' needs an argument"),
         ]
         for args, message in cases:
             with self.subTest(args=args):
@@ -391,14 +642,22 @@ class Errors(ToolCase):
         self.assertEqual(done.returncode, 1)
         self.assertEqual(done.stderr, b"vellix: standard output: No space left on device\n")
 
-        r, w = os.pipe()
-        os.close(r)
-        try:
-            done = run([], SAMPLE, stdout=w)
-        finally:
-            os.close(w)
-        self.assertEqual(done.returncode, 1, "killed by SIGPIPE instead of reporting it")
-        self.assertEqual(done.stderr, b"vellix: standard output: Broken pipe\n")
+        # A reader that went away ends the tool as SIGPIPE would, quietly
+        # (a shell reports 141); so does one of the help text.
+        for args in ([], ["-o", "-"], ["--help"]):
+            with self.subTest(args=args):
+                r, w = os.pipe()
+                os.close(r)
+                try:
+                    done = run(args, SAMPLE, stdout=w)
+                finally:
+                    os.close(w)
+                self.assertEqual(done.returncode, -signal.SIGPIPE)
+                self.assertEqual(done.stderr, b"")
+        shell = subprocess.run(["bash", "-c", 'set -o pipefail; "$0" "$1" | head -c 1 >/dev/null; echo $?',
+                                TOOL, self.write("big.md", LONG_PARAGRAPH * 20000)],
+                               capture_output=True, timeout=120)
+        self.assertEqual((shell.stdout, shell.stderr), (b"141\n", b""))
 
     def test_help_lists_every_option(self):
         for args in (["--help"], ["-h"]):

@@ -17,20 +17,34 @@ const char usage_text[] =
     "standard input is read.\n"
     "\n"
     "Output:\n"
-    "  -t, --to FORMAT       html (the default), xml, commonmark, latex or man\n"
+    "  -t, --to FORMAT       html (the default), xml, commonmark (or md), latex\n"
+    "                        (or tex) or man\n"
     "  -o, --output FILE     write to FILE, replacing it atomically, instead of\n"
-    "                        standard output\n"
-    "  -d, --output-dir DIR  batch mode: convert each FILE on its own into\n"
-    "                        DIR/NAME.EXT, EXT being html, xml, md, tex or man;\n"
-    "                        DIR is created if it does not exist\n"
+    "                        standard output ('-')\n"
+    "  -d, --output-dir DIR  batch mode: convert each FILE on its own into DIR,\n"
+    "                        mirroring the tree of the inputs, with the\n"
+    "                        extension html, xml, md, tex or man; a directory\n"
+    "                        given as FILE brings its .md and .markdown files\n"
+    "      --base DIR        batch mode: paths under DIR are relative to DIR\n"
+    "                        (default: the common parent of the inputs)\n"
     "  -j, --jobs N          batch mode: use N threads (default: one per core)\n"
     "  -w, --width N         wrap commonmark, latex and man output at N columns\n"
     "                        (default 0: do not wrap)\n"
     "\n"
+    "Whole documents:\n"
+    "  -s, --standalone      write a whole HTML page, LaTeX document or man page\n"
+    "                        instead of a fragment\n"
+    "      --title TEXT      the page's title (default: the first heading, else\n"
+    "                        the file name)\n"
+    "      --css URL         HTML: link the stylesheet URL (may be repeated)\n"
+    "      --section N       man: the manual section (default 1)\n"
+    "      --date TEXT       man: the date of the page (default none)\n"
+    "\n"
     "Parsing and rendering:\n"
     "      --sourcepos       add source positions to HTML and XML elements\n"
     "      --soft-to-hard    render soft line breaks as hard line breaks\n"
-    "      --soft-to-space   render soft line breaks as spaces\n"
+    "      --soft-to-space   render soft line breaks as spaces (not with\n"
+    "                        --soft-to-hard)\n"
     "      --smart-punct     make curly quotes, dashes and ellipses of straight\n"
     "                        quotes, '--', '---' and '...'\n"
     "      --check-utf8      replace invalid UTF-8 in the input by U+FFFD\n"
@@ -56,7 +70,7 @@ constexpr bit_flag bit_flags[] = {
     {"check-utf8", VELLIX_OPT_CHECK_UTF8},       {"allow-unsafe", VELLIX_OPT_ALLOW_UNSAFE},
 };
 
-enum class valued { to, output, output_dir, jobs, width };
+enum class valued { to, output, output_dir, base, jobs, width, title, css, section, date };
 
 struct valued_option {
   char short_name;
@@ -68,8 +82,24 @@ constexpr valued_option valued_options[] = {
     {'t', "to", valued::to},
     {'o', "output", valued::output},
     {'d', "output-dir", valued::output_dir},
+    {0, "base", valued::base},
     {'j', "jobs", valued::jobs},
     {'w', "width", valued::width},
+    {0, "title", valued::title},
+    {0, "css", valued::css},
+    {0, "section", valued::section},
+    {0, "date", valued::date},
+};
+
+struct switch_flag {
+  char short_name;
+  const char *long_name;
+  bool settings::*field;
+};
+
+// Flags that are not option bits.
+constexpr switch_flag switch_flags[] = {
+    {'s', "standalone", &settings::standalone},
 };
 
 // Whole decimal numbers from `lo` to INT_MAX; anything else is refused.
@@ -88,13 +118,28 @@ bool apply_value(settings &s, valued which, const char *shown, const char *value
   switch (which) {
     case valued::to:
       if (format_from_name(value, s.to)) return true;
-      usage_error("unknown format '%s' (html, xml, commonmark, latex, man)", value);
+      usage_error("unknown format '%s' (html, xml, commonmark or md, latex or tex, man)", value);
       return false;
     case valued::output:
       s.output = value;
       return true;
     case valued::output_dir:
       s.output_dir = value;
+      return true;
+    case valued::base:
+      s.base = value;
+      return true;
+    case valued::title:
+      s.title = value;
+      return true;
+    case valued::css:
+      s.css.push_back(value);
+      return true;
+    case valued::section:
+      s.section = value;
+      return true;
+    case valued::date:
+      s.date = value;
       return true;
     case valued::jobs:
       if (parse_number(value, 1, n)) {
@@ -118,6 +163,7 @@ bool apply_value(settings &s, valued which, const char *shown, const char *value
 int print_and_exit(const char *text) {
   std::fputs(text, stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    if (errno == EPIPE) die_of_broken_pipe();
     std::fprintf(stderr, "vellix: standard output: %s\n", std::strerror(errno));
     return exit_failure;
   }
@@ -132,7 +178,13 @@ int show_version() {
 
 const valued_option *find_short(char c) {
   for (const auto &v : valued_options)
-    if (v.short_name == c) return &v;
+    if (v.short_name && v.short_name == c) return &v;
+  return nullptr;
+}
+
+const switch_flag *find_short_switch(char c) {
+  for (const auto &f : switch_flags)
+    if (f.short_name == c) return &f;
   return nullptr;
 }
 
@@ -167,6 +219,15 @@ int parse_long(int argc, char **argv, int &i, settings &s) {
     s.options |= f.bit;
     return -1;
   }
+  for (const auto &f : switch_flags) {
+    if (!is(f.long_name)) continue;
+    if (eq) {
+      usage_error("option '%s' takes no argument", shown);
+      return exit_usage;
+    }
+    s.*f.field = true;
+    return -1;
+  }
   if (!eq && is("help")) return print_and_exit(usage_text);
   if (!eq && is("version")) return show_version();
   usage_error("unknown option '%s'", arg);
@@ -188,6 +249,10 @@ int parse_short(int argc, char **argv, int &i, settings &s) {
     }
     return apply_value(s, v->which, shown, value) ? -1 : exit_usage;
   }
+  if (const switch_flag *f = find_short_switch(arg[1]); f && arg[2] == 0) {
+    s.*f->field = true;
+    return -1;
+  }
   if (std::strcmp(arg, "-h") == 0) return print_and_exit(usage_text);
   if (std::strcmp(arg, "-V") == 0) return show_version();
   usage_error("unknown option '%s'", arg);
@@ -198,6 +263,15 @@ int parse_short(int argc, char **argv, int &i, settings &s) {
 int check_combination(const settings &s) {
   if (s.output && s.output_dir) {
     usage_error("%s", "-o and -d cannot be used together");
+    return exit_usage;
+  }
+  constexpr int both_breaks = VELLIX_OPT_SOFT_TO_HARD | VELLIX_OPT_SOFT_TO_SPACE;
+  if ((s.options & both_breaks) == both_breaks) {
+    usage_error("%s", "--soft-to-hard and --soft-to-space cannot be used together");
+    return exit_usage;
+  }
+  if (s.base && !s.output_dir) {
+    usage_error("%s", "--base is for batch mode (-d)");
     return exit_usage;
   }
   if (!s.output_dir) return -1;

@@ -14,6 +14,7 @@ constexpr size_t block_size = 64 * 1024;
 
 struct format_info {
   const char *name;
+  const char *alias;  // the name of the batch extension, where it differs
   const char *extension;
   char *(*render)(vellix_node *doc, int options, int width);
 };
@@ -23,18 +24,19 @@ char *render_xml(vellix_node *doc, int options, int) { return vellix_render_xml(
 
 // Indexed by `format`.
 constexpr format_info formats[] = {
-    {"html", "html", render_html},
-    {"xml", "xml", render_xml},
-    {"commonmark", "md", vellix_render_commonmark},
-    {"latex", "tex", vellix_render_latex},
-    {"man", "man", vellix_render_man},
+    {"html", nullptr, "html", render_html},
+    {"xml", nullptr, "xml", render_xml},
+    {"commonmark", "md", "md", vellix_render_commonmark},
+    {"latex", "tex", "tex", vellix_render_latex},
+    {"man", nullptr, "man", vellix_render_man},
 };
 
 const format_info &info(format f) { return formats[static_cast<int>(f)]; }
 
 // Feeds one input; false (after reporting) when it cannot be opened or read.
 // A read error must not pass for the end of the input, hence ferror.
-bool feed_input(vellix_parser *parser, const char *name, char *block) {
+// `last` keeps the last byte fed, 0 while nothing has been.
+bool feed_input(vellix_parser *parser, const char *name, char *block, char &last) {
   bool from_stdin = is_stdin_name(name);
   FILE *in = from_stdin ? stdin : std::fopen(name, "rb");
   if (!in) {
@@ -42,7 +44,10 @@ bool feed_input(vellix_parser *parser, const char *name, char *block) {
     return false;
   }
   size_t got;
-  while ((got = std::fread(block, 1, block_size, in)) > 0) vellix_parser_feed(parser, block, got);
+  while ((got = std::fread(block, 1, block_size, in)) > 0) {
+    vellix_parser_feed(parser, block, got);
+    last = block[got - 1];
+  }
   int err = errno;
   bool ok = !std::ferror(in);
   if (from_stdin)
@@ -57,12 +62,19 @@ bool feed_input(vellix_parser *parser, const char *name, char *block) {
 
 }  // namespace
 
+result::~result() { std::free(body); }
+
+std::vector<std::string_view> result::pieces() const {
+  return {head, body ? std::string_view(body) : std::string_view(), tail};
+}
+
 const char *format_name(format f) { return info(f).name; }
 const char *format_extension(format f) { return info(f).extension; }
 
 bool format_from_name(const char *name, format &f) {
   for (size_t i = 0; i < sizeof formats / sizeof formats[0]; i++) {
-    if (std::strcmp(formats[i].name, name) == 0) {
+    const format_info &fi = formats[i];
+    if (std::strcmp(fi.name, name) == 0 || (fi.alias && std::strcmp(fi.alias, name) == 0)) {
       f = static_cast<format>(i);
       return true;
     }
@@ -74,7 +86,8 @@ bool is_stdin_name(const char *name) { return std::strcmp(name, "-") == 0; }
 
 const char *display_name(const char *name) { return is_stdin_name(name) ? "standard input" : name; }
 
-char *convert(const std::vector<const char *> &inputs, const settings &s) {
+bool convert(const std::vector<const char *> &inputs, const settings &s, const char *name,
+             result &out) {
   static const char *const stdin_only[] = {"-"};
   const char *const *first = inputs.empty() ? stdin_only : inputs.data();
   size_t count = inputs.empty() ? 1 : inputs.size();
@@ -82,16 +95,27 @@ char *convert(const std::vector<const char *> &inputs, const settings &s) {
   char *block = static_cast<char *>(std::malloc(block_size));
   vellix_parser *parser = vellix_parser_new(s.options);
   bool ok = true;
-  for (size_t i = 0; ok && i < count; i++) ok = feed_input(parser, first[i], block);
+  for (size_t i = 0; ok && i < count; i++) {
+    // A file whose last line has no line break would run on into the next
+    // file's first line ("The end." and "# Chapter 2" giving one paragraph):
+    // its line is ended and a blank line closes its last block.
+    char last = 0;
+    ok = feed_input(parser, first[i], block, last);
+    if (ok && i + 1 < count && last != 0 && last != '\n' && last != '\r')
+      vellix_parser_feed(parser, "\n\n", 2);
+  }
   std::free(block);
   // Finishing even after a failure hands the tree over so that it is freed.
   vellix_node *doc = vellix_parser_finish(parser);
   vellix_parser_free(parser);
-  char *out = ok ? info(s.to).render(doc, s.options, s.width) : nullptr;
+  if (ok && s.standalone) wrap_standalone(doc, s, name, out);
+  out.body = ok ? info(s.to).render(doc, s.options, s.width) : nullptr;
   vellix_node_free(doc);
-  if (ok && !out)
+  if (ok && !out.body) {
     std::fprintf(stderr, "vellix: the %s renderer returned nothing\n", info(s.to).name);
-  return out;
+    return false;
+  }
+  return ok;
 }
 
 }  // namespace tool

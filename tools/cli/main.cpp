@@ -18,10 +18,10 @@ int main(int argc, char **argv) {
   if (status >= 0) return status;
   if (s.output_dir) return tool::run_batch(s);
 
-  char *text = tool::convert(s.inputs, s);
-  if (!text) return tool::exit_failure;
-  size_t len = std::strlen(text);
-  bool ok = s.output ? tool::write_file(s.output, text, len) : tool::write_stdout(text, len);
-  std::free(text);
+  tool::result out;
+  const char *name = s.inputs.empty() ? "-" : s.inputs.front();
+  if (!tool::convert(s.inputs, s, name, out)) return tool::exit_failure;
+  bool to_stdout = !s.output || tool::is_stdin_name(s.output);
+  bool ok = to_stdout ? tool::write_stdout(out.pieces()) : tool::write_file(s.output, out.pieces());
   return ok ? tool::exit_ok : tool::exit_failure;
 }

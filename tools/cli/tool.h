@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vellix.h"
@@ -21,7 +22,13 @@ struct settings {
   int width = 0;
   const char *output = nullptr;      // -o: one file instead of standard output
   const char *output_dir = nullptr;  // -d: batch mode
+  const char *base = nullptr;        // --base: batch paths are relative to it
   unsigned jobs = 0;                 // 0: one thread per core
+  bool standalone = false;           // -s: a whole document, not a fragment
+  const char *title = nullptr;       // -s: HTML <title> and man .TH
+  const char *section = "1";         // -s: man .TH section
+  const char *date = "";             // -s: man .TH date
+  std::vector<const char *> css;     // -s: HTML stylesheets, in order
   std::vector<const char *> inputs;  // empty: standard input
 };
 
@@ -42,18 +49,40 @@ const char *format_name(format f);
 const char *format_extension(format f);
 bool format_from_name(const char *name, format &f);
 
-// Parses the inputs in order as one document and renders it. Returns NULL,
-// after reporting, when an input cannot be opened or read. The result is
-// freed with free() (the tool uses the default allocator).
-char *convert(const std::vector<const char *> &inputs, const settings &s);
+// A converted document: the renderer's text between what -s puts around
+// it. `body` is the renderer's result, freed with free().
+struct result {
+  std::string head;
+  char *body = nullptr;
+  std::string tail;
 
-// "-" stands for standard input in file lists and messages.
+  result() = default;
+  result(const result &) = delete;
+  result &operator=(const result &) = delete;
+  ~result();
+  std::vector<std::string_view> pieces() const;
+};
+
+// Parses the inputs in order as one document and renders it into `out`.
+// Returns false, after reporting, when an input cannot be opened or read.
+// `name` is the file the document is called after when -s needs a title.
+bool convert(const std::vector<const char *> &inputs, const settings &s, const char *name,
+             result &out);
+
+// What -s writes around the body, from the parsed document (which it may
+// edit: a man page gets its NAME section).
+void wrap_standalone(vellix_node *doc, const settings &s, const char *name, result &out);
+
+// "-" stands for standard input in file lists and messages, and for
+// standard output after -o.
 bool is_stdin_name(const char *name);
 const char *display_name(const char *name);
 
-// Writes to standard output, or atomically replaces `path`; reports errors.
-bool write_stdout(const char *data, size_t len);
-bool write_file(const char *path, const char *data, size_t len);
+// Writes to standard output, or replaces `path`; reports errors. A reader
+// of standard output that has gone away ends the process as SIGPIPE would.
+bool write_stdout(const std::vector<std::string_view> &pieces);
+bool write_file(const char *path, const std::vector<std::string_view> &pieces);
+[[noreturn]] void die_of_broken_pipe();
 
 // Permission bits for newly created files, read once before threads start.
 void remember_umask();
