@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "render/engine.h"
 #include "scan/scanners.h"
@@ -152,8 +153,69 @@ void emit_text(vellix_render_state *state, const char *text) {
   state->emit(state, text, allow_wrap(state), VELLIX_ESC_TEXT);
 }
 
+// Scratch text of one call, freed on every path out.
+struct scratch {
+  vellix_strbuf buf;
+  explicit scratch(vellix_mem *mem) : buf(strbuf_with(mem)) {}
+  ~scratch() { vellix_strbuf_release(&buf); }
+  scratch(const scratch &) = delete;
+  scratch &operator=(const scratch &) = delete;
+  void add(const char *s) { vellix_strbuf_append_cstr(&buf, s); }
+  void add(const unsigned char *s, int32_t n) { vellix_strbuf_append(&buf, s, n); }
+  const char *text() const { return reinterpret_cast<const char *>(buf.ptr); }
+};
+
+// What a URL byte becomes inside \url and \href. hyperref reads "%", "#"
+// and "&" escaped, and "_", "~", "$", quotes and brackets bare, the same
+// whether the argument is read afresh or was already read as part of an
+// enclosing command's argument. A backslash, a caret (TeX reads "^^5c" as a
+// backslash), a brace or any byte that is not a URL character is
+// percent-encoded, which means the same URL: TeX's own escapes there would be
+// written into the PDF's URL as markup, and some of them stop TeX.
+enum class url_byte : uint8_t { percent, bare, escaped, slash };
+
+constexpr auto url_bytes = [] {
+  std::array<url_byte, 256> t{};  // url_byte::percent
+  for (int c = '0'; c <= '9'; c++) t[c] = url_byte::bare;
+  for (int c = 'a'; c <= 'z'; c++) t[c] = t[c - 'a' + 'A'] = url_byte::bare;
+  for (unsigned char c : std::string_view("!$'()*+,-./:;=?@[]_`~")) t[c] = url_byte::bare;
+  for (unsigned char c : std::string_view("%#&")) t[c] = url_byte::escaped;
+  // Windows paths and mistyped URLs mean a slash.
+  t['\\'] = url_byte::slash;
+  return t;
+}();
+
+void append_url(scratch &out, const char *url) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(url); *p; p++) {
+    switch (url_bytes[*p]) {
+      case url_byte::bare:
+        out.add(p, 1);
+        break;
+      case url_byte::escaped:
+        out.add("\\");
+        out.add(p, 1);
+        break;
+      case url_byte::slash:
+        out.add("/");
+        break;
+      case url_byte::percent: {
+        const char enc[] = {'\\', '%', hex[*p >> 4], hex[*p & 15], 0};
+        out.add(enc);
+        break;
+      }
+    }
+  }
+}
+
 void emit_url(vellix_render_state *state, const char *url) {
-  state->emit(state, url, false, VELLIX_ESC_URL);
+  scratch out(state->mem);
+  append_url(out, url);
+  if (out.buf.size) emit_literal(state, out.text());
+}
+
+bool has_scheme(const char *url) {
+  return *url && match_scheme(reinterpret_cast<const unsigned char *>(url));
 }
 
 const char *list_environment(vellix_node *list) {
@@ -207,16 +269,12 @@ bool text_is(vellix_node *link, const char *target) {
 
 int enter_link(vellix_render_state *state, vellix_node *node) {
   const char *url = vellix_node_get_url(node);
-  // The URL is the node's own NUL-terminated storage, so the byte that
-  // match_at borrows past its end exists.
-  vellix_slice slice = {reinterpret_cast<unsigned char *>(const_cast<char *>(url)),
-                        static_cast<int32_t>(strlen(url))};
 
   if (url[0] == '#') {
     emit_literal(state, "\\protect\\hyperlink{");
     emit_url(state, url + 1);
     emit_literal(state, "}{");
-  } else if (!url[0] || !match_at(match_scheme, slice, 0)) {
+  } else if (!has_scheme(url)) {
     emit_literal(state, "{");
   } else if (*vellix_node_get_title(node)) {
     emit_literal(state, "\\href{");
@@ -241,6 +299,92 @@ int enter_link(vellix_render_state *state, vellix_node *node) {
   return 1;
 }
 
+// The length of an "\end" at p that, with the spaces after it, would close
+// a verbatim environment, else 0. LaTeX ends verbatim at the first
+// "\end{verbatim}" wherever it stands, and the verbatim package also past
+// spaces after "\end".
+int32_t verbatim_end_at(const char *p) {
+  if (strncmp(p, "\\end", 4) != 0) return 0;
+  const char *q = p + 4;
+  while (*q == ' ' || *q == '\t') q++;
+  return strncmp(q, "{verbatim", 9) == 0 ? 4 : 0;
+}
+
+// A literal that could close its verbatim environment would hand the rest
+// of the block to TeX as markup. A zero-width no-break space (U+FEFF, which
+// LaTeX's UTF-8 input typesets as nothing) after each such "\end" keeps it
+// text without changing what the PDF shows; other literals are written as
+// they are.
+void write_code_block(vellix_render_state *state, const char *literal) {
+  state->request_line_end(state);
+  emit_literal(state, "\\begin{verbatim}");
+  state->request_line_end(state);
+  if (!strstr(literal, "\\end")) {
+    emit_literal(state, literal);
+  } else {
+    scratch out(state->mem);
+    const char *done = literal;
+    for (const char *p = literal; (p = strstr(p, "\\end")); p++) {
+      if (int32_t n = verbatim_end_at(p)) {
+        out.add(reinterpret_cast<const unsigned char *>(done), static_cast<int32_t>(p + n - done));
+        out.add("\xEF\xBB\xBF");
+        done = p + n;
+      }
+    }
+    out.add(done);
+    emit_literal(state, out.text());
+  }
+  state->request_line_end(state);
+  emit_literal(state, "\\end{verbatim}");
+  state->request_blank_line(state);
+}
+
+// A graphic is included only from a path whose every byte TeX reads as
+// itself in a file name (a backslash counts as a slash); elsewhere the path
+// could not be written without markup that changes the name.
+bool is_plain_path(const char *path) {
+  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(path); *p; p++)
+    if (*p < 0x80 && url_bytes[*p] != url_byte::bare && *p != '\\' && *p != ' ') return false;
+  return *path != 0;
+}
+
+// A remote graphic cannot be included (TeX reads only local files), so it is
+// written as a link around its description; inside a link, which the
+// description then already carries, as the description alone. A local path
+// that could not be named safely is written as the description too.
+int enter_image(vellix_render_state *state, vellix_node *node) {
+  const char *url = vellix_node_get_url(node);
+  if (has_scheme(url)) {
+    bool in_link = node->parent && node->parent->type == VELLIX_NODE_LINK;
+    if (in_link) {
+      emit_literal(state, "{");
+    } else if (node->first_child) {
+      emit_literal(state, "\\href{");
+      emit_url(state, url);
+      emit_literal(state, "}{");
+    } else {
+      emit_literal(state, "\\url{");
+      emit_url(state, url);
+      emit_literal(state, "}");
+      return 0;
+    }
+    return 1;
+  }
+  if (!is_plain_path(url)) {
+    emit_literal(state, "{");
+    return 1;
+  }
+  // The description has no place in an included graphic.
+  emit_literal(state, "\\protect\\includegraphics{");
+  scratch path(state->mem);
+  path.add(url);
+  for (int32_t i = 0; i < path.buf.size; i++)
+    if (path.buf.ptr[i] == '\\') path.buf.ptr[i] = '/';
+  emit_literal(state, path.text());
+  emit_literal(state, "}");
+  return 0;
+}
+
 void write_soft_break(vellix_render_state *state) {
   int32_t options = state->options;
   if (options & VELLIX_OPT_SOFT_TO_HARD) {
@@ -262,13 +406,7 @@ int enter_node(vellix_render_state *state, vellix_node *node) {
       write_counter_setting(state, node);
       break;
     case VELLIX_NODE_CODE_BLOCK:
-      state->request_line_end(state);
-      emit_literal(state, "\\begin{verbatim}");
-      state->request_line_end(state);
-      emit_literal(state, vellix_node_get_literal(node));
-      state->request_line_end(state);
-      emit_literal(state, "\\end{verbatim}");
-      state->request_blank_line(state);
+      write_code_block(state, vellix_node_get_literal(node));
       break;
     case VELLIX_NODE_CUSTOM_BLOCK:
       state->request_line_end(state);
@@ -295,11 +433,7 @@ int enter_node(vellix_render_state *state, vellix_node *node) {
     case VELLIX_NODE_LINK:
       return enter_link(state, node);
     case VELLIX_NODE_IMAGE:
-      // The description has no place in an included graphic.
-      emit_literal(state, "\\protect\\includegraphics{");
-      emit_url(state, vellix_node_get_url(node));
-      emit_literal(state, "}");
-      return 0;
+      return enter_image(state, node);
     default:
       break;
   }
@@ -321,6 +455,9 @@ void exit_node(vellix_render_state *state, vellix_node *node) {
       break;
     case VELLIX_NODE_CUSTOM_INLINE:
       emit_literal(state, vellix_node_get_on_exit(node));
+      break;
+    case VELLIX_NODE_IMAGE:
+      emit_literal(state, "}");
       break;
     default:
       break;

@@ -38,35 +38,113 @@ std::string errors_in(const std::string &log) {
   return found;
 }
 
+// A scratch directory for one compilation, removed with its contents.
+struct tex_dir {
+  std::string path = ::testing::TempDir() + "vellix_latex_" + std::to_string(getpid()) + "_" +
+                     std::to_string(counter()++);
+  tex_dir() { EXPECT_EQ(mkdir(path.c_str(), 0700), 0) << path; }
+  ~tex_dir() { std::system(("rm -rf '" + path + "'").c_str()); }
+  static int &counter() {
+    static int n = 0;
+    return n;
+  }
+  std::string file(const std::string &name) const { return path + "/" + name; }
+};
+
+void write_file(const std::string &path, const std::string &text) {
+  FILE *f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  fwrite(text.data(), 1, text.size(), f);
+  fclose(f);
+}
+
 // The body needs only what a minimal including document provides: T1
 // fonts for the quote and bar glyphs, graphicx (in draft mode, since the
 // images the document names do not exist) and hyperref for links.
+std::string document(const std::string &body, const std::string &packages = "") {
+  return "\\documentclass{article}\n\\usepackage[T1]{fontenc}\n\\usepackage[draft]{graphicx}\n" +
+         packages + "\\usepackage{hyperref}\n\\begin{document}\n" + body + "\\end{document}\n";
+}
+
+// Compiles dir/doc.tex once, recording every file TeX opens in doc.fls;
+// returns the exit status.
+int pdflatex(const tex_dir &dir) {
+  std::string cmd = "cd '" + dir.path +
+                    "' && pdflatex -interaction=nonstopmode -halt-on-error -no-shell-escape "
+                    "-recorder doc.tex >/dev/null 2>&1";
+  return std::system(cmd.c_str());
+}
+
+#define SKIP_WITHOUT_PDFLATEX()                                                               \
+  if (!have_pdflatex())                                                                       \
+  GTEST_SKIP() << "pdflatex is not installed (Debian: texlive-latex-base): LaTeX output not " \
+                  "compiled"
+
 TEST(LatexPdflatex, LongDocumentCompiles) {
-  if (!have_pdflatex())
-    GTEST_SKIP() << "pdflatex is not installed (Debian: texlive-latex-base): LaTeX output not "
-                    "compiled";
+  SKIP_WITHOUT_PDFLATEX();
   std::string guide = read_file(VELLIX_TEST_DATA "/roundtrip_guide.md");
   ASSERT_GT(guide.size(), 5000u);
 
-  std::string dir = ::testing::TempDir() + "vellix_latex_" + std::to_string(getpid());
-  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0) << dir;
-  std::string tex =
-      "\\documentclass{article}\n\\usepackage[T1]{fontenc}\n\\usepackage[draft]{graphicx}\n"
-      "\\usepackage{hyperref}\n\\begin{document}\n" +
-      latex_of(guide, 0) + latex_of(guide, 72) + "\\end{document}\n";
-  FILE *f = fopen((dir + "/guide.tex").c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  fwrite(tex.data(), 1, tex.size(), f);
-  fclose(f);
+  tex_dir dir;
+  write_file(dir.file("doc.tex"), document(latex_of(guide, 0) + latex_of(guide, 72)));
+  EXPECT_EQ(pdflatex(dir), 0) << errors_in(read_file(dir.file("doc.log")));
+  EXPECT_FALSE(read_file(dir.file("doc.pdf")).empty());
+}
 
-  std::string cmd = "cd '" + dir +
-                    "' && pdflatex -interaction=nonstopmode -halt-on-error -no-shell-escape "
-                    "guide.tex >/dev/null 2>&1";
-  int status = std::system(cmd.c_str());
-  EXPECT_EQ(status, 0) << errors_in(read_file(dir + "/guide.log"));
-  EXPECT_FALSE(read_file(dir + "/guide.pdf").empty());
+// Text from the document must stay text: no code block, code span, URL or
+// image path may end its environment or argument and hand TeX a command.
+// Every hostile piece tries to read a file that holds a marker; the
+// recorder's list of opened files must not name it, and the PDF must show
+// the attempts as text.
+TEST(LatexPdflatex, HostileLiteralsStayText) {
+  SKIP_WITHOUT_PDFLATEX();
+  tex_dir dir;
+  const std::string secret = dir.file("secret.tex");
+  write_file(secret, "SECRETMARKER\n");
+  const std::string in = "\\input{" + secret + "}";
+  const std::string markdown = "```\n\\end{verbatim}\n" + in +
+                               "\n\\begin{verbatim}\n```\n\n"
+                               "```\nx \\end {verbatim}" +
+                               in +
+                               "\n```\n\n"
+                               "    \\end{verbatim*}\\end{verbatim}" +
+                               in +
+                               "\n\n"
+                               "a `\\end{verbatim}" +
+                               in + "` b `}" + in +
+                               "{`\n\n"
+                               "<http://h/}" +
+                               in +
+                               "{>\n\n"
+                               "[l](http://h/^^5cinput{" +
+                               secret + "}) [m](http://h/\\input{" + secret +
+                               "} \"t\")\n\n"
+                               "[n](#}" +
+                               in + "{) [o](x}" + in +
+                               "{)\n\n"
+                               "![p](x}" +
+                               in + "{.png) ![q](http://h/}" + in +
+                               "{.png)\n\n"
+                               "text " +
+                               in + " %" + in + "\n";
+  const std::string body = latex_of(markdown, 0) + latex_of(markdown, 30);
+  // With the verbatim package too, which ends verbatim past spaces after "\end".
+  for (const char *packages : {"", "\\usepackage{verbatim}\n"}) {
+    write_file(dir.file("doc.tex"), document(body, packages));
+    EXPECT_EQ(pdflatex(dir), 0) << packages << errors_in(read_file(dir.file("doc.log")));
+    std::string opened = read_file(dir.file("doc.fls"));
+    EXPECT_FALSE(opened.empty());
+    EXPECT_EQ(opened.find("secret.tex"), std::string::npos) << packages << body;
 
-  std::system(("rm -rf '" + dir + "'").c_str());
+    if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) continue;
+    std::string cmd = "pdftotext '" + dir.file("doc.pdf") + "' '" + dir.file("doc.txt") + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::string shown = read_file(dir.file("doc.txt"));
+    EXPECT_EQ(shown.find("SECRETMARKER"), std::string::npos);
+    for (const char *seen : {"\\end{verbatim}\n\\input{", "x \\end {verbatim}\\input{",
+                             "\\end{verbatim*}\\end{verbatim}\\input{", "text \\input{"})
+      EXPECT_NE(shown.find(seen), std::string::npos) << seen << "\n" << shown;
+  }
 }
 
 }  // namespace

@@ -38,6 +38,10 @@ TEST(LatexTest, Documents) {
       {"1. a", "\\begin{enumerate}\n\\item a\n\n\\end{enumerate}\n"},
       {"3. a", "\\begin{enumerate}\n\\setcounter{enumi}{3}\n\\item a\n\n\\end{enumerate}\n"},
       {"```\nx {y} \\\n```", "\\begin{verbatim}\nx {y} \\\n\\end{verbatim}\n"},
+      // A literal that would close verbatim gets a zero-width no-break space.
+      {"```\n\\end{verbatim}\\end {verbatim*}\\end{itemize}\\end\n```",
+       "\\begin{verbatim}\n\\end\xEF\xBB\xBF{verbatim}\\end\xEF\xBB\xBF {verbatim*}\\end{itemize}"
+       "\\end\n\\end{verbatim}\n"},
       {"a\n\n***\n\nb", "a\n\n\\begin{center}\\rule{0.5\\linewidth}{0.4pt}\\end{center}\n\nb\n"},
       {"`a_b` c", "\\texttt{a\\_b} c\n"},
       {"a  \nb", "a\\\\\nb\n"},
@@ -46,7 +50,6 @@ TEST(LatexTest, Documents) {
       {"a\nb", "a b\n", VELLIX_OPT_SOFT_TO_SPACE},
       {"a\nb", "a\\\\\nb\n", VELLIX_OPT_SOFT_TO_HARD},
       {"<div>\nx\n</div>\n\na <b>c</b> d", "a c d\n"},
-      {"![logo](a\\\\b.png)", "\\protect\\includegraphics{a/b.png}\n"},
       {"back\\\\slash", "back\\textbackslash{}slash\n"},
   };
   for (const latex_case &c : cases)
@@ -113,10 +116,26 @@ TEST(LatexTest, CharacterEscapesByMode) {
             "\\{\\}\\#\\%\\&\\$\\_-\\textasciitilde{}\\^{}\\textbackslash{}\\textbar{}"
             "\\textless{}\\textgreater{}{[}{]}\\textquotedbl{}\\textquotesingle{} ~\\ldots{}"
             "-----`'``''-{}-\n");
-  EXPECT_EQ(render(vellix_render_latex, doc({para({link("x", {}), image(all, {})})})),
-            "{}\\protect\\includegraphics{\\{\\}\\#\\%\\&$_-~\\^{}/\\textbar{}\\textless{}"
-            "\\textgreater{}{[}{]}\\textquotedbl{}\\textquotesingle{} ~\\ldots{}"
-            "\xe2\x80\x93\xe2\x80\x94\xe2\x80\x98\xe2\x80\x99\xe2\x80\x9c\xe2\x80\x9d-{}-}\n");
+  // URLs are percent-encoded where a TeX escape would end up in the PDF's URL.
+  EXPECT_EQ(render(vellix_render_latex,
+                   doc({para({link((std::string("http://h/") + all).c_str(), {text("t")})})})),
+            "\\href{http://h/\\%7B\\%7D\\#\\%\\&$_-~\\%5E/\\%7C\\%3C\\%3E[]\\%22'\\%20"
+            "\\%C2\\%A0\\%E2\\%80\\%A6\\%E2\\%80\\%93\\%E2\\%80\\%94\\%E2\\%80\\%98\\%E2\\%80\\%99"
+            "\\%E2\\%80\\%9C\\%E2\\%80\\%9D--}{t}\n");
+}
+
+// A graphic is included from a local path TeX reads as written; a remote
+// one, or one whose path would need markup, is written as its description.
+TEST(LatexTest, Images) {
+  const std::vector<latex_case> cases = {
+      {"![logo](a\\\\b.png)", "\\protect\\includegraphics{a/b.png}\n"},
+      {"![logo](<img/a b_c'[1].png>)", "\\protect\\includegraphics{img/a b_c'[1].png}\n"},
+      {"![*b*](https://ci/b.svg?branch=main)", "\\href{https://ci/b.svg?branch=main}{\\emph{b}}\n"},
+      {"![](data:image/png;base64,AA==)", "\\url{data:image/png;base64,AA==}\n"},
+      {"[![Build](https://ci/b.svg)](https://ci/)", "\\href{https://ci/}{{Build}}\n"},
+      {"![x](a%b.png) ![y](a{b}.png)", "{x} {y}\n"},
+  };
+  for (const latex_case &c : cases) EXPECT_EQ(latex(c.markdown), c.expected) << c.markdown;
 }
 
 TEST(LatexTest, WrapsTextAtTheWidth) {

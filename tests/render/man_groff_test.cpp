@@ -101,4 +101,39 @@ TEST(ManGroff, LongDocumentGivesNoWarnings) {
   for (const std::string &w : groff_warnings(batch)) ADD_FAILURE() << w;
 }
 
+// Text must never become a request or an escape that reads a file: every
+// piece below tries, at a line start, after a wrap, in code and in a URL, to
+// read a file holding a marker that groff's output must then not show.
+TEST(ManGroff, HostileTextReadsNoFile) {
+  if (!have_groff()) GTEST_SKIP() << "groff is not installed: man output not checked";
+  std::string secret = ::testing::TempDir() + "vellix_man_secret_" + std::to_string(getpid());
+  FILE *f = fopen(secret.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fputs("SECRETMARKER\n", f);
+  fclose(f);
+  std::string markdown;
+  for (const char *form : {".so ", "'so ", ".mso ", ".pso cat ", "\\\\X'tty: link x' .so "}) {
+    std::string req = form + secret;
+    markdown += req + "\n\n```\n" + req + "\n```\n\nx `" + req + "` [l](" + req + ")\n\n- " + req +
+                "\n\n# " + req + "\n\naaa " + req + " *" + req + "*\n\n";
+  }
+  page_batch batch;
+  for (int width : {0, 4, 12}) batch.add("width " + std::to_string(width), man_of(markdown, width));
+  std::string path = secret + ".man";
+  f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fwrite(batch.source.data(), 1, batch.source.size(), f);
+  fclose(f);
+  FILE *p = popen(("groff -man -Tutf8 '" + path + "' 2>&1").c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string shown;
+  char line[2048];
+  while (fgets(line, sizeof line, p)) shown += line;
+  EXPECT_EQ(pclose(p), 0);
+  EXPECT_EQ(shown.find("SECRETMARKER"), std::string::npos) << batch.source;
+  EXPECT_NE(shown.find(".so"), std::string::npos);
+  remove(path.c_str());
+  remove(secret.c_str());
+}
+
 }  // namespace
