@@ -287,8 +287,7 @@ void exit_node(vellix_render_state *state, vellix_node *node) {
 int handle_node(vellix_render_state *state, vellix_node *node, vellix_event_type event, int32_t) {
   // Counted before the node's own handling: an item being entered is a
   // block of the enclosing item, and pushes its own counter afterwards.
-  if (event == VELLIX_EVENT_ENTER && is_block_type(node->type))
-    count_item_block(state);
+  if (event == VELLIX_EVENT_ENTER && is_block_type(node->type)) count_item_block(state);
   write_fixed_markup(state, fixed_markup, node, event);
   if (event == VELLIX_EVENT_ENTER)
     enter_node(state, node);
