@@ -47,9 +47,8 @@ void take_fence_info(vellix_parser *parser, vellix_node *block) {
   while (n < text->size && text->ptr[n] != '\n' && text->ptr[n] != '\r') n++;
   if (n > 0) {
     vellix_strbuf info = strbuf_with(parser->mem);
-    unescape_html_or_copy(&info, text->ptr, n);
+    unescape_html_and_punct(&info, text->ptr, n);
     vellix_strbuf_trim(&info);
-    vellix_strbuf_unescape_punct(&info);
     block->as.code.fence_info = vellix_strbuf_take(&info);
   } else {
     block->as.code.fence_info = nullptr;

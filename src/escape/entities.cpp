@@ -151,4 +151,25 @@ void unescape_html_or_copy(vellix_strbuf *buf, const unsigned char *text, int32_
   if (!unescape_html(buf, text, len)) vellix_strbuf_append(buf, text, len);
 }
 
+// Runs of bytes that decode to themselves are copied whole.
+void unescape_html_and_punct(vellix_strbuf *buf, const unsigned char *text, int32_t len) {
+  int32_t run = 0, i = 0;
+  while (i < len) {
+    unsigned char c = text[i];
+    if (c == '\\' && i + 1 < len && ascii_is_punct(text[i + 1])) {
+      vellix_strbuf_append(buf, text + run, i - run);
+      run = i + 1;  // the escaped byte begins the next run
+      i += 2;
+    } else if (c == '&') {
+      vellix_strbuf_append(buf, text + run, i - run);
+      int32_t consumed = unescape_entity(buf, text + i + 1, len - i - 1);
+      run = consumed > 0 ? i + 1 + consumed : i;
+      i += 1 + consumed;
+    } else {
+      i++;
+    }
+  }
+  vellix_strbuf_append(buf, text + run, len - run);
+}
+
 }  // namespace vellix

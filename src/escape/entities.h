@@ -30,5 +30,10 @@ int32_t unescape_entity(vellix_strbuf *buf, const unsigned char *s, int32_t n);
 int unescape_html(vellix_strbuf *buf, const unsigned char *text, int32_t len);
 // Always leaves the decoded text appended to buf.
 void unescape_html_or_copy(vellix_strbuf *buf, const unsigned char *text, int32_t len);
+// Appends the text with backslash escapes and character references decoded
+// in one pass from left to right, as link destinations, titles and info
+// strings are read: an escaped '&' starts no reference, and a reference that
+// decodes to a backslash escapes nothing.
+void unescape_html_and_punct(vellix_strbuf *buf, const unsigned char *text, int32_t len);
 
 }  // namespace vellix

@@ -10,11 +10,9 @@ namespace {
 constexpr int32_t max_label_chars = 1000;
 constexpr int32_t max_paren_depth = 32;
 
-// Entity references decoded first, then backslash escapes removed.
 unsigned char *decode_link_text(vellix_mem *mem, const unsigned char *s, int32_t len) {
   vellix_strbuf buf = strbuf_with(mem);
-  unescape_html_or_copy(&buf, s, len);
-  vellix_strbuf_unescape_punct(&buf);
+  unescape_html_and_punct(&buf, s, len);
   return vellix_strbuf_take(&buf);
 }
 
@@ -94,8 +92,9 @@ int32_t scan_link_destination(vellix_slice text, int32_t offset, vellix_slice *d
   return scan_plain_destination(text, offset, destination);
 }
 
+// Not trimmed: a plain destination holds no whitespace, and the spaces inside
+// an angle-bracketed one are part of it.
 unsigned char *decode_link_destination(vellix_mem *mem, vellix_slice url) {
-  vellix_slice_trim(&url);
   return decode_link_text(mem, url.data, url.len);
 }
 

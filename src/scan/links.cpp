@@ -6,11 +6,12 @@ namespace vellix {
 
 using namespace scan;
 
-// A backslash is an admitted character in its own right, so a closer inside
-// the title is admissible exactly when a backslash stands right before it
-// (that pair is then read as an escape). Each closer that is reached may end
-// the title; the walk goes on past escaped ones for the longest match and
-// stops at the first unescaped one, or at anything that is not UTF-8.
+// Escapes are read from left to right, so a backslash escapes the byte after
+// it only when it is not itself escaped: in 'x\\' the closer closes. A
+// closer that is escaped may still end the title when no longer match exists
+// (the lone backslash before it is then an ordinary character), so the walk
+// goes on past escaped closers and stops at the first unescaped one, or at
+// anything that is not UTF-8.
 int32_t match_link_title(const unsigned char *text) {
   unsigned char open = text[0], close;
   switch (open) {
@@ -26,12 +27,11 @@ int32_t match_link_title(const unsigned char *text) {
     default:
       return 0;
   }
-  const unsigned char *body = text + 1;
-  const unsigned char *p = body;
+  const unsigned char *p = text + 1;
   int32_t found = 0;
+  bool escaped = false;
   for (;;) {
     unsigned char c = *p;
-    bool escaped = p > body && p[-1] == '\\';
     if (c == close) {
       found = distance(text, p) + 1;
       if (!escaped) return found;
@@ -40,6 +40,7 @@ int32_t match_link_title(const unsigned char *text) {
     }
     int32_t n = utf8_char_length(p);
     if (n == 0) return found;
+    escaped = c == '\\' && !escaped;
     p += n;
   }
 }

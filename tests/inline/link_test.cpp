@@ -67,6 +67,57 @@ INSTANTIATE_TEST_SUITE_P(
                       inline_case{"[a\\]b]\n\n[a\\]b]: /u", "{link /u:a]b}"},
                       inline_case{"[bar](\n\n[bar]: /u", "{link /u:bar}("}));
 
+// Escapes and character references are read in one pass from left to right
+// wherever both are decoded: an escaped '&' starts no reference and a decoded
+// backslash escapes nothing. Angle brackets keep their destination as
+// written, and an escaped backslash does not escape a title's closer.
+struct html_case {
+  const char *markdown;
+  const char *html;
+};
+
+class LinkReading : public ::testing::TestWithParam<html_case> {};
+
+TEST_P(LinkReading, RendersAs) {
+  const char *md = GetParam().markdown;
+  char *html = vellix_markdown_to_html(md, strlen(md), VELLIX_OPT_DEFAULT);
+  EXPECT_STREQ(html, GetParam().html) << md;
+  free(html);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inline, LinkReading,
+    ::testing::Values(
+        html_case{"[a](/u\\&amp;)", "<p><a href=\"/u&amp;amp;\">a</a></p>\n"},
+        html_case{"[a](/u&#92;*)", "<p><a href=\"/u%5C*\">a</a></p>\n"},
+        html_case{"[a](/u \"\\&quot;\")", "<p><a href=\"/u\" title=\"&amp;quot;\">a</a></p>\n"},
+        html_case{"[a](/u \"&#92;&quot;\")", "<p><a href=\"/u\" title=\"\\&quot;\">a</a></p>\n"},
+        html_case{"[a](< b>)", "<p><a href=\"%20b\">a</a></p>\n"},
+        html_case{"[a](<b >)", "<p><a href=\"b%20\">a</a></p>\n"},
+        html_case{"[a](/u 'x\\\\') 'y'", "<p><a href=\"/u\" title=\"x\\\">a</a> 'y'</p>\n"},
+        html_case{"[a](/u (x\\\\)) (y)", "<p><a href=\"/u\" title=\"x\\\">a</a> (y)</p>\n"},
+        // An escaped closer still closes when nothing longer matches.
+        html_case{"[a](/u \"x\\\")", "<p><a href=\"/u\" title=\"x\\\">a</a></p>\n"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Definitions, LinkReading,
+    ::testing::Values(html_case{"[a]: /u\\&amp; \"x\\&lt;\"\n\n[a]",
+                                "<p><a href=\"/u&amp;amp;\" title=\"x&amp;lt;\">a</a></p>\n"},
+                      html_case{"[a]: /u&#92;* '&#92;&#42;'\n\n[a]",
+                                "<p><a href=\"/u%5C*\" title=\"\\*\">a</a></p>\n"},
+                      html_case{"[a]: < b >\n\n[a]", "<p><a href=\"%20b%20\">a</a></p>\n"},
+                      html_case{"[a]: /u 'x\\\\'\n'y'\n\n[a]",
+                                "<p>'y'</p>\n<p><a href=\"/u\" title=\"x\\\">a</a></p>\n"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    FenceInfo, LinkReading,
+    ::testing::Values(html_case{"``` a\\&amp;\nx\n```",
+                                "<pre><code class=\"language-a&amp;amp;\">x\n</code></pre>\n"},
+                      html_case{"``` a&#92;*\nx\n```",
+                                "<pre><code class=\"language-a\\*\">x\n</code></pre>\n"},
+                      html_case{"``` &#92;&amp; b\nx\n```",
+                                "<pre><code class=\"language-\\&amp;\">x\n</code></pre>\n"}));
+
 TEST(Links, UnbracketedDestinationNestsAtMost32Parentheses) {
   std::string open32(32, '('), close32(32, ')');
   EXPECT_EQ(inlines("[a](" + open32 + "x" + close32 + ")"),

@@ -67,7 +67,7 @@ TEST_F(map_fixture, UnusableLabelsAreRejectedBeforeAnyWork) {
 }
 
 TEST_F(map_fixture, DestinationsAndTitlesAreDecoded) {
-  add("a", " /x&amp;y\\* ", "\"t &quot;\\\"\"");
+  add("a", "/x&amp;y\\*", "\"t &quot;\\\"\"");
   add("b", "", "");
   vellix_reference *a = find("a"), *b = find("b");
   ASSERT_TRUE(a && b);
