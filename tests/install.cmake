@@ -29,3 +29,18 @@ add_test(NAME install.consumers
           --cc ${CMAKE_C_COMPILER} --cxx ${CMAKE_CXX_COMPILER}
           --sanitize=${VELLIX_SANITIZE} --version ${PROJECT_VERSION})
 set_tests_properties(install.consumers PROPERTIES TIMEOUT 600)
+
+# The same programs in a project that builds vellix with add_subdirectory.
+add_test(NAME consumer.subdirectory
+  COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/consumers/run_consumers.py
+          --subdirectory ${PROJECT_SOURCE_DIR} --cmake ${CMAKE_COMMAND}
+          --generator ${CMAKE_GENERATOR} --cc ${CMAKE_C_COMPILER} --cxx ${CMAKE_CXX_COMPILER})
+set_tests_properties(consumer.subdirectory PROPERTIES TIMEOUT 600)
+
+# Every C and C++ example of the README builds, runs and prints what the
+# README shows.
+add_test(NAME readme.examples
+  COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/consumers/readme_examples.py
+          --readme ${PROJECT_SOURCE_DIR}/README.md --include ${PROJECT_SOURCE_DIR}/include
+          --library $<TARGET_FILE:vellix_static> --cc ${CMAKE_C_COMPILER}
+          --cxx ${CMAKE_CXX_COMPILER} --sanitize=${VELLIX_SANITIZE})

@@ -2,7 +2,11 @@
 """Installs a vellix build tree into a temporary prefix, checks what is
 installed, and builds and runs two programs against it: one in C with the
 flags from pkg-config, one in C++ with find_package and vellix.hpp, each
-linked against the shared and the static library."""
+linked against the shared and the static library.
+
+With --subdirectory SOURCE it instead builds the same two programs in a
+project that adds the vellix sources with add_subdirectory, with Make when
+it is there, and with GoogleTest made impossible to find."""
 import argparse
 import glob
 import os
@@ -102,11 +106,38 @@ def build_cpp(args, prefix, work, sanitize):
         run_program(os.path.join(build, "consumer_" + kind))
 
 
+def build_as_subdirectory(args, work):
+    build = os.path.join(work, "build")
+    generator = "Unix Makefiles" if shutil.which("make") else args.generator
+    # Tests asked for but GoogleTest missing: a message, not a failure.
+    out = run([args.cmake, "-S", os.path.join(HERE, "subdirectory"), "-B", build,
+               "-G", generator, "-DVELLIX_SOURCE_DIR=" + args.subdirectory,
+               "-DCMAKE_C_COMPILER=" + args.cc, "-DCMAKE_CXX_COMPILER=" + args.cxx,
+               "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON", "-DVELLIX_BUILD_TESTS=ON"])
+    expect("GoogleTest was not found, so the tests are not built" in out,
+           "no message about the missing GoogleTest:\n" + out)
+    run([args.cmake, "--build", build, "--parallel", "6"])
+    for program in ("consumer_c", "consumer_cpp"):
+        run_program(os.path.join(build, program))
+
+
 def main():
     p = argparse.ArgumentParser()
-    for name in ("build-dir", "config", "cmake", "generator", "cc", "cxx", "sanitize", "version"):
+    for name in ("build-dir", "config", "cmake", "generator", "cc", "cxx", "sanitize", "version",
+                 "subdirectory"):
         p.add_argument("--" + name, default="")
     args = p.parse_args()
+    if args.subdirectory:
+        work = tempfile.mkdtemp(prefix="vellix-subdirectory-")
+        try:
+            build_as_subdirectory(args, work)
+        except Failure as e:
+            print("FAILED: %s" % e)
+            return 1
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+        print("add_subdirectory consumer: ok")
+        return 0
     # Consumers of a sanitized library must carry the sanitizer runtime.
     sanitize = (["-fsanitize=" + args.sanitize, "-fno-sanitize-recover=all"]
                 if args.sanitize else [])
