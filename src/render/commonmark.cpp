@@ -100,7 +100,7 @@ bool allow_wrap(const vellix_render_state *state) {
 }
 
 void emit_text(vellix_render_state *state, const char *text, vellix_escape_mode mode) {
-  state->emit(state, text, allow_wrap(state), mode);
+  emit(state, text, allow_wrap(state), mode);
 }
 
 void update_tight_item(vellix_render_state *state, vellix_node *node) {
@@ -158,11 +158,48 @@ bool markers_read_as_break(vellix_node *list) {
   return markers >= 3;
 }
 
+// The writer's context: beside the engine's item numbers, the marker chosen
+// for each open list (innermost last), and the list whose exit came last
+// with its marker, so that a list entered right after it can still tell
+// which marker to avoid.
+struct cm_state : numbering_state {
+  using numbering_state::numbering_state;
+  ~cm_state() { vellix_strbuf_release(&markers); }
+
+  vellix_strbuf markers = strbuf_with(mem);
+  const vellix_node *closed_list = nullptr;
+  char closed_list_marker = 0;
+};
+
+void open_marked_list(cm_state *state, vellix_node *list, char marker) {
+  open_list(state, list);
+  vellix_strbuf_append_byte(&state->markers, marker);
+}
+
+void close_marked_list(cm_state *state, vellix_node *list) {
+  if (!close_list(state, list)) return;
+  vellix_strbuf *markers = &state->markers;
+  state->closed_list = list;
+  state->closed_list_marker = static_cast<char>(markers->ptr[markers->size - 1]);
+  vellix_strbuf_truncate(markers, markers->size - 1);
+}
+
+// The marker of list while it is the innermost open one, else 0.
+char list_marker(const cm_state *state, const vellix_node *list) {
+  const vellix_strbuf *markers = &state->markers;
+  return innermost_list(state) == list ? static_cast<char>(markers->ptr[markers->size - 1]) : 0;
+}
+
+// The marker of list if it is the one closed last, else 0.
+char closed_marker(const cm_state *state, const vellix_node *list) {
+  return state->closed_list == list ? state->closed_list_marker : 0;
+}
+
 // CommonMark 0.30 starts a new list where the bullet character or the
 // delimiter changes, so a list that directly follows one written with the
 // same marker takes the other marker of its kind; it would join the one
 // before otherwise.
-char choose_marker(vellix_render_state *state, vellix_node *list) {
+char choose_marker(cm_state *state, vellix_node *list) {
   char usual = usual_marker(list);
   if (usual == '-' && markers_read_as_break(list)) return '*';
   vellix_node *prev = list->prev;
@@ -178,7 +215,7 @@ char choose_marker(vellix_render_state *state, vellix_node *list) {
 }
 
 // Writes the item's marker into out (at least 32 bytes) and returns its width.
-int32_t item_marker(vellix_render_state *state, vellix_node *item, char *out) {
+int32_t item_marker(cm_state *state, vellix_node *item, char *out) {
   vellix_node *list = item->parent;
   char marker = list_marker(state, list);
   if (!marker) marker = usual_marker(list);
@@ -267,7 +304,7 @@ bool needs_blank_after_first_item(vellix_node *item) {
 }
 
 void write_code_block(vellix_render_state *state, vellix_node *node) {
-  if (!is_first_child_of_item(node)) state->request_blank_line(state);
+  if (!is_first_child_of_item(node)) request_blank_line(state);
   const char *info = vellix_node_get_fence_info(node);
   const char *literal = vellix_node_get_literal(node);
   char fence_char = strchr(info, '`') ? '~' : '`';
@@ -282,11 +319,11 @@ void write_code_block(vellix_render_state *state, vellix_node *node) {
   for (int32_t i = 0; i < fence_len; i++) emit_literal(state, piece);
   emit_literal(state, " ");
   emit_literal(state, info);
-  state->request_line_end(state);
+  request_line_end(state);
   emit_literal(state, literal);
-  state->request_line_end(state);
+  request_line_end(state);
   for (int32_t i = 0; i < fence_len; i++) emit_literal(state, piece);
-  state->request_blank_line(state);
+  request_blank_line(state);
 }
 
 // True when the block written next after node is still inside a block
@@ -309,7 +346,7 @@ bool followed_within_quote(const vellix_render_state *state, vellix_node *node) 
 void write_html_block(vellix_render_state *state, vellix_node *node) {
   const char *literal = vellix_node_get_literal(node);
   size_t len = strlen(literal);
-  state->request_blank_line(state);
+  request_blank_line(state);
   if (len > 0 && literal[len - 1] == '\n' && followed_within_quote(state, node)) {
     vellix_strbuf head = strbuf_with(state->mem);
     vellix_strbuf_append(&head, reinterpret_cast<const unsigned char *>(literal),
@@ -319,7 +356,7 @@ void write_html_block(vellix_render_state *state, vellix_node *node) {
   } else {
     emit_literal(state, literal);
   }
-  state->request_blank_line(state);
+  request_blank_line(state);
 }
 
 // The fewest backticks whose run never occurs in the code, so the span cannot
@@ -347,20 +384,20 @@ int32_t code_span_ticks(const char *literal) {
 // is never broken.
 void emit_code(vellix_render_state *state, const char *literal) {
   if (!allow_wrap(state) || strstr(literal, "  ")) {
-    state->emit(state, literal, false, VELLIX_ESC_NONE);
+    emit(state, literal, false, VELLIX_ESC_NONE);
     return;
   }
   vellix_strbuf piece = strbuf_with(state->mem);
   for (const unsigned char *p = reinterpret_cast<const unsigned char *>(literal); *p; p++) {
     if (*p == ' ' && (ascii_is_alpha(p[1]) || p[1] >= 0x80)) {
-      state->emit(state, reinterpret_cast<const char *>(piece.ptr), false, VELLIX_ESC_NONE);
+      emit(state, reinterpret_cast<const char *>(piece.ptr), false, VELLIX_ESC_NONE);
       vellix_strbuf_clear(&piece);
-      state->emit(state, " ", true, VELLIX_ESC_NONE);
+      emit(state, " ", true, VELLIX_ESC_NONE);
     } else {
       vellix_strbuf_append_byte(&piece, *p);
     }
   }
-  state->emit(state, reinterpret_cast<const char *>(piece.ptr), false, VELLIX_ESC_NONE);
+  emit(state, reinterpret_cast<const char *>(piece.ptr), false, VELLIX_ESC_NONE);
   vellix_strbuf_release(&piece);
 }
 
@@ -422,20 +459,20 @@ void write_text(vellix_render_state *state, vellix_node *node) {
                        static_cast<int32_t>(kept));
   emit_text(state, reinterpret_cast<const char *>(head.ptr), VELLIX_ESC_TEXT);
   vellix_strbuf_release(&head);
-  state->emit(state, " ", false, VELLIX_ESC_NONE);
+  emit(state, " ", false, VELLIX_ESC_NONE);
 }
 
 void write_title_part(vellix_render_state *state, vellix_node *node, bool wrap_quote) {
   const char *title = vellix_node_get_title(node);
   if (!*title) return;
-  state->emit(state, " \"", wrap_quote && allow_wrap(state), VELLIX_ESC_NONE);
-  state->emit(state, title, false, VELLIX_ESC_TITLE);
+  emit(state, " \"", wrap_quote && allow_wrap(state), VELLIX_ESC_NONE);
+  emit(state, title, false, VELLIX_ESC_TITLE);
   emit_literal(state, "\"");
 }
 
 void write_destination(vellix_render_state *state, vellix_node *node, bool wrap_quote) {
   emit_literal(state, "](");
-  state->emit(state, vellix_node_get_url(node), false, VELLIX_ESC_URL);
+  emit(state, vellix_node_get_url(node), false, VELLIX_ESC_URL);
   write_title_part(state, node, wrap_quote);
   emit_literal(state, ")");
 }
@@ -451,11 +488,11 @@ void write_soft_break(vellix_render_state *state) {
   int32_t options = state->options;
   if (options & VELLIX_OPT_SOFT_TO_HARD) {
     emit_literal(state, "  ");
-    state->request_line_end(state);
+    request_line_end(state);
   } else if (state->no_wrap || state->width != 0 || (options & VELLIX_OPT_SOFT_TO_SPACE)) {
     emit_text(state, " ", VELLIX_ESC_NONE);
   } else {
-    state->request_line_end(state);
+    request_line_end(state);
   }
 }
 
@@ -532,7 +569,7 @@ constexpr node_markup markup_for(vellix_node_type type) {
 
 constexpr markup_table fixed_markup = per_type(markup_for);
 
-int enter_node(vellix_render_state *state, vellix_node *node) {
+int enter_node(cm_state *state, vellix_node *node) {
   char marker[32];
   switch (node->type) {
     case VELLIX_NODE_BLOCK_QUOTE:
@@ -541,7 +578,7 @@ int enter_node(vellix_render_state *state, vellix_node *node) {
       vellix_strbuf_append_cstr(state->prefix, "> ");
       break;
     case VELLIX_NODE_LIST:
-      open_list(state, node, choose_marker(state, node));
+      open_marked_list(state, node, choose_marker(state, node));
       break;
     case VELLIX_NODE_ITEM: {
       int32_t width = item_marker(state, node, marker);
@@ -557,9 +594,9 @@ int enter_node(vellix_render_state *state, vellix_node *node) {
       write_html_block(state, node);
       break;
     case VELLIX_NODE_CUSTOM_BLOCK:
-      state->request_blank_line(state);
+      request_blank_line(state);
       emit_literal(state, vellix_node_get_on_enter(node));
-      state->request_blank_line(state);
+      request_blank_line(state);
       break;
     case VELLIX_NODE_HEADING:
       // Underlined text breaks and wraps like a paragraph: no marker, no no_wrap.
@@ -577,7 +614,7 @@ int enter_node(vellix_render_state *state, vellix_node *node) {
       break;
     case VELLIX_NODE_LINEBREAK:
       if (!(state->options & VELLIX_OPT_SOFT_TO_HARD)) emit_literal(state, "  ");
-      state->request_line_end(state);
+      request_line_end(state);
       break;
     case VELLIX_NODE_CODE:
       write_code_span(state, node);
@@ -606,40 +643,40 @@ int enter_node(vellix_render_state *state, vellix_node *node) {
   return 1;
 }
 
-void exit_node(vellix_render_state *state, vellix_node *node) {
+void exit_node(cm_state *state, vellix_node *node) {
   char marker[32];
   switch (node->type) {
     case VELLIX_NODE_BLOCK_QUOTE:
       cut_prefix(state, 2);
-      state->request_blank_line(state);
+      request_blank_line(state);
       break;
     case VELLIX_NODE_LIST:
-      close_list(state, node);
+      close_marked_list(state, node);
       if (is_bullet_list(node) && ends_leading_lists(node))
         vellix_strbuf_append_cstr(state->prefix, "  ");
       // A blank line stays where a separator once stood; the next list's
       // marker is what keeps the two apart (choose_marker).
-      if (node->next && node->next->type == VELLIX_NODE_LIST) state->request_blank_line(state);
+      if (node->next && node->next->type == VELLIX_NODE_LIST) request_blank_line(state);
       break;
     case VELLIX_NODE_ITEM:
       cut_prefix(state, item_marker(state, node, marker) + (shifted_after_lists(node) ? 2 : 0));
       if (needs_blank_after_first_item(node))
-        state->request_blank_line(state);
+        request_blank_line(state);
       else
-        state->request_line_end(state);
+        request_line_end(state);
       break;
     case VELLIX_NODE_CUSTOM_BLOCK:
-      state->request_blank_line(state);
+      request_blank_line(state);
       emit_literal(state, vellix_node_get_on_exit(node));
-      state->request_blank_line(state);
+      request_blank_line(state);
       break;
     case VELLIX_NODE_HEADING:
       if (is_setext(state, node)) {
-        state->request_line_end(state);
+        request_line_end(state);
         emit_literal(state, vellix_node_get_heading_level(node) == 1 ? "===" : "---");
       }
       state->no_wrap = false;
-      state->request_blank_line(state);
+      request_blank_line(state);
       break;
     case VELLIX_NODE_CUSTOM_INLINE:
       emit_literal(state, vellix_node_get_on_exit(node));
@@ -658,7 +695,7 @@ void exit_node(vellix_render_state *state, vellix_node *node) {
   }
 }
 
-int handle_node(vellix_render_state *state, vellix_node *node, vellix_event_type event, int32_t) {
+int handle_node(cm_state *state, vellix_node *node, vellix_event_type event) {
   // A first item keeps the tightness of what precedes it, so that the blank
   // line between a paragraph and the list that follows it survives.
   if (!(event == VELLIX_EVENT_ENTER && node->type == VELLIX_NODE_ITEM && !node->prev))
@@ -674,5 +711,6 @@ int handle_node(vellix_render_state *state, vellix_node *node, vellix_event_type
 extern "C" char *vellix_render_commonmark(vellix_node *root, int options, int width) {
   if (!root) return nullptr;
   if (options & VELLIX_OPT_SOFT_TO_HARD) width = 0;
-  return run_renderer(root, options, width, write_char, handle_node);
+  cm_state state(root, options, width, write_char);
+  return run_renderer(&state, root, handle_node);
 }

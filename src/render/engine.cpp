@@ -5,19 +5,10 @@
 
 #include "foundation/chars.h"
 #include "foundation/utf8.h"
-#include "tree/iter.h"
 
 namespace vellix {
 
 namespace {
-
-void request_line_end(vellix_render_state *state) {
-  if (state->pending_newlines < 1) state->pending_newlines = 1;
-}
-
-void request_blank_line(vellix_render_state *state) {
-  if (state->pending_newlines < 2) state->pending_newlines = 2;
-}
 
 inline bool is_digit(int32_t c) { return c >= '0' && c <= '9'; }
 
@@ -62,6 +53,32 @@ void break_line(vellix_render_state *state) {
   state->at_line_start = false;
   state->at_content_start = false;
   state->break_at = 0;
+}
+
+}  // namespace
+
+vellix_render_state::vellix_render_state(vellix_node *root, int32_t options_, int32_t width_,
+                                         char_writer writer)
+    : options(options_),
+      mem(root->mem),
+      buffer(&output_),
+      prefix(&prefix_),
+      width(width_),
+      write_char(writer),
+      output_(strbuf_with(root->mem)),
+      prefix_(strbuf_with(root->mem)) {}
+
+vellix_render_state::~vellix_render_state() {
+  vellix_strbuf_release(&output_);
+  vellix_strbuf_release(&prefix_);
+}
+
+void request_line_end(vellix_render_state *state) {
+  if (state->pending_newlines < 1) state->pending_newlines = 1;
+}
+
+void request_blank_line(vellix_render_state *state) {
+  if (state->pending_newlines < 2) state->pending_newlines = 2;
 }
 
 void emit(vellix_render_state *state, const char *text, bool wrap, vellix_escape_mode mode) {
@@ -118,46 +135,39 @@ void emit(vellix_render_state *state, const char *text, bool wrap, vellix_escape
   }
 }
 
-// One per open list: the item numbered last in it and its number, and the
-// marker its items are written with.
-struct list_number {
+// One per open list: the item numbered last in it and its number.
+struct list_entry {
   vellix_node *list;
   vellix_node *item;
   int64_t number;
-  list_number *next;
-  char marker;
+  list_entry *next;
 };
 
-}  // namespace
+numbering_state::~numbering_state() {
+  while (open_lists) close_list(this, open_lists->list);
+}
 
-void open_list(vellix_render_state *state, vellix_node *list, char marker) {
-  auto *entry = static_cast<list_number *>(state->mem->calloc(1, sizeof(list_number)));
+void open_list(numbering_state *state, vellix_node *list) {
+  auto *entry = static_cast<list_entry *>(state->mem->calloc(1, sizeof(list_entry)));
   entry->list = list;
-  entry->marker = marker;
-  entry->next = static_cast<list_number *>(state->list_numbers);
-  state->list_numbers = entry;
+  entry->next = state->open_lists;
+  state->open_lists = entry;
 }
 
-void close_list(vellix_render_state *state, vellix_node *list) {
-  auto *top = static_cast<list_number *>(state->list_numbers);
-  if (!top || top->list != list) return;
-  state->closed_list = list;
-  state->closed_list_marker = top->marker;
-  state->list_numbers = top->next;
+bool close_list(numbering_state *state, vellix_node *list) {
+  list_entry *top = state->open_lists;
+  if (!top || top->list != list) return false;
+  state->open_lists = top->next;
   state->mem->free(top);
+  return true;
 }
 
-char list_marker(const vellix_render_state *state, const vellix_node *list) {
-  auto *top = static_cast<const list_number *>(state->list_numbers);
-  return top && top->list == list ? top->marker : 0;
+const vellix_node *innermost_list(const numbering_state *state) {
+  return state->open_lists ? state->open_lists->list : nullptr;
 }
 
-char closed_marker(const vellix_render_state *state, const vellix_node *list) {
-  return state->closed_list == list ? state->closed_list_marker : 0;
-}
-
-int64_t item_number(vellix_render_state *state, vellix_node *item) {
-  auto *top = static_cast<list_number *>(state->list_numbers);
+int64_t item_number(numbering_state *state, vellix_node *item) {
+  list_entry *top = state->open_lists;
   vellix_node *list = item->parent;
   bool ours = top && top->list == list;
   if (ours && top->item == item) return top->number;
@@ -179,8 +189,8 @@ int64_t item_number(vellix_render_state *state, vellix_node *item) {
 namespace {
 
 void request(vellix_render_state *state, spacing s) {
-  if (s == spacing::line_end) state->request_line_end(state);
-  if (s == spacing::blank_line) state->request_blank_line(state);
+  if (s == spacing::line_end) request_line_end(state);
+  if (s == spacing::blank_line) request_blank_line(state);
 }
 
 }  // namespace
@@ -208,47 +218,11 @@ void emit_code_point(vellix_render_state *state, int32_t c) {
   state->column++;
 }
 
-char *run_renderer(vellix_node *root, int32_t options, int32_t width, char_writer writer,
-                   node_handler handler) {
-  vellix_strbuf out = strbuf_with(root->mem);
-  vellix_strbuf prefix = strbuf_with(root->mem);
-  vellix_render_state state = {.options = options,
-                               .mem = root->mem,
-                               .buffer = &out,
-                               .prefix = &prefix,
-                               .column = 0,
-                               .width = width,
-                               .pending_newlines = 0,
-                               .break_at = 0,
-                               .at_line_start = true,
-                               .at_content_start = true,
-                               .no_wrap = false,
-                               .tight_item = false,
-                               .item_block_counters = nullptr,
-                               .write_char = writer,
-                               .request_line_end = request_line_end,
-                               .request_blank_line = request_blank_line,
-                               .emit = emit,
-                               .list_numbers = nullptr,
-                               .closed_list = nullptr,
-                               .closed_list_marker = 0};
-
-  vellix_iter *iter = vellix_iter_new(root);
-  vellix_event_type ev;
-  while ((ev = vellix_iter_next(iter)) != VELLIX_EVENT_DONE) {
-    vellix_node *node = vellix_iter_get_node(iter);
-    if (!handler(&state, node, ev, options)) vellix_iter_reset(iter, node, VELLIX_EVENT_EXIT);
-  }
-
-  if (out.size == 0 || out.ptr[out.size - 1] != '\n') vellix_strbuf_append_byte(&out, '\n');
-  // Lists stay open only when a handler skipped their exit events.
-  while (auto *top = static_cast<list_number *>(state.list_numbers)) close_list(&state, top->list);
-
-  char *result = reinterpret_cast<char *>(vellix_strbuf_take(&out));
-  vellix_iter_free(iter);
-  vellix_strbuf_release(&out);
-  vellix_strbuf_release(&prefix);
-  return result;
+// Pending newlines still recorded in the state are dropped.
+char *take_output(vellix_render_state *state) {
+  vellix_strbuf *out = state->buffer;
+  if (out->size == 0 || out->ptr[out->size - 1] != '\n') vellix_strbuf_append_byte(out, '\n');
+  return reinterpret_cast<char *>(vellix_strbuf_take(out));
 }
 
 }  // namespace vellix

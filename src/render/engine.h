@@ -3,8 +3,10 @@
 
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 #include "foundation/strbuf.h"
+#include "tree/iter.h"
 #include "tree/node.h"
 
 namespace vellix {
@@ -26,12 +28,16 @@ struct vellix_render_state;
 using char_writer = void (*)(vellix_render_state *state, vellix_escape_mode mode, int32_t c,
                              unsigned char next);
 
-// A back end's node handler: returns 0 to skip the node's descendants (and its
-// exit event), anything else to go on.
-using node_handler = int (*)(vellix_render_state *state, vellix_node *node, vellix_event_type event,
-                             int32_t options);
-
+// The engine's part of one rendering call. A back end's context derives from
+// it and adds what only that back end keeps, so its node handler gets the
+// whole context typed. The state owns its two buffers; it is never copied,
+// since buffer and prefix point into it.
 struct vellix_render_state {
+  vellix_render_state(vellix_node *root, int32_t options, int32_t width, char_writer writer);
+  ~vellix_render_state();
+  vellix_render_state(const vellix_render_state &) = delete;
+  vellix_render_state &operator=(const vellix_render_state &) = delete;
+
   int32_t options;
   vellix_mem *mem;
   vellix_strbuf *buffer;
@@ -39,54 +45,76 @@ struct vellix_render_state {
   // count is its column count. Back ends grow it on entering a container and
   // cut it back on leaving.
   vellix_strbuf *prefix;
-  int32_t column;
-  int32_t width;             // 0 or less: never wrap
-  int32_t pending_newlines;  // 0, 1 (end the line) or 2 (also leave a blank line)
-  int32_t break_at;          // output offset of the last breakable space, 0 for none
-  bool at_line_start;
-  bool at_content_start;  // only ASCII digits written on this line so far
-  bool no_wrap;
-  bool tight_item;            // blank-line requests are weakened to line ends
-  void *item_block_counters;  // the man writer's stack; the engine never touches it
+  int32_t column = 0;
+  int32_t width;                 // 0 or less: never wrap
+  int32_t pending_newlines = 0;  // 0, 1 (end the line) or 2 (also leave a blank line)
+  int32_t break_at = 0;          // output offset of the last breakable space, 0 for none
+  bool at_line_start = true;
+  bool at_content_start = true;  // only ASCII digits written on this line so far
+  bool no_wrap = false;
+  bool tight_item = false;  // blank-line requests are weakened to line ends
   char_writer write_char;
-  void (*request_line_end)(vellix_render_state *state);
-  void (*request_blank_line)(vellix_render_state *state);
-  void (*emit)(vellix_render_state *state, const char *text, bool wrap, vellix_escape_mode mode);
-  void *list_numbers;  // open lists and their last numbered items; see item_number
-  // The list whose exit came last and the marker it was opened with, so that
-  // a list entered right after it can still tell which marker to avoid.
-  vellix_node *closed_list;
-  char closed_list_marker;
+
+ private:
+  vellix_strbuf output_, prefix_;
 };
 
-// Walks root with handler and returns the newline-terminated output, owned by
-// the caller and allocated with the root's allocator.
-char *run_renderer(vellix_node *root, int32_t options, int32_t width, char_writer writer,
-                   node_handler handler);
+// The output routine: writes text in the given mode, settling pending line
+// ends first, writing the prefix at line starts and, when wrap is set and
+// no_wrap is not, breaking lines at spaces to keep within the width.
+void emit(vellix_render_state *state, const char *text, bool wrap, vellix_escape_mode mode);
+void request_line_end(vellix_render_state *state);
+void request_blank_line(vellix_render_state *state);
 
 // For character writers only: raw appends that keep the column right but do
 // no prefix, line-end or wrap handling.
 void emit_ascii(vellix_render_state *state, const char *text);
 void emit_code_point(vellix_render_state *state, int32_t c);
 
-// Item numbers in one pass. A back end that numbers items calls open_list and
-// close_list on a list's enter and exit events; item_number then gives the
-// list's start plus the item's previous siblings, counting only when the
-// item is not the one last numbered or the one after it.
-//
-// open_list also keeps the marker character the back end chose for the
-// list's items (0 for none): list_marker gives it back while the list is the
-// innermost open one, and closed_marker for the list closed last, 0 for any
-// other list.
-void open_list(vellix_render_state *state, vellix_node *list, char marker = 0);
-void close_list(vellix_render_state *state, vellix_node *list);
-int64_t item_number(vellix_render_state *state, vellix_node *item);
-char list_marker(const vellix_render_state *state, const vellix_node *list);
-char closed_marker(const vellix_render_state *state, const vellix_node *list);
+// Ends the output with a newline and hands it to the caller.
+char *take_output(vellix_render_state *state);
+
+// Walks root, calling handler(state, node, event) for every event, and
+// returns the newline-terminated output, owned by the caller and allocated
+// with the root's allocator. A handler returns 0 to skip the node's
+// descendants (and its exit event), anything else to go on.
+template <class Context, class Handler>
+char *run_renderer(Context *state, vellix_node *root, Handler handler) {
+  static_assert(std::is_base_of_v<vellix_render_state, Context>);
+  vellix_iter *iter = vellix_iter_new(root);
+  vellix_event_type ev;
+  while ((ev = vellix_iter_next(iter)) != VELLIX_EVENT_DONE) {
+    vellix_node *node = vellix_iter_get_node(iter);
+    if (!handler(state, node, ev)) vellix_iter_reset(iter, node, VELLIX_EVENT_EXIT);
+  }
+  vellix_iter_free(iter);
+  return take_output(state);
+}
+
+struct list_entry;
+
+// The context of a back end that numbers list items in one pass. It calls
+// open_list and close_list on a list's enter and exit events; item_number
+// then gives the list's start plus the item's previous siblings, counting
+// only when the item is not the one last numbered or the one after it.
+struct numbering_state : vellix_render_state {
+  using vellix_render_state::vellix_render_state;
+  // Lists stay open only when a handler skipped their exit events.
+  ~numbering_state();
+
+  list_entry *open_lists = nullptr;  // innermost first
+};
+
+void open_list(numbering_state *state, vellix_node *list);
+// Returns whether list was the innermost open list, which is then closed.
+bool close_list(numbering_state *state, vellix_node *list);
+int64_t item_number(numbering_state *state, vellix_node *item);
+// The innermost open list, or NULL.
+const vellix_node *innermost_list(const numbering_state *state);
 
 // Fixed markup, the common case of emit.
 inline void emit_literal(vellix_render_state *state, const char *text) {
-  state->emit(state, text, false, VELLIX_ESC_NONE);
+  emit(state, text, false, VELLIX_ESC_NONE);
 }
 
 // Markup that depends on nothing but a node's type, as a back end's table

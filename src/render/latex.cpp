@@ -150,7 +150,7 @@ bool allow_wrap(const vellix_render_state *state) {
 }
 
 void emit_text(vellix_render_state *state, const char *text) {
-  state->emit(state, text, allow_wrap(state), VELLIX_ESC_TEXT);
+  emit(state, text, allow_wrap(state), VELLIX_ESC_TEXT);
 }
 
 // Scratch text of one call, freed on every path out.
@@ -241,10 +241,10 @@ void write_counter_setting(vellix_render_state *state, vellix_node *list) {
     emit_literal(state, "\\setcounter{enum");
     emit_literal(state, suffixes[level]);
     emit_literal(state, "}{");
-    state->emit(state, number, false, VELLIX_ESC_TEXT);
+    emit(state, number, false, VELLIX_ESC_TEXT);
     emit_literal(state, "}");
   }
-  state->request_line_end(state);
+  request_line_end(state);
 }
 
 void write_heading_start(vellix_render_state *state, vellix_node *node) {
@@ -316,9 +316,9 @@ int32_t verbatim_end_at(const char *p) {
 // text without changing what the PDF shows; other literals are written as
 // they are.
 void write_code_block(vellix_render_state *state, const char *literal) {
-  state->request_line_end(state);
+  request_line_end(state);
   emit_literal(state, "\\begin{verbatim}");
-  state->request_line_end(state);
+  request_line_end(state);
   if (!strstr(literal, "\\end")) {
     emit_literal(state, literal);
   } else {
@@ -334,9 +334,9 @@ void write_code_block(vellix_render_state *state, const char *literal) {
     out.add(done);
     emit_literal(state, out.text());
   }
-  state->request_line_end(state);
+  request_line_end(state);
   emit_literal(state, "\\end{verbatim}");
-  state->request_blank_line(state);
+  request_blank_line(state);
 }
 
 // A graphic is included only from a path whose every byte TeX reads as
@@ -390,7 +390,7 @@ void write_soft_break(vellix_render_state *state) {
   if (options & VELLIX_OPT_SOFT_TO_HARD) {
     write_markup(state, fixed_markup[VELLIX_NODE_LINEBREAK].enter);
   } else if (state->width == 0 && !(options & VELLIX_OPT_SOFT_TO_SPACE)) {
-    state->request_line_end(state);
+    request_line_end(state);
   } else {
     emit_text(state, " ");
   }
@@ -402,16 +402,16 @@ int enter_node(vellix_render_state *state, vellix_node *node) {
       emit_literal(state, "\\begin{");
       emit_literal(state, list_environment(node));
       emit_literal(state, "}");
-      state->request_line_end(state);
+      request_line_end(state);
       write_counter_setting(state, node);
       break;
     case VELLIX_NODE_CODE_BLOCK:
       write_code_block(state, vellix_node_get_literal(node));
       break;
     case VELLIX_NODE_CUSTOM_BLOCK:
-      state->request_line_end(state);
+      request_line_end(state);
       emit_literal(state, vellix_node_get_on_enter(node));
-      state->request_line_end(state);
+      request_line_end(state);
       break;
     case VELLIX_NODE_HEADING:
       write_heading_start(state, node);
@@ -424,7 +424,7 @@ int enter_node(vellix_render_state *state, vellix_node *node) {
       break;
     case VELLIX_NODE_CODE:
       emit_literal(state, "\\texttt{");
-      state->emit(state, vellix_node_get_literal(node), false, VELLIX_ESC_TEXT);
+      emit(state, vellix_node_get_literal(node), false, VELLIX_ESC_TEXT);
       emit_literal(state, "}");
       break;
     case VELLIX_NODE_CUSTOM_INLINE:
@@ -446,12 +446,12 @@ void exit_node(vellix_render_state *state, vellix_node *node) {
       emit_literal(state, "\\end{");
       emit_literal(state, list_environment(node));
       emit_literal(state, "}");
-      state->request_blank_line(state);
+      request_blank_line(state);
       break;
     case VELLIX_NODE_CUSTOM_BLOCK:
-      state->request_line_end(state);
+      request_line_end(state);
       emit_literal(state, vellix_node_get_on_exit(node));
-      state->request_line_end(state);
+      request_line_end(state);
       break;
     case VELLIX_NODE_CUSTOM_INLINE:
       emit_literal(state, vellix_node_get_on_exit(node));
@@ -464,7 +464,7 @@ void exit_node(vellix_render_state *state, vellix_node *node) {
   }
 }
 
-int handle_node(vellix_render_state *state, vellix_node *node, vellix_event_type event, int32_t) {
+int handle_node(vellix_render_state *state, vellix_node *node, vellix_event_type event) {
   write_fixed_markup(state, fixed_markup, node, event);
   if (event == VELLIX_EVENT_ENTER) return enter_node(state, node);
   exit_node(state, node);
@@ -475,5 +475,6 @@ int handle_node(vellix_render_state *state, vellix_node *node, vellix_event_type
 
 extern "C" char *vellix_render_latex(vellix_node *root, int options, int width) {
   if (!root) return nullptr;
-  return run_renderer(root, options, width, write_char, handle_node);
+  vellix_render_state state(root, options, width, write_char);
+  return run_renderer(&state, root, handle_node);
 }

@@ -83,11 +83,14 @@ struct item_counter {
   item_counter *next;
 };
 
-item_counter *top_counter(vellix_render_state *state) {
-  return static_cast<item_counter *>(state->item_block_counters);
-}
+struct man_state : numbering_state {
+  using numbering_state::numbering_state;
+  item_counter *item_block_counters = nullptr;  // innermost item first
+};
 
-void push_counter(vellix_render_state *state) {
+item_counter *top_counter(man_state *state) { return state->item_block_counters; }
+
+void push_counter(man_state *state) {
   vellix_mem *mem = vellix_get_default_mem_allocator();
   auto *counter = static_cast<item_counter *>(mem->calloc(1, sizeof(item_counter)));
   counter->next = top_counter(state);
@@ -95,7 +98,7 @@ void push_counter(vellix_render_state *state) {
 }
 
 // Returns the count of the popped counter (0 when there was none).
-int32_t pop_counter(vellix_render_state *state) {
+int32_t pop_counter(man_state *state) {
   item_counter *counter = top_counter(state);
   if (!counter) return 0;
   int32_t count = counter->count;
@@ -151,7 +154,7 @@ constexpr markup_table fixed_markup = per_type(markup_for);
 
 // The first block of an item stays on the item's tag line; its later blocks
 // are indented.
-void count_item_block(vellix_render_state *state) {
+void count_item_block(man_state *state) {
   item_counter *counter = top_counter(state);
   if (counter && ++counter->count == 2) write_macro(state, ".RS");
 }
@@ -163,12 +166,12 @@ bool allow_wrap(const vellix_render_state *state) {
 }
 
 void emit_text(vellix_render_state *state, const char *text, vellix_escape_mode mode) {
-  state->emit(state, text, allow_wrap(state), mode);
+  emit(state, text, allow_wrap(state), mode);
 }
 
-void write_item_start(vellix_render_state *state, vellix_node *item) {
+void write_item_start(man_state *state, vellix_node *item) {
   push_counter(state);
-  state->request_line_end(state);
+  request_line_end(state);
   emit_literal(state, ".IP ");
   vellix_node *list = item->parent;
   if (vellix_node_get_list_type(list) == VELLIX_LIST_BULLET) {
@@ -179,16 +182,16 @@ void write_item_start(vellix_render_state *state, vellix_node *item) {
     snprintf(tag, sizeof tag, "\"%lld.\" 4", static_cast<long long>(number));
     emit_literal(state, tag);
   }
-  state->request_line_end(state);
+  request_line_end(state);
 }
 
-void write_item_end(vellix_render_state *state) {
+void write_item_end(man_state *state) {
   if (top_counter(state) && top_counter(state)->count >= 2) {
-    state->request_line_end(state);
+    request_line_end(state);
     emit_literal(state, ".RE");
   }
   pop_counter(state);
-  state->request_line_end(state);
+  request_line_end(state);
 }
 
 void write_line_break(vellix_render_state *state) {
@@ -200,7 +203,7 @@ void write_soft_break(vellix_render_state *state) {
   if (options & VELLIX_OPT_SOFT_TO_HARD)
     write_line_break(state);
   else if (state->width == 0 && !(options & VELLIX_OPT_SOFT_TO_SPACE))
-    state->request_line_end(state);
+    request_line_end(state);
   else
     emit_text(state, " ", VELLIX_ESC_NONE);
 }
@@ -213,7 +216,7 @@ bool text_is_url(vellix_node *link) {
          strcmp(vellix_node_get_literal(text), vellix_node_get_url(link)) == 0;
 }
 
-void enter_node(vellix_render_state *state, vellix_node *node) {
+void enter_node(man_state *state, vellix_node *node) {
   switch (node->type) {
     case VELLIX_NODE_LIST:
       open_list(state, node);
@@ -222,12 +225,12 @@ void enter_node(vellix_render_state *state, vellix_node *node) {
       write_item_start(state, node);
       break;
     case VELLIX_NODE_CODE_BLOCK:
-      state->request_line_end(state);
+      request_line_end(state);
       emit_literal(state, ".IP\n.nf\n\\f[C]\n");
-      state->emit(state, vellix_node_get_literal(node), false, VELLIX_ESC_TEXT);
-      state->request_line_end(state);
+      emit(state, vellix_node_get_literal(node), false, VELLIX_ESC_TEXT);
+      request_line_end(state);
       emit_literal(state, "\\f[]\n.fi");
-      state->request_line_end(state);
+      request_line_end(state);
       break;
     case VELLIX_NODE_CUSTOM_BLOCK:
       write_macro(state, vellix_node_get_on_enter(node));
@@ -258,7 +261,7 @@ void enter_node(vellix_render_state *state, vellix_node *node) {
   }
 }
 
-void exit_node(vellix_render_state *state, vellix_node *node) {
+void exit_node(man_state *state, vellix_node *node) {
   switch (node->type) {
     case VELLIX_NODE_LIST:
       close_list(state, node);
@@ -284,7 +287,7 @@ void exit_node(vellix_render_state *state, vellix_node *node) {
   }
 }
 
-int handle_node(vellix_render_state *state, vellix_node *node, vellix_event_type event, int32_t) {
+int handle_node(man_state *state, vellix_node *node, vellix_event_type event) {
   // Counted before the node's own handling: an item being entered is a
   // block of the enclosing item, and pushes its own counter afterwards.
   if (event == VELLIX_EVENT_ENTER && is_block_type(node->type)) count_item_block(state);
@@ -300,5 +303,6 @@ int handle_node(vellix_render_state *state, vellix_node *node, vellix_event_type
 
 extern "C" char *vellix_render_man(vellix_node *root, int options, int width) {
   if (!root) return nullptr;
-  return run_renderer(root, options, width, write_char, handle_node);
+  man_state state(root, options, width, write_char);
+  return run_renderer(&state, root, handle_node);
 }

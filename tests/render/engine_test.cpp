@@ -26,7 +26,7 @@ void test_writer(vellix_render_state *st, vellix_escape_mode, int32_t c, unsigne
   emit_code_point(st, c);
 }
 
-int scripted(vellix_render_state *st, vellix_node *node, vellix_event_type ev, int32_t) {
+int scripted(vellix_render_state *st, vellix_node *node, vellix_event_type ev) {
   if (ev == VELLIX_EVENT_ENTER && !node->parent) script(st);
   return 1;
 }
@@ -35,17 +35,18 @@ std::string run(int width, std::function<void(vellix_render_state *)> body) {
   script = std::move(body);
   next_bytes.clear();
   vellix_node *root = vellix_node_new(VELLIX_NODE_DOCUMENT);
-  char *out = run_renderer(root, 0, width, test_writer, scripted);
+  vellix_render_state state(root, 0, width, test_writer);
+  char *out = run_renderer(&state, root, scripted);
   std::string s = out;
   free(out);
   vellix_node_free(root);
   return s;
 }
 
-void wrapped(vellix_render_state *st, const char *t) { st->emit(st, t, true, VELLIX_ESC_TEXT); }
-void plain(vellix_render_state *st, const char *t) { st->emit(st, t, false, VELLIX_ESC_TEXT); }
-void blank(vellix_render_state *st) { st->request_blank_line(st); }
-void line_end(vellix_render_state *st) { st->request_line_end(st); }
+void wrapped(vellix_render_state *st, const char *t) { emit(st, t, true, VELLIX_ESC_TEXT); }
+void plain(vellix_render_state *st, const char *t) { emit(st, t, false, VELLIX_ESC_TEXT); }
+void blank(vellix_render_state *st) { request_blank_line(st); }
+void line_end(vellix_render_state *st) { request_line_end(st); }
 void set_prefix(vellix_render_state *st, const char *p) {
   vellix_strbuf_clear(st->prefix);
   vellix_strbuf_append_cstr(st->prefix, p);
@@ -96,7 +97,7 @@ const std::vector<engine_case> &engine_cases() {
       {"blank line after a line end is empty", 0,
        [](auto *s) {
          set_prefix(s, "> ");
-         s->emit(s, "a\n", false, VELLIX_ESC_NONE);
+         emit(s, "a\n", false, VELLIX_ESC_NONE);
          blank(s);
          plain(s, "b");
        },
@@ -120,7 +121,7 @@ const std::vector<engine_case> &engine_cases() {
        "a\n\nb\n"},
       {"existing newlines satisfy requests", 0,
        [](auto *s) {
-         s->emit(s, "a\n\n", false, VELLIX_ESC_NONE);
+         emit(s, "a\n\n", false, VELLIX_ESC_NONE);
          blank(s);
          plain(s, "b");
        },
@@ -128,7 +129,7 @@ const std::vector<engine_case> &engine_cases() {
       {"literal newlines end lines and take the prefix", 0,
        [](auto *s) {
          set_prefix(s, "  ");
-         s->emit(s, "x\ny\n\nz", false, VELLIX_ESC_NONE);
+         emit(s, "x\ny\n\nz", false, VELLIX_ESC_NONE);
        },
        "  x\n  y\n  \n  z\n"},
       {"broken lines take the prefix", 10,
@@ -231,7 +232,7 @@ TEST(EngineTest, AtContentStartLastsWhileDigitsAreWritten) {
 TEST(EngineTest, ZeroFromTheHandlerSkipsChildrenAndExit) {
   static std::string events;
   events.clear();
-  node_handler h = [](vellix_render_state *, vellix_node *n, vellix_event_type ev, int32_t) {
+  auto h = [](vellix_render_state *, vellix_node *n, vellix_event_type ev) {
     events += (ev == VELLIX_EVENT_ENTER ? "+" : "-");
     events += vellix_node_get_type_string(n);
     events += " ";
@@ -239,7 +240,8 @@ TEST(EngineTest, ZeroFromTheHandlerSkipsChildrenAndExit) {
   };
   using namespace wrap_test;
   vellix_node *root = doc({para({emph({text("x")}), text("y")})});
-  char *out = run_renderer(root, 0, 0, test_writer, h);
+  vellix_render_state state(root, 0, 0, test_writer);
+  char *out = run_renderer(&state, root, h);
   free(out);
   vellix_node_free(root);
   EXPECT_EQ(events, "+document +paragraph +emph +text -paragraph -document ");
@@ -253,9 +255,12 @@ TEST(EngineTest, AllocatesThroughTheRootsAllocator) {
     set_prefix(s, "> ");
     wrapped(s, "aaa bbb ccc ddd eee fff");
   };
-  char *out = run_renderer(root, 0, 8, test_writer, scripted);
-  EXPECT_STREQ(out, "> aaa\n> bbb\n> ccc\n> ddd\n> eee\n> fff\n");
-  vellix_test::counting_mem()->free(out);
+  {
+    vellix_render_state state(root, 0, 8, test_writer);
+    char *out = run_renderer(&state, root, scripted);
+    EXPECT_STREQ(out, "> aaa\n> bbb\n> ccc\n> ddd\n> eee\n> fff\n");
+    vellix_test::counting_mem()->free(out);
+  }
   vellix_node_free(root);
   EXPECT_EQ(vellix_test::stats().live, 0);
   EXPECT_GT(vellix_test::stats().calls, 0);
