@@ -40,6 +40,10 @@ inline bool smart_punct(const vellix_inline_state *st) {
   return (st->options & VELLIX_OPT_SMART_PUNCT) != 0;
 }
 
+inline bool autolink_literals(const vellix_inline_state *st) {
+  return (st->options & VELLIX_OPT_AUTOLINKS) != 0;
+}
+
 // Node makers (nodes.cpp). Positions cover input bytes s..e on the current line.
 vellix_node *new_inline_node(vellix_inline_state *st, int type);
 void set_span(vellix_inline_state *st, vellix_node *node, int32_t s, int32_t e);
@@ -60,6 +64,11 @@ vellix_node *read_hyphens(vellix_inline_state *st);
 vellix_node *read_periods(vellix_inline_state *st);
 vellix_node *open_bracket(vellix_inline_state *st, bool image);
 vellix_node *close_bracket(vellix_inline_state *st);
+// Where a text run from start must stop so that the autolink literal found
+// in [start, end) begins a node of its own (end when there is none); the
+// link is kept for read_autolink_literal, which is called with pos there.
+int32_t stop_at_autolink_literal(vellix_inline_state *st, int32_t start, int32_t end);
+vellix_node *read_autolink_literal(vellix_inline_state *st);
 
 // Matches the delimiters at or above floor (end_pos >= floor) and removes them all.
 void resolve_emphasis(vellix_inline_state *st, int32_t floor);

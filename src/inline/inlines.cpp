@@ -67,9 +67,13 @@ struct text_span {
 };
 
 text_span scan_text_run(vellix_inline_state *st) {
+  if (st->autolink_next.kind != AUTOLINK_NONE && st->autolink_next.start == st->pos)
+    return {st->pos, st->pos, st->pos};
   const unsigned char *in = st->input.data;
   const uint8_t *stop = smart_punct(st) ? stop_smart.data() : stop_plain.data();
   int32_t len = st->input.len, start = st->pos, end = start + 1;
+  // What is left of a run cut short for an autolink literal is not read again.
+  if (st->autolink_run_end > end) end = st->autolink_run_end;
   // Eight table entries are ORed before one test: long runs of prose pay
   // one branch per eight bytes instead of one per byte.
   while (len - end >= 8 &&
@@ -77,6 +81,7 @@ text_span scan_text_run(vellix_inline_state *st) {
           stop[in[end + 4]] | stop[in[end + 5]] | stop[in[end + 6]] | stop[in[end + 7]]) == 0)
     end += 8;
   while (end < len && !stop[in[end]]) end++;
+  if (autolink_literals(st)) end = stop_at_autolink_literal(st, start, end);
   int32_t text_end = end;
   // Spaces before a line ending belong to the break, never to the text.
   if (end < len && (in[end] == '\n' || in[end] == '\r'))
@@ -87,6 +92,7 @@ text_span scan_text_run(vellix_inline_state *st) {
 
 vellix_node *read_text_run(vellix_inline_state *st) {
   text_span t = scan_text_run(st);
+  if (t.end == t.start) return read_autolink_literal(st);
   return new_text_node(st, t.start, t.end - 1, st->input.data + t.start, t.text_end - t.start);
 }
 
@@ -228,6 +234,9 @@ bool parse_inlines_of(vellix_mem *mem, vellix_node *block, vellix_reference_map 
   st.closer_starts_top = -1;
   st.options = options;
   for (int32_t &p : st.html_unclosed_before) p = 0;
+  st.autolink_next.kind = AUTOLINK_NONE;
+  st.autolink_memo = fresh_domain_memo;
+  st.autolink_run_end = 0;
   while (st.input.len > 0 && ascii_is_space(st.input.data[st.input.len - 1])) st.input.len--;
 
   // A NUL would end the parse early; the block parser never lets one through.
@@ -238,9 +247,11 @@ bool parse_inlines_of(vellix_mem *mem, vellix_node *block, vellix_reference_map 
   while (st.pos < st.input.len && st.input.data[st.pos] != 0) {
     if (run.node && dispatch[st.input.data[st.pos]] == H_TEXT) {
       text_span t = scan_text_run(&st);
-      extend_run(&st, &run, st.input.data + t.start, t.text_end - t.start,
-                 t.end + st.line_origin + st.block_column);
-      continue;
+      if (t.end > t.start) {
+        extend_run(&st, &run, st.input.data + t.start, t.text_end - t.start,
+                   t.end + st.line_origin + st.block_column);
+        continue;
+      }
     }
     vellix_node *node = dispatch_byte(&st);
     if (node == nullptr) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "block/references.h"
+#include "scan/autolink_literals.h"
 #include "tree/node.h"
 
 namespace vellix {
@@ -35,6 +36,13 @@ struct vellix_inline_state {
   // start stopped here at an ill-formed byte without its closing delimiter.
   // html_skip covers the case where the scan reached the end of the input.
   int32_t html_unclosed_before[3];
+  // The autolink literal a text run was cut short for, starting at the next
+  // byte to read (kind AUTOLINK_NONE when there is none), and what was
+  // learnt about domains while looking for it.
+  autolink_match autolink_next;
+  domain_memo autolink_memo;
+  // Where the text run that autolink_next cut short would have ended.
+  int32_t autolink_run_end;
 };
 
 // Appends the inline children of a paragraph or heading parsed from its

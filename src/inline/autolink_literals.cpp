@@ -1,0 +1,35 @@
+// autolink_literals.cpp: turning bare URLs, www. domains and e-mail addresses in text into links.
+#include "inline/inline_internal.h"
+
+namespace vellix {
+
+// Link text is never looked for inside an open bracket: a bare URL would
+// run on over the "](" of the link around it and swallow its destination.
+int32_t stop_at_autolink_literal(vellix_inline_state *st, int32_t start, int32_t end) {
+  if (st->brackets) return end;
+  autolink_match m = find_autolink_literal(st->input, start, end, &st->autolink_memo);
+  if (m.kind == AUTOLINK_NONE) return end;
+  st->autolink_next = m;
+  st->autolink_run_end = end;
+  return m.start;
+}
+
+vellix_node *read_autolink_literal(vellix_inline_state *st) {
+  autolink_match m = st->autolink_next;
+  st->autolink_next.kind = AUTOLINK_NONE;
+  const unsigned char *text = st->input.data + m.start;
+  int32_t len = m.end - m.start;
+
+  vellix_node *link = new_inline_node(st, VELLIX_NODE_LINK);
+  set_span(st, link, m.start, m.end - 1);
+  vellix_strbuf url = strbuf_with(st->mem);
+  if (m.kind == AUTOLINK_WWW) vellix_strbuf_append_cstr(&url, "http://");
+  if (m.kind == AUTOLINK_EMAIL) vellix_strbuf_append_cstr(&url, "mailto:");
+  vellix_strbuf_append(&url, text, len);
+  link->as.link.url = vellix_strbuf_take(&url);
+  append_child_unchecked(link, new_text_node(st, m.start, m.end - 1, text, len));
+  st->pos = m.end;
+  return link;
+}
+
+}  // namespace vellix
