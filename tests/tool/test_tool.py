@@ -664,8 +664,9 @@ class Errors(ToolCase):
             done = run(args)
             self.assertSucceeded(done)
             self.assertTrue(done.stdout.startswith(b"Usage: vellix [OPTIONS] [FILE...]\n"))
-        for option in [f for f, _, _, _, _ in FLAGS] + ["--to", "--output", "--output-dir",
-                                                        "--jobs", "--width", "--version"]:
+        for option in [f for f, _, _, _, _ in FLAGS] + [
+                "--to", "--output", "--output-dir", "--base", "--jobs", "--width", "--standalone",
+                "--title", "--css", "--section", "--date", "--version"]:
             self.assertIn(option.encode(), done.stdout)
         with open("/dev/full", "wb") as full:
             done = run(["--help"], stdout=full)

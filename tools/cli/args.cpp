@@ -13,8 +13,9 @@ namespace {
 const char usage_text[] =
     "Usage: vellix [OPTIONS] [FILE...]\n"
     "Convert Markdown (CommonMark 0.30) to HTML, XML, CommonMark, LaTeX or man.\n"
-    "The FILEs are read in order as one document; with no FILE, or for '-',\n"
-    "standard input is read.\n"
+    "The FILEs are read in order as one document (a blank line follows a file\n"
+    "whose last line has no line break); with no FILE, or for '-', standard\n"
+    "input is read.\n"
     "\n"
     "Output:\n"
     "  -t, --to FORMAT       html (the default), xml, commonmark (or md), latex\n"
