@@ -19,3 +19,8 @@ foreach(group Formats Flags Inputs Output Batch Standalone Errors)
   set_tests_properties(tool.${group} PROPERTIES ENVIRONMENT
     "VELLIX_TOOL=$<TARGET_FILE:vellix_tool>;VELLIX_REFERENCE=$<TARGET_FILE:tool_reference>")
 endforeach()
+
+# The library manual shows every exported function with its signature.
+add_test(NAME manual.functions
+  COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/tool/check_manual.py
+          ${PROJECT_SOURCE_DIR}/include/vellix.h ${PROJECT_SOURCE_DIR}/doc/vellix.3.md)
