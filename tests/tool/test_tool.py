@@ -415,6 +415,12 @@ class Batch(ToolCase):
                 self.assertEqual(got, expected)
         self.assertEqual(self.read("out0/new/deeper/b/README.html"), reference(b"# B\n"))
 
+        # Writing Markdown into the tree it reads: a second run must not take
+        # the first one's results for inputs.
+        for _ in range(2):
+            self.assertSucceeded(run(["-t", "md", "-d", "docs/md", "docs"], cwd=self.dir))
+        self.assertEqual(sorted(os.listdir(self.path("docs", "md"))), ["guide", "top.md"])
+
     def test_same_output_name_is_refused_before_anything_is_written(self):
         one = self.write("x/page.md", b"one\n")
         two = self.write("x/page.txt", b"two\n")

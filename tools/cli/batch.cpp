@@ -41,8 +41,11 @@ bool is_markdown_name(const std::string &name) {
 
 // The Markdown files under `dir`, in name order, without recursion over the
 // depth of the tree. Hidden entries (".git") are passed over, and links to
-// directories are not followed, so that no cycle can be walked.
-bool find_markdown(const std::string &dir, std::vector<std::string> &found) {
+// directories are not followed, so that no cycle can be walked. The output
+// directory is passed over too: its files are this run's results, and with
+// "-t md" a second run would take them for inputs.
+bool find_markdown(const std::string &dir, const struct stat *skip,
+                   std::vector<std::string> &found) {
   bool ok = true;
   std::vector<std::string> pending{dir};
   while (!pending.empty()) {
@@ -64,9 +67,10 @@ bool find_markdown(const std::string &dir, std::vector<std::string> &found) {
       std::string path = here + (here.back() == '/' ? "" : "/") + name;
       struct stat st;
       if (::lstat(path.c_str(), &st) != 0) continue;
-      if (S_ISDIR(st.st_mode))
-        subdirs.push_back(path);
-      else if (is_markdown_name(name) && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+      if (S_ISDIR(st.st_mode)) {
+        if (!skip || st.st_dev != skip->st_dev || st.st_ino != skip->st_ino)
+          subdirs.push_back(path);
+      } else if (is_markdown_name(name) && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         found.push_back(path);
     }
     // Reversed onto the stack, so that directories come out in name order.
@@ -222,11 +226,13 @@ int run_batch(const settings &s) {
   // whatever its name, since the user named it.
   std::vector<job> jobs;
   bool failed = false;
+  struct stat out_dir;
+  bool out_exists = ::stat(s.output_dir, &out_dir) == 0;
   for (const char *in : s.inputs) {
     struct stat st;
     if (::stat(in, &st) == 0 && S_ISDIR(st.st_mode)) {
       std::vector<std::string> found;
-      if (!find_markdown(in, found)) failed = true;
+      if (!find_markdown(in, out_exists ? &out_dir : nullptr, found)) failed = true;
       for (std::string &f : found) jobs.push_back({std::move(f), in, {}});
     } else {
       jobs.push_back({in, {}, {}});
