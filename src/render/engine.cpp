@@ -98,8 +98,14 @@ void emit(vellix_render_state *state, const char *text, bool wrap, vellix_escape
       vellix_strbuf_append(out, state->prefix->ptr, state->prefix->size);
       state->column = state->prefix->size;
     }
+    // Every byte that does not begin a well-formed character stands for one
+    // U+FFFD, as in XML output, so that no text is lost on any bytes.
     int32_t c = s[i], n = 1;
-    if (c >= 0x80 && (n = utf8_decode_char(s + i, len - i, &c)) < 0) break;
+    bool ill_formed = c >= 0x80 && (n = utf8_decode_char(s + i, len - i, &c)) < 0;
+    if (ill_formed) {
+      c = 0xFFFD;
+      n = 1;
+    }
 
     if (c == ' ' && wrapping) {
       if (!state->at_line_start) {
@@ -117,7 +123,10 @@ void emit(vellix_render_state *state, const char *text, bool wrap, vellix_escape
         vellix_strbuf_append_byte(out, '\n');
         start_line(state);
       } else {
-        vellix_strbuf_append(out, s + i, n);
+        if (ill_formed)
+          utf8_encode_char(c, out);
+        else
+          vellix_strbuf_append(out, s + i, n);
         state->column++;
         state->at_line_start = false;
         state->at_content_start = state->at_content_start && is_digit(c);

@@ -144,13 +144,21 @@ const std::vector<engine_case> &engine_cases() {
          plain(s, "cd ef");
        },
        "ab\ncd ef\n"},
-      {"invalid UTF-8 ends the text", 0,
+      {"each ill-formed byte is one U+FFFD", 0,
        [](auto *s) {
          plain(s,
                "a\xff"
-               "bc");
+               "b\xe2\x82"
+               "c");
+         emit(s,
+              "\xc0\xaf"
+              "d",
+              false, VELLIX_ESC_NONE);
        },
-       "a\n"},
+       "a\xEF\xBF\xBD"
+       "b\xEF\xBF\xBD\xEF\xBF\xBD"
+       "c\xEF\xBF\xBD\xEF\xBF\xBD"
+       "d\n"},
       {"writer escapes count towards the width", 6, [](auto *s) { wrapped(s, "ab ***"); },
        "ab\n\\*\\*\\*\n"},
       {"no_wrap forbids breaking", 5,
