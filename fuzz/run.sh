@@ -17,7 +17,7 @@ corpus=${FUZZ_CORPUS:-fuzz/corpus}
 artifacts=${FUZZ_ARTIFACTS:-fuzz/artifacts}
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVELLIX_BUILD_FUZZ=ON -DVELLIX_SANITIZE=address,undefined -DVELLIX_BUILD_TESTS=OFF \
+  -DVELLIX_BUILD_FUZZ=ON -DVELLIX_SANITIZE=address,undefined -DVELLIX_BUILD_TESTS=OFF -DVELLIX_WERROR=ON \
   -DVELLIX_BUILD_TOOLS=OFF >/dev/null
 cmake --build "$build" >/dev/null
 
