@@ -41,6 +41,10 @@ bool at_line_head(const vellix_render_state *state) {
          after_break_point(state);
 }
 
+bool ends_marker_digits(const vellix_render_state *state, unsigned char next) {
+  return follows_digit(state) && (next == 0 || ascii_is_space(next));
+}
+
 bool text_needs_escape(const vellix_render_state *state, int32_t c, unsigned char next) {
   if (c < 0x20 || text_specials[c]) return true;
   if (c == '&' && ascii_is_alpha(next)) return true;
@@ -54,7 +58,7 @@ bool text_needs_escape(const vellix_render_state *state, int32_t c, unsigned cha
   // start, so that position counts as one.
   if (c == '+' || c == '-' || c == '=') return !follows_digit(state);
   if (c == '~') return next == '~';
-  if (c == '.' || c == ')') return follows_digit(state) && (next == 0 || ascii_is_space(next));
+  if (c == '.' || c == ')') return ends_marker_digits(state, next);
   return false;
 }
 
@@ -137,8 +141,8 @@ bool starts_below_marker(vellix_node *block) {
 // Items that open one another share their marker line; when nothing else
 // is on it, three or more "-" markers there read as a thematic break. Lists
 // that open items always take "-", so only the list that begins the line
-// may differ, and one that may have been switched (a list right after a
-// list) is left as it is.
+// may differ; it may have been switched to "*" (a list right after a list),
+// and then the innermost switches too, which is harmless.
 bool markers_read_as_break(vellix_node *list) {
   vellix_node *first = list->first_child;
   if (vellix_node_get_list_type(list) != VELLIX_LIST_BULLET || !first ||
@@ -153,8 +157,6 @@ bool markers_read_as_break(vellix_node *list) {
     markers++;
     if (item->prev) break;
   }
-  // l begins the line.
-  if (l->prev && l->prev->type == VELLIX_NODE_LIST) return false;
   return markers >= 3;
 }
 
@@ -169,6 +171,13 @@ struct cm_state : numbering_state {
   vellix_strbuf markers = strbuf_with(mem);
   const vellix_node *closed_list = nullptr;
   char closed_list_marker = 0;
+  // One more than the output's size just after something that no blank line
+  // may follow (see handle_node), 0 for none.
+  int32_t blank_barred_at = 0;
+  // Emphasis open now, and for the innermost 64 of them, which were written
+  // with "_" (bit n for the emphasis n deep).
+  int32_t emphasis_depth = 0;
+  uint64_t emphasis_underscores = 0;
 };
 
 void open_marked_list(cm_state *state, vellix_node *list, char marker) {
@@ -214,7 +223,13 @@ char choose_marker(cm_state *state, vellix_node *list) {
   }
 }
 
+// CommonMark 0.30 reads at most nine digits as an ordered-list marker. Only
+// the first item's number is read back, so later ones may stop there.
+constexpr int64_t max_item_number = 999999999;
+
 // Writes the item's marker into out (at least 32 bytes) and returns its width.
+// An item whose first block starts on the next line begins with a blank line,
+// and its content column is then one past the marker's delimiter.
 int32_t item_marker(cm_state *state, vellix_node *item, char *out) {
   vellix_node *list = item->parent;
   char marker = list_marker(state, list);
@@ -222,8 +237,10 @@ int32_t item_marker(cm_state *state, vellix_node *item, char *out) {
   if (vellix_node_get_list_type(list) == VELLIX_LIST_BULLET)
     return snprintf(out, 32, "  %c ", marker);
   int64_t number = item_number(state, item);
+  if (number > max_item_number) number = max_item_number;
+  bool below = item->first_child && starts_below_marker(item->first_child);
   return snprintf(out, 32, "%lld%c%s", static_cast<long long>(number), marker,
-                  number < 10 ? "  " : " ");
+                  number < 10 && !below ? "  " : " ");
 }
 
 void cut_prefix(vellix_render_state *state, int32_t by) {
@@ -287,20 +304,33 @@ bool opens_with_blank(vellix_node *block) {
 // one itself. Deciding at the first item alone is enough: any later item
 // that leaves a blank line already makes the list loose. Looseness shows
 // only in the paragraphs directly in the items; without one it is moot.
-bool needs_blank_after_first_item(vellix_node *item) {
+//
+// A list of one item has no gap between items, and when its item has no
+// gap between blocks either, the item gains one before a link reference
+// definition, which writes nothing. The list reads back loose only while
+// the definition still stands when the list ends, so no blank line may
+// follow it. Only a following block ends such a list, so the definition is
+// never last in the document.
+enum class looseness_mark { none, blank_line, definition };
+
+looseness_mark mark_after_first_item(vellix_node *item) {
   vellix_node *list = item->parent;
-  if (item->prev || !item->next || !list || vellix_node_get_list_tight(list) ||
-      ends_with_blank(item->last_child))
-    return false;
+  if (item->prev || !list || vellix_node_get_list_tight(list) ||
+      (item->next && ends_with_blank(item->last_child)))
+    return looseness_mark::none;
   bool has_paragraph = false;
   for (vellix_node *i = list->first_child; i; i = i->next) {
-    if (i != item && i->next && ends_with_blank(i->last_child)) return false;
+    if (i != item && i->next && ends_with_blank(i->last_child)) return looseness_mark::none;
     for (vellix_node *b = i->first_child; b; b = b->next) {
       has_paragraph = has_paragraph || b->type == VELLIX_NODE_PARAGRAPH;
-      if (b->next && (ends_with_blank(b) || opens_with_blank(b->next))) return false;
+      // A list followed by a block asks for a blank line on exit.
+      if (b->next &&
+          (b->type == VELLIX_NODE_LIST || ends_with_blank(b) || opens_with_blank(b->next)))
+        return looseness_mark::none;
     }
   }
-  return has_paragraph;
+  if (!has_paragraph) return looseness_mark::none;
+  return item->next ? looseness_mark::blank_line : looseness_mark::definition;
 }
 
 void write_code_block(vellix_render_state *state, vellix_node *node) {
@@ -308,10 +338,14 @@ void write_code_block(vellix_render_state *state, vellix_node *node) {
   const char *info = vellix_node_get_fence_info(node);
   const char *literal = vellix_node_get_literal(node);
   char fence_char = strchr(info, '`') ? '~' : '`';
-  int32_t longest = 0, run = 0;
+  // Backtick runs set the length whatever the fence; a tilde fence must also
+  // outrun every tilde run, or a line of the code could close it.
+  int32_t longest = 0, run = 0, tildes = 0;
   for (const char *p = literal; *p; p++) {
     run = *p == '`' ? run + 1 : 0;
+    tildes = *p == '~' ? tildes + 1 : 0;
     if (run > longest) longest = run;
+    if (fence_char == '~' && tildes > longest) longest = tildes;
   }
   int32_t fence_len = longest + 1 < 3 ? 3 : longest + 1;
 
@@ -339,15 +373,37 @@ bool followed_within_quote(const vellix_render_state *state, vellix_node *node) 
   return quotes > 0;
 }
 
+// True for HTML of kinds 1 to 5 whose last line lacks the closing text.
+bool runs_to_container_end(const char *literal, size_t len) {
+  const auto *text = reinterpret_cast<const unsigned char *>(literal);
+  int32_t kind = match_html_block_start(text + strspn(literal, " "));
+  if (kind < 1 || kind > 5) return false;
+  size_t last = len > 0 && literal[len - 1] == '\n' ? len - 1 : len;
+  if (last == 0) return true;
+  size_t start = last;
+  while (start > 0 && literal[start - 1] != '\n') start--;
+  // The first line may hold its closing text, the opener included ("<!-->").
+  return html_block_end_by_kind[kind](text + start) == 0;
+}
+
 // A literal's final newline would count towards the blank line asked for
 // after the block, which is then left empty, without the prefix; inside a
 // quote that empty line ends the quote. There the newline is left to the
 // blank line, which carries the prefix.
-void write_html_block(vellix_render_state *state, vellix_node *node) {
+//
+// HTML of the kinds that end only at their own closing text (a comment, a
+// "<script>" or the like) runs on through blank lines, so one that never
+// closed took every line up to the end of its container, blank ones too: it
+// is written whole, each of its lines with the prefix, and no blank line may
+// follow until something else is written (see handle_node).
+void write_html_block(cm_state *state, vellix_node *node) {
   const char *literal = vellix_node_get_literal(node);
   size_t len = strlen(literal);
   request_blank_line(state);
-  if (len > 0 && literal[len - 1] == '\n' && followed_within_quote(state, node)) {
+  if (runs_to_container_end(literal, len)) {
+    emit_literal(state, literal);
+    state->blank_barred_at = state->buffer->size + 1;
+  } else if (len > 0 && literal[len - 1] == '\n' && followed_within_quote(state, node)) {
     vellix_strbuf head = strbuf_with(state->mem);
     vellix_strbuf_append(&head, reinterpret_cast<const unsigned char *>(literal),
                          static_cast<int32_t>(len - 1));
@@ -360,21 +416,27 @@ void write_html_block(vellix_render_state *state, vellix_node *node) {
 }
 
 // The fewest backticks whose run never occurs in the code, so the span cannot
-// close early; runs of 32 or more cannot collide with it.
-int32_t code_span_ticks(const char *literal) {
-  uint32_t seen = 0;
-  int32_t run = 0;
+// close early. With k runs in the code the answer is at most k + 1, so longer
+// runs need no mark.
+int32_t code_span_ticks(vellix_render_state *state, const char *literal) {
+  int32_t runs = 0, run = 0;
+  for (const char *p = literal; *p; p++) {
+    if (*p == '`' && p[1] != '`') runs++;
+  }
+  vellix_strbuf seen = strbuf_with(state->mem);
+  for (int32_t i = 0; i < runs + 2; i++) vellix_strbuf_append_byte(&seen, 0);
   for (const char *p = literal;; p++) {
     if (*p == '`') {
       run++;
       continue;
     }
-    if (run > 0 && run < 32) seen |= 1u << run;
+    if (run > 0 && run <= runs) seen.ptr[run] = 1;
     run = 0;
     if (!*p) break;
   }
   int32_t n = 1;
-  while (n < 32 && (seen & (1u << n))) n++;
+  while (seen.ptr[n]) n++;
+  vellix_strbuf_release(&seen);
   return n;
 }
 
@@ -404,7 +466,7 @@ void emit_code(vellix_render_state *state, const char *literal) {
 void write_code_span(vellix_render_state *state, vellix_node *node) {
   const char *literal = vellix_node_get_literal(node);
   size_t len = strlen(literal);
-  int32_t ticks = code_span_ticks(literal);
+  int32_t ticks = code_span_ticks(state, literal);
   bool all_spaces = strspn(literal, " ") == len;
   bool pad = len == 0 || literal[0] == '`' || literal[len - 1] == '`' ||
              (literal[0] == ' ' && literal[len - 1] == ' ' && !all_spaces);
@@ -439,27 +501,148 @@ bool opens_block(vellix_node *node) {
              reinterpret_cast<const unsigned char *>(vellix_node_get_literal(node)));
 }
 
-void write_inline_html(vellix_render_state *state, vellix_node *node) {
-  if (after_break_point(state) && opens_block(node)) state->break_at = 0;
-  emit_literal(state, vellix_node_get_literal(node));
+// Nothing but the prefix on the current line, or a line end still due.
+bool line_is_empty(const vellix_render_state *state) {
+  return state->pending_newlines > 0 || state->column <= state->prefix->size;
 }
 
-// The trailing spaces of text before such HTML are written as one space at
-// which the line cannot break (the same one space wrapping would leave).
+bool is_line_end(const vellix_node *node) {
+  return !node || node->type == VELLIX_NODE_SOFTBREAK || node->type == VELLIX_NODE_LINEBREAK;
+}
+
+// The recogniser reads a whole line, its line end included.
+bool tag_opens_block(vellix_node *node) {
+  vellix_strbuf line = strbuf_with(node->mem);
+  vellix_strbuf_append_cstr(&line, vellix_node_get_literal(node));
+  vellix_strbuf_append_byte(&line, '\n');
+  bool opens = match_html_block_start_7(line.ptr) != 0;
+  vellix_strbuf_release(&line);
+  return opens;
+}
+
+// A tag alone on a paragraph's first line would open an HTML block there,
+// which it cannot do on a continuation line: a paragraph so begun came after
+// a link reference definition, and gets one again.
+bool opens_paragraph_as_block(vellix_node *node) {
+  vellix_node *n = node;
+  while (!n->prev && n->parent && is_inline_type(n->parent->type)) n = n->parent;
+  if (n->prev || !n->parent || n->parent->type != VELLIX_NODE_PARAGRAPH) return false;
+  n = node;
+  while (!n->next && n->parent && is_inline_type(n->parent->type)) n = n->parent;
+  // The whole tag must be on that line.
+  if (!is_line_end(n->next) || strchr(vellix_node_get_literal(node), '\n')) return false;
+  return tag_opens_block(node);
+}
+
+bool indented_line_in(const char *literal) {
+  for (const char *p = strchr(literal, '\n'); p; p = strchr(p + 1, '\n'))
+    if (p[1] == ' ' || p[1] == '\t') return true;
+  return false;
+}
+
+// The label of a link reference definition written only for its effect on
+// how what follows is read. It is never used: links are always written
+// inline and every bracket in text is escaped.
+constexpr const char *definition_line = "[//]: #";
+
+// Such HTML after a line end, as when it followed a soft break, is indented
+// as far as a continuation line may be without opening the block.
+void write_inline_html(vellix_render_state *state, vellix_node *node) {
+  if (after_break_point(state) && opens_block(node)) state->break_at = 0;
+  if (line_is_empty(state) && opens_block(node)) emit_literal(state, "    ");
+  if (opens_paragraph_as_block(node)) {
+    emit_literal(state, definition_line);
+    request_line_end(state);
+  }
+  const char *literal = vellix_node_get_literal(node);
+  if (!state->prefix->size || !indented_line_in(literal)) {
+    emit_literal(state, literal);
+    return;
+  }
+  // CommonMark 0.30 takes the indentation off a paragraph's continuation
+  // lines but keeps it on lazy ones, which is the only way such a line comes
+  // to be inside a container: it is written lazily again, without the prefix.
+  vellix_strbuf prefix = strbuf_with(state->mem);
+  vellix_strbuf_append(&prefix, state->prefix->ptr, state->prefix->size);
+  const char *first_end = strchr(literal, '\n') + 1;
+  vellix_strbuf head = strbuf_with(state->mem);
+  vellix_strbuf_append(&head, reinterpret_cast<const unsigned char *>(literal),
+                       static_cast<int32_t>(first_end - literal));
+  emit_literal(state, reinterpret_cast<const char *>(head.ptr));
+  vellix_strbuf_release(&head);
+  vellix_strbuf_truncate(state->prefix, 0);
+  emit_literal(state, first_end);
+  vellix_strbuf_clear(state->prefix);
+  vellix_strbuf_append(state->prefix, prefix.ptr, prefix.size);
+  vellix_strbuf_release(&prefix);
+}
+
+bool last_byte_is_space(const vellix_render_state *state) {
+  const vellix_strbuf *out = state->buffer;
+  return out->size > 0 && out->ptr[out->size - 1] == ' ';
+}
+
+// True when the line ends after the text (in document order within its
+// block), so that its trailing spaces would be taken off: at a break or at
+// the end of the block. A soft break counts even when written as a space,
+// since wrapping may end the line there.
+bool ends_before_line_end(vellix_node *text) {
+  vellix_node *n = text;
+  while (!n->next && n->parent && is_inline_type(n->parent->type)) n = n->parent;
+  vellix_node *next = n->next;
+  return !next || next->type == VELLIX_NODE_SOFTBREAK || next->type == VELLIX_NODE_LINEBREAK;
+}
+
+void emit_piece(vellix_render_state *state, vellix_strbuf *scratch, const char *from, size_t len,
+                bool wrap) {
+  if (len == 0) return;
+  vellix_strbuf_clear(scratch);
+  vellix_strbuf_append(scratch, reinterpret_cast<const unsigned char *>(from),
+                       static_cast<int32_t>(len));
+  emit(state, reinterpret_cast<const char *>(scratch->ptr), wrap, VELLIX_ESC_TEXT);
+}
+
+// Spaces in text are content, but CommonMark 0.30 takes them off the start
+// and end of a line, and wrapping collapses runs of them and drops them at
+// line starts. So a space that would begin or end a line is written as a
+// character reference, and with wrapping a run of spaces is written as it
+// is, with no break in it; only single spaces between words are break
+// points, where a line end reads back as the space it replaces.
 void write_text(vellix_render_state *state, vellix_node *node) {
   const char *text = vellix_node_get_literal(node);
-  size_t len = strlen(text), kept = len;
-  while (kept > 0 && text[kept - 1] == ' ') kept--;
-  if (!allow_wrap(state) || kept == len || !opens_block(node->next)) {
+  size_t len = strlen(text);
+  bool wrap = allow_wrap(state);
+  bool lead =
+      len > 0 && text[0] == ' ' && (line_is_empty(state) || (wrap && last_byte_is_space(state)));
+  bool tail = len > 0 && text[len - 1] == ' ' && ends_before_line_end(node);
+  if (!lead && !tail && (!wrap || !strstr(text, "  ")) &&
+      !(wrap && len > 0 && text[len - 1] == ' ' && opens_block(node->next))) {
     emit_text(state, text, VELLIX_ESC_TEXT);
     return;
   }
-  vellix_strbuf head = strbuf_with(state->mem);
-  vellix_strbuf_append(&head, reinterpret_cast<const unsigned char *>(text),
-                       static_cast<int32_t>(kept));
-  emit_text(state, reinterpret_cast<const char *>(head.ptr), VELLIX_ESC_TEXT);
-  vellix_strbuf_release(&head);
-  emit(state, " ", false, VELLIX_ESC_NONE);
+  size_t begin = lead ? 1 : 0, end = tail && len > begin ? len - 1 : len;
+  if (lead) emit_literal(state, "&#32;");
+  vellix_strbuf scratch = strbuf_with(state->mem);
+  if (!wrap) {
+    emit_piece(state, &scratch, text + begin, end - begin, false);
+  } else {
+    // The spaces before HTML that can open a block stay on its line too.
+    bool keep_last_run = opens_block(node->next);
+    size_t at = begin;
+    while (at < end) {
+      size_t run = at;
+      while (run < end && !(text[run] == ' ' && run + 1 < end && text[run + 1] == ' ') &&
+             !(keep_last_run && text[run] == ' ' && strspn(text + run, " ") == len - run))
+        run++;
+      emit_piece(state, &scratch, text + at, run - at, true);
+      size_t spaces = strspn(text + run, " ");
+      if (run + spaces > end) spaces = end - run;
+      emit_piece(state, &scratch, text + run, spaces, false);
+      at = run + spaces;
+    }
+  }
+  vellix_strbuf_release(&scratch);
+  if (tail && len > 0 && !(lead && len == 1)) emit_literal(state, "&#32;");
 }
 
 void write_title_part(vellix_render_state *state, vellix_node *node, bool wrap_quote) {
@@ -477,20 +660,111 @@ void write_destination(vellix_render_state *state, vellix_node *node, bool wrap_
   emit_literal(state, ")");
 }
 
-// Single emphasis directly inside single emphasis must not read back as "**".
-const char *emph_delimiter(vellix_node *node) {
-  bool nested =
-      node->parent && node->parent->type == VELLIX_NODE_EMPH && !node->prev && !node->next;
-  return nested ? "_" : "*";
+bool is_emphasis(const vellix_node *node) {
+  return node && (node->type == VELLIX_NODE_EMPH || node->type == VELLIX_NODE_STRONG);
 }
 
-void write_soft_break(vellix_render_state *state) {
+bool in_emphasis_run(const vellix_node *node) {
+  return !node->prev && !node->next && is_emphasis(node->parent);
+}
+
+// Emphasis must never put its delimiter next to one of the same character,
+// or the two would read back as one run: "**" and "*" are "***". So
+// emphasis that is the only child of emphasis takes the character its
+// parent did not (strong emphasis there stays "**", which "*" or "_"
+// around it keeps apart), and emphasis right after emphasis that closed
+// with "*" takes "_", where the "_" can close: not before a letter or
+// digit, nor before the parent's own closing.
+bool underscore_can_close(vellix_node *node) {
+  vellix_node *next = node->next;
+  if (!next) return !is_emphasis(node->parent);
+  if (next->type != VELLIX_NODE_TEXT) return true;
+  auto c = static_cast<unsigned char>(*vellix_node_get_literal(next));
+  return c < 0x80 && !ascii_is_alpha(c) && !ascii_is_digit(c);
+}
+
+constexpr int32_t tracked_emphasis = 64;
+
+bool tracked_underscore(const cm_state *state, int32_t depth) {
+  return (state->emphasis_underscores >> depth) & 1;
+}
+
+// Decided on entry, where the parent's or previous sibling's delimiter is
+// the last thing written.
+bool enter_underscore(const cm_state *state, vellix_node *node, int32_t depth) {
+  const vellix_strbuf *out = state->buffer;
+  unsigned char last = out->size > 0 ? out->ptr[out->size - 1] : 0;
+  if (in_emphasis_run(node)) return node->type == VELLIX_NODE_EMPH && last != '_';
+  return depth < tracked_emphasis && is_emphasis(node->prev) && last == '*' &&
+         underscore_can_close(node);
+}
+
+// Below the tracked depth only the rule for runs applies, and is worked out
+// again on exit: from the closing delimiter just written when the only
+// child is emphasis of the same run, else by a walk up the run, so that
+// each run is walked once.
+bool exit_underscore(const cm_state *state, vellix_node *node, int32_t depth) {
+  if (depth < tracked_emphasis) return tracked_underscore(state, depth);
+  if (node->type != VELLIX_NODE_EMPH || !in_emphasis_run(node)) return false;
+  const vellix_strbuf *out = state->buffer;
+  vellix_node *child = node->first_child;
+  if (child && child->type == VELLIX_NODE_EMPH && in_emphasis_run(child))
+    return out->size > 0 && out->ptr[out->size - 1] == '*';
+  bool flip = true;  // this node's choice is the opposite of its parent's
+  vellix_node *n = node->parent;
+  for (int32_t d = depth - 1;; d--, n = n->parent, flip = !flip) {
+    if (d < tracked_emphasis) return flip != tracked_underscore(state, d);
+    if (n->type != VELLIX_NODE_EMPH || !in_emphasis_run(n)) return flip;
+  }
+}
+
+void write_emphasis(cm_state *state, vellix_node *node, bool entering) {
+  bool underscore;
+  if (entering) {
+    int32_t depth = state->emphasis_depth++;
+    underscore = enter_underscore(state, node, depth);
+    if (depth < tracked_emphasis) {
+      uint64_t bit = uint64_t{1} << depth;
+      state->emphasis_underscores =
+          underscore ? state->emphasis_underscores | bit : state->emphasis_underscores & ~bit;
+    }
+  } else {
+    underscore = exit_underscore(state, node, --state->emphasis_depth);
+  }
+  bool strong = node->type == VELLIX_NODE_STRONG;
+  emit_literal(state, underscore ? (strong ? "__" : "_") : (strong ? "**" : "*"));
+}
+
+// Two spaces alone on a line would make it blank, which ends the paragraph,
+// and after a space they would take it off; a backslash keeps both.
+void write_hard_break(vellix_render_state *state) {
+  if (!(state->options & VELLIX_OPT_SOFT_TO_HARD))
+    emit_literal(state, line_is_empty(state) || last_byte_is_space(state) ? "\\" : "  ");
+  request_line_end(state);
+}
+
+// Where no blank line can come before it (in a tight item), "-----" under a
+// paragraph would underline it as a heading.
+void write_thematic_break(vellix_render_state *state, vellix_node *node) {
+  request_blank_line(state);
+  bool under_paragraph =
+      state->tight_item && node->prev && node->prev->type == VELLIX_NODE_PARAGRAPH;
+  emit_literal(state, under_paragraph ? "*****" : "-----");
+  request_blank_line(state);
+}
+
+// As in wrapped text, a line never breaks where the next would begin with a
+// digit, which could then read as an ordered-list marker.
+void write_soft_break(vellix_render_state *state, vellix_node *node) {
   int32_t options = state->options;
+  vellix_node *next = node->next;
   if (options & VELLIX_OPT_SOFT_TO_HARD) {
     emit_literal(state, "  ");
     request_line_end(state);
   } else if (state->no_wrap || state->width != 0 || (options & VELLIX_OPT_SOFT_TO_SPACE)) {
-    emit_text(state, " ", VELLIX_ESC_NONE);
+    bool digit = next && next->type == VELLIX_NODE_TEXT &&
+                 ascii_is_digit(static_cast<unsigned char>(*vellix_node_get_literal(next)));
+    emit(state, " ", allow_wrap(state) && !digit, VELLIX_ESC_NONE);
   } else {
     request_line_end(state);
   }
@@ -530,6 +804,21 @@ bool is_setext(const vellix_render_state *state, vellix_node *heading) {
   return false;
 }
 
+// In a tight item a paragraph after a quote would be read as lazy lines of
+// the quote's last paragraph, so an empty quote line ends that paragraph
+// first, as a blank line would.
+void close_quote(vellix_render_state *state, vellix_node *quote) {
+  if (state->tight_item && quote->next && quote->next->type == VELLIX_NODE_PARAGRAPH) {
+    request_line_end(state);
+    emit_literal(state, "");
+    cut_prefix(state, 1);
+    emit_literal(state, "\n");
+    vellix_strbuf_append_byte(state->prefix, ' ');
+  }
+  cut_prefix(state, 2);
+  request_blank_line(state);
+}
+
 // ---- node handler ----------------------------------------------------------
 
 // Markup fixed by the node's type alone. It is written first; the switches
@@ -539,10 +828,6 @@ constexpr node_markup markup_for(vellix_node_type type) {
   switch (type) {
     case VELLIX_NODE_PARAGRAPH:
       return {{}, then(spacing::blank_line)};
-    case VELLIX_NODE_THEMATIC_BREAK:
-      return {{spacing::blank_line, "-----", spacing::blank_line}, {}};
-    case VELLIX_NODE_STRONG:
-      return {literally("**"), literally("**")};
     case VELLIX_NODE_IMAGE:
       return {literally("!["), {}};
     case VELLIX_NODE_NONE:
@@ -560,7 +845,9 @@ constexpr node_markup markup_for(vellix_node_type type) {
     case VELLIX_NODE_CODE:
     case VELLIX_NODE_HTML_INLINE:
     case VELLIX_NODE_CUSTOM_INLINE:
+    case VELLIX_NODE_THEMATIC_BREAK:
     case VELLIX_NODE_EMPH:
+    case VELLIX_NODE_STRONG:
     case VELLIX_NODE_LINK:
       return {};
   }
@@ -598,6 +885,9 @@ int enter_node(cm_state *state, vellix_node *node) {
       emit_literal(state, vellix_node_get_on_enter(node));
       request_blank_line(state);
       break;
+    case VELLIX_NODE_THEMATIC_BREAK:
+      write_thematic_break(state, node);
+      break;
     case VELLIX_NODE_HEADING:
       // Underlined text breaks and wraps like a paragraph: no marker, no no_wrap.
       if (is_setext(state, node)) break;
@@ -610,11 +900,10 @@ int enter_node(cm_state *state, vellix_node *node) {
       write_text(state, node);
       break;
     case VELLIX_NODE_SOFTBREAK:
-      write_soft_break(state);
+      write_soft_break(state, node);
       break;
     case VELLIX_NODE_LINEBREAK:
-      if (!(state->options & VELLIX_OPT_SOFT_TO_HARD)) emit_literal(state, "  ");
-      request_line_end(state);
+      write_hard_break(state);
       break;
     case VELLIX_NODE_CODE:
       write_code_span(state, node);
@@ -626,7 +915,8 @@ int enter_node(cm_state *state, vellix_node *node) {
       emit_literal(state, vellix_node_get_on_enter(node));
       break;
     case VELLIX_NODE_EMPH:
-      emit_literal(state, emph_delimiter(node));
+    case VELLIX_NODE_STRONG:
+      write_emphasis(state, node, true);
       break;
     case VELLIX_NODE_LINK:
       if (const char *target = autolink_target(node)) {
@@ -647,24 +937,33 @@ void exit_node(cm_state *state, vellix_node *node) {
   char marker[32];
   switch (node->type) {
     case VELLIX_NODE_BLOCK_QUOTE:
-      cut_prefix(state, 2);
-      request_blank_line(state);
+      close_quote(state, node);
       break;
     case VELLIX_NODE_LIST:
       close_marked_list(state, node);
       if (is_bullet_list(node) && ends_leading_lists(node))
         vellix_strbuf_append_cstr(state->prefix, "  ");
       // A blank line stays where a separator once stood; the next list's
-      // marker is what keeps the two apart (choose_marker).
-      if (node->next && node->next->type == VELLIX_NODE_LIST) request_blank_line(state);
+      // marker is what keeps the two apart (choose_marker). Before any other
+      // block the blank line is what a last item left empty does not leave,
+      // and without it the block would join that item or, in an item, make
+      // the item tight.
+      if (node->next) request_blank_line(state);
       break;
-    case VELLIX_NODE_ITEM:
+    case VELLIX_NODE_ITEM: {
+      looseness_mark mark = mark_after_first_item(node);
+      if (mark == looseness_mark::definition) {
+        request_blank_line(state);
+        emit_literal(state, definition_line);
+        state->blank_barred_at = state->buffer->size + 1;
+      }
       cut_prefix(state, item_marker(state, node, marker) + (shifted_after_lists(node) ? 2 : 0));
-      if (needs_blank_after_first_item(node))
+      if (mark == looseness_mark::blank_line)
         request_blank_line(state);
       else
         request_line_end(state);
       break;
+    }
     case VELLIX_NODE_CUSTOM_BLOCK:
       request_blank_line(state);
       emit_literal(state, vellix_node_get_on_exit(node));
@@ -682,7 +981,8 @@ void exit_node(cm_state *state, vellix_node *node) {
       emit_literal(state, vellix_node_get_on_exit(node));
       break;
     case VELLIX_NODE_EMPH:
-      emit_literal(state, emph_delimiter(node));
+    case VELLIX_NODE_STRONG:
+      write_emphasis(state, node, false);
       break;
     case VELLIX_NODE_LINK:
       if (!autolink_target(node)) write_destination(state, node, false);
@@ -700,6 +1000,10 @@ int handle_node(cm_state *state, vellix_node *node, vellix_event_type event) {
   // line between a paragraph and the list that follows it survives.
   if (!(event == VELLIX_EVENT_ENTER && node->type == VELLIX_NODE_ITEM && !node->prev))
     update_tight_item(state, node);
+  // Nothing written since HTML that runs on through blank lines, or since a
+  // definition that keeps a list loose: a blank line now would join the HTML
+  // or let the list read back tight.
+  if (state->blank_barred_at == state->buffer->size + 1) state->tight_item = true;
   write_fixed_markup(state, fixed_markup, node, event);
   if (event == VELLIX_EVENT_ENTER) return enter_node(state, node);
   exit_node(state, node);

@@ -4,43 +4,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "examples.h"
+#include "roundtrip.h"
 #include "text.h"
 #include "vellix.h"
 
 namespace {
 
-using vellix_test::read_file;
-
+using vellix_test::commonmark_of;
 using vellix_test::conformance_examples;
 using vellix_test::example;
-
-// Raw HTML is kept in the comparison, so that it too must survive.
-constexpr int html_options = VELLIX_OPT_ALLOW_UNSAFE;
-
-std::string take(char *s) {
-  std::string out = s;
-  free(s);
-  return out;
-}
-
-std::string html_of(const std::string &markdown) {
-  vellix_node *doc = vellix_parse_document(markdown.data(), markdown.size(), 0);
-  std::string html = take(vellix_render_html(doc, html_options));
-  vellix_node_free(doc);
-  return html;
-}
-
-std::string commonmark_of(const std::string &markdown, int width) {
-  vellix_node *doc = vellix_parse_document(markdown.data(), markdown.size(), 0);
-  std::string out = take(vellix_render_commonmark(doc, 0, width));
-  vellix_node_free(doc);
-  return out;
-}
+using vellix_test::html_of;
+using vellix_test::read_file;
+using vellix_test::reads_back_the_same;
+using vellix_test::reflowed_html_of;
 
 struct known_failure {
   std::string kind;  // how far the example must still hold
@@ -67,50 +47,12 @@ std::map<std::string, known_failure> known_failures() {
   return known;
 }
 
-// What wrapping may change in a document and nothing else: every soft break
-// becomes a space in the text around it and, when collapse is set, every run
-// of spaces in text becomes one. Code, raw HTML and structure stay exact.
-std::string reflowed_html_of(const std::string &markdown, bool collapse) {
-  vellix_node *doc = vellix_parse_document(markdown.data(), markdown.size(), 0);
-  std::vector<vellix_node *> breaks, texts;
-  vellix_iter *it = vellix_iter_new(doc);
-  while (vellix_iter_next(it) != VELLIX_EVENT_DONE) {
-    vellix_node *n = vellix_iter_get_node(it);
-    if (vellix_iter_get_event_type(it) == VELLIX_EVENT_ENTER &&
-        vellix_node_get_type(n) == VELLIX_NODE_SOFTBREAK)
-      breaks.push_back(n);
-  }
-  vellix_iter_free(it);
-  for (vellix_node *b : breaks) {
-    vellix_node *space = vellix_node_new(VELLIX_NODE_TEXT);
-    vellix_node_set_literal(space, " ");
-    vellix_node_replace(b, space);
-    vellix_node_free(b);
-  }
-  vellix_consolidate_text_nodes(doc);
-  if (collapse) {
-    static const std::regex spaces(" +");
-    it = vellix_iter_new(doc);
-    while (vellix_iter_next(it) != VELLIX_EVENT_DONE) {
-      vellix_node *n = vellix_iter_get_node(it);
-      if (vellix_node_get_type(n) == VELLIX_NODE_TEXT)
-        vellix_node_set_literal(
-            n, std::regex_replace(vellix_node_get_literal(n), spaces, " ").c_str());
-    }
-    vellix_iter_free(it);
-  }
-  std::string html = take(vellix_render_html(doc, html_options));
-  vellix_node_free(doc);
-  return html;
-}
-
 // What a listed example must still satisfy, so that the list cannot hide a
 // new fault of another kind.
 bool holds_as_far_as_listed(const known_failure &k, const std::string &markdown,
                             const std::string &written) {
-  if (k.kind != "reflow" && k.kind != "spaces") return false;
-  bool collapse = k.kind == "spaces";
-  return reflowed_html_of(written, collapse) == reflowed_html_of(markdown, collapse);
+  return k.kind == "reflow" &&
+         reflowed_html_of(written, false) == reflowed_html_of(markdown, false);
 }
 
 TEST(CommonmarkRoundTrip, ConformanceExamplesReadBackTheSame) {
@@ -189,6 +131,76 @@ TEST(CommonmarkRoundTrip, WritingIsAFixedPoint) {
       EXPECT_EQ(commonmark_of(written, width), written)
           << "example " << ex.number << " at width " << width;
     }
+  }
+}
+
+// Documents of pieces of the conformance examples, some nested in quotes
+// and items, meet far more neighbours than the examples alone: every one
+// must read back the same, exactly at width 0 and up to where soft breaks
+// fall at the others. The seeds are fixed, so a failure names its document.
+TEST(CommonmarkRoundTrip, RandomDocumentsReadBackTheSame) {
+  std::vector<std::string> pieces;
+  for (const example &ex : conformance_examples()) pieces.push_back(ex.markdown);
+  ASSERT_FALSE(pieces.empty());
+  for (uint64_t seed = 1; seed <= 1000; seed++) {
+    vellix_test::random_source rnd(seed);
+    std::string md = vellix_test::random_document(pieces, rnd);
+    for (int width : {0, 20, 72})
+      EXPECT_TRUE(reads_back_the_same(md, width))
+          << "seed " << seed << " at width " << width << "\nmarkdown:\n"
+          << md << "written:\n"
+          << commonmark_of(md, width);
+  }
+}
+
+// The project's own Markdown, real documents that are kept in the tree.
+TEST(CommonmarkRoundTrip, ProjectDocumentsReadBackTheSame) {
+  for (const char *path : {"/README.md", "/doc/vellix.1.md", "/doc/vellix.3.md",
+                           "/tests/data/README.md", "/tests/data/roundtrip_guide.md"}) {
+    std::string md = read_file(std::string(VELLIX_SOURCE_DIR) + path);
+    if (md.empty()) continue;  // a document the project no longer has
+    for (int width : {0, 20, 72})
+      EXPECT_TRUE(reads_back_the_same(md, width)) << path << " at width " << width;
+  }
+}
+
+// Documents the writer once changed in meaning, each with the form it now
+// writes at width 0; every one must also read back the same when wrapped.
+TEST(CommonmarkRoundTrip, MendedFormsReadBackTheSame) {
+  struct mended {
+    const char *what, *markdown, *written;
+  };
+  const mended cases[] = {
+      {"emphasis alone in strong emphasis", "**_x_**\n", "**_x_**\n"},
+      {"emphasis three deep", "*_*x*_*\n", "*_*x*_*\n"},
+      {"emphasis right after emphasis", "_o_*_*\n", "*o*_\\__\n"},
+      {"block HTML after a soft break", "a\n    <div>\n", "a\n    <div>\n"},
+      {"hard break alone on its line", "a\n\\\nb\n", "a\n\\\nb\n"},
+      {"hard break after a space", "g \\\nt\n", "g&#32;  \nt\n"},
+      {"item numbers past nine digits", "999999999. a\n999999999. b\n",
+       "999999999. a\n999999999. b\n"},
+      {"code span holding a run of 32 backticks", "`` ` ```````````````````````````````` ``\n",
+       "`` ` ```````````````````````````````` ``\n"},
+      {"tilde fence around tildes", "~~~~ `\n~~~\n~~~~\n", "~~~~ `\n~~~\n~~~~\n"},
+      {"HTML first in an ordered item", "1. <!-- c -->\n", "1. \n   <!-- c -->\n"},
+      {"unclosed raw HTML ending an item", "- <style\n]\n", "  - \n    <style\n\\]\n"},
+      {"unclosed raw HTML ending a quote", "> <style\n>\n", "> \n> \n> <style\n> \n"},
+      {"thematic break under a paragraph in a tight item", "- r\n  ***\n", "  - r\n    *****\n"},
+      {"space at a line start", "- [o]: /u\n f\n", "  - &#32;f\n"},
+      {"space at a paragraph end", "a&#32;\n", "a&#32;\n"},
+      {"indented lazy line in raw HTML", "> <o\n r>\n", "> <o\n r>\n"},
+      {"loose list of one item", "* a\n\n  [f]: /u\n- b\n", "  - a\n    \n    [//]: #\n  * b\n"},
+      {"block after an empty last item", "- - \n\n  o\n", "  -   - \n      \n      o\n"},
+      {"paragraph after a quote in a tight item", "2) >r\n   >\n   b\n", "2)  > r\n    >\n    b\n"},
+      {"tag alone on a paragraph's first line", "[f]: /u\n<a>\n", "[//]: #\n<a>\n"},
+      {"markers that would read as a thematic break", "9.\n- - - <div>\n",
+       "9.  \n\n  -   -   * \n            <div>\n"},
+      {"run of spaces in text", "a  b\n", "a  b\n"},
+  };
+  for (const mended &c : cases) {
+    EXPECT_EQ(commonmark_of(c.markdown, 0), c.written) << c.what;
+    for (int width : {0, 1, 20})
+      EXPECT_TRUE(reads_back_the_same(c.markdown, width)) << c.what << " at width " << width;
   }
 }
 
