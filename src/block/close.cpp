@@ -111,7 +111,7 @@ int strip_reference_definitions(vellix_parser *parser) {
   vellix_strbuf *text = &parser->leaf_text;
   vellix_slice rest = {text->ptr, text->size};
   while (rest.len > 0 && rest.data[0] == '[') {
-    int32_t n = parse_reference_definition(parser->mem, rest, parser->references);
+    int32_t n = parse_reference_definition(rest, parser->references);
     if (n <= 0) break;
     rest.data += n;
     rest.len -= n;

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "block/references.h"
 #include "foundation/strbuf.h"
+#include "link/references.h"
 #include "tree/node.h"
 
 struct vellix_parser {

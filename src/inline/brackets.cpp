@@ -1,6 +1,7 @@
 // brackets.cpp: the bracket stack, and turning a closed bracket into a link or an image.
 #include "foundation/chars.h"
 #include "inline/inline_internal.h"
+#include "link/link_parts.h"
 #include "scan/scanners.h"
 
 namespace vellix {
@@ -49,7 +50,7 @@ bool read_reference_target(vellix_inline_state *st, const vellix_bracket *b, int
                            link_target *out) {
   vellix_slice text = {st->input.data + b->text_start, c - b->text_start};
   vellix_slice label = {nullptr, 0};
-  if (read_link_label(st, &label)) {
+  if (read_link_label(st->input, &st->pos, &label)) {
     if (label.len == 0 && !b->has_later_bracket) label = text;
   } else if (!b->has_later_bracket) {
     label = text;

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "block/references.h"
+#include "link/references.h"
 #include "scan/autolink_literals.h"
 #include "tree/node.h"
 
@@ -57,11 +57,5 @@ void parse_block_inlines(vellix_mem *mem, vellix_node *block, vellix_reference_m
 // that merging them can be skipped.
 bool parse_block_inlines_merging_text(vellix_mem *mem, vellix_node *block,
                                       vellix_reference_map *refs, int options);
-
-// Link pieces shared with the reference definition parser.
-bool read_link_label(vellix_inline_state *state, vellix_slice *label);
-int32_t scan_link_destination(vellix_slice text, int32_t offset, vellix_slice *destination);
-unsigned char *decode_link_destination(vellix_mem *mem, vellix_slice url);
-unsigned char *decode_link_title(vellix_mem *mem, vellix_slice title);
 
 }  // namespace vellix

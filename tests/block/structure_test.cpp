@@ -121,6 +121,9 @@ TEST(BlockStructure, FencedCode) {
       {"~~~ foo\\_bar\n~~~\n", "code(foo_bar)\"\""},
       {"~~~ a&amp;b\n~~~\n", "code(a&b)\"\""},
       {"~~~  spaced info  \n~~~\n", "code(spaced info)\"\""},
+      // Escapes and references in one pass: neither undoes the other.
+      {"``` a\\&amp;\nx\n```\n", "code(a&amp;)\"x\\n\""},
+      {"``` a&#92;*\nx\n```\n", "code(a\\*)\"x\\n\""},
       // The opening fence's indentation is taken from each content line.
       {"  ```\n   a\n  b\nc\n ```\n", "code\" a\\nb\\nc\\n\""},
       {"```\na\n    ```\n", "code\"a\\n    ```\\n\""},

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "block/references.h"
+#include "link/references.h"
 #include "inline/inlines.h"
 #include "tree/node.h"
 #include "vellix.h"

@@ -71,52 +71,23 @@ INSTANTIATE_TEST_SUITE_P(
 // wherever both are decoded: an escaped '&' starts no reference and a decoded
 // backslash escapes nothing. Angle brackets keep their destination as
 // written, and an escaped backslash does not escape a title's closer.
-struct html_case {
-  const char *markdown;
-  const char *html;
-};
-
-class LinkReading : public ::testing::TestWithParam<html_case> {};
-
-TEST_P(LinkReading, RendersAs) {
-  const char *md = GetParam().markdown;
-  char *html = vellix_markdown_to_html(md, strlen(md), VELLIX_OPT_DEFAULT);
-  EXPECT_STREQ(html, GetParam().html) << md;
-  free(html);
-}
-
 INSTANTIATE_TEST_SUITE_P(
-    Inline, LinkReading,
-    ::testing::Values(
-        html_case{"[a](/u\\&amp;)", "<p><a href=\"/u&amp;amp;\">a</a></p>\n"},
-        html_case{"[a](/u&#92;*)", "<p><a href=\"/u%5C*\">a</a></p>\n"},
-        html_case{"[a](/u \"\\&quot;\")", "<p><a href=\"/u\" title=\"&amp;quot;\">a</a></p>\n"},
-        html_case{"[a](/u \"&#92;&quot;\")", "<p><a href=\"/u\" title=\"\\&quot;\">a</a></p>\n"},
-        html_case{"[a](< b>)", "<p><a href=\"%20b\">a</a></p>\n"},
-        html_case{"[a](<b >)", "<p><a href=\"b%20\">a</a></p>\n"},
-        html_case{"[a](/u 'x\\\\') 'y'", "<p><a href=\"/u\" title=\"x\\\">a</a> 'y'</p>\n"},
-        html_case{"[a](/u (x\\\\)) (y)", "<p><a href=\"/u\" title=\"x\\\">a</a> (y)</p>\n"},
-        // An escaped closer still closes when nothing longer matches.
-        html_case{"[a](/u \"x\\\")", "<p><a href=\"/u\" title=\"x\\\">a</a></p>\n"}));
-
-INSTANTIATE_TEST_SUITE_P(
-    Definitions, LinkReading,
-    ::testing::Values(html_case{"[a]: /u\\&amp; \"x\\&lt;\"\n\n[a]",
-                                "<p><a href=\"/u&amp;amp;\" title=\"x&amp;lt;\">a</a></p>\n"},
-                      html_case{"[a]: /u&#92;* '&#92;&#42;'\n\n[a]",
-                                "<p><a href=\"/u%5C*\" title=\"\\*\">a</a></p>\n"},
-                      html_case{"[a]: < b >\n\n[a]", "<p><a href=\"%20b%20\">a</a></p>\n"},
-                      html_case{"[a]: /u 'x\\\\'\n'y'\n\n[a]",
-                                "<p>'y'</p>\n<p><a href=\"/u\" title=\"x\\\">a</a></p>\n"}));
-
-INSTANTIATE_TEST_SUITE_P(
-    FenceInfo, LinkReading,
-    ::testing::Values(html_case{"``` a\\&amp;\nx\n```",
-                                "<pre><code class=\"language-a&amp;amp;\">x\n</code></pre>\n"},
-                      html_case{"``` a&#92;*\nx\n```",
-                                "<pre><code class=\"language-a\\*\">x\n</code></pre>\n"},
-                      html_case{"``` &#92;&amp; b\nx\n```",
-                                "<pre><code class=\"language-\\&amp;\">x\n</code></pre>\n"}));
+    Decoding, LinkCase,
+    ::testing::Values(inline_case{"[a](/u\\&amp;)", "{link /u&amp;:a}"},
+                      inline_case{"[a](/u&#92;*)", "{link /u\\*:a}"},
+                      inline_case{"[a](/u \"\\&quot;\")", "{link /u \"&quot;\":a}"},
+                      inline_case{"[a](/u \"&#92;&quot;\")", "{link /u \"\\\"\":a}"},
+                      inline_case{"[a](< b>)", "{link  b:a}"},
+                      inline_case{"[a](<b >)", "{link b :a}"},
+                      inline_case{"[a](/u 'x\\\\') 'y'", "{link /u \"x\\\":a} 'y'"},
+                      inline_case{"[a](/u (x\\\\)) (y)", "{link /u \"x\\\":a} (y)"},
+                      // An escaped closer still closes when nothing longer matches.
+                      inline_case{"[a](/u \"x\\\")", "{link /u \"x\\\":a}"},
+                      inline_case{"[a]\n\n[a]: /u\\&amp; \"x\\&lt;\"",
+                                  "{link /u&amp; \"x&lt;\":a}"},
+                      inline_case{"[a]\n\n[a]: /u&#92;* '&#92;&#42;'", "{link /u\\* \"\\*\":a}"},
+                      inline_case{"[a]\n\n[a]: < b >", "{link  b :a}"},
+                      inline_case{"[a]\n\n[a]: /u 'x\\\\'\n'y'", "{link /u \"x\\\":a}"}));
 
 TEST(Links, UnbracketedDestinationNestsAtMost32Parentheses) {
   std::string open32(32, '('), close32(32, ')');

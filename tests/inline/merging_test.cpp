@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "block/references.h"
 #include "examples.h"
 #include "inline/inlines.h"
+#include "link/references.h"
 #include "tree/node.h"
 #include "vellix.h"
 
@@ -32,15 +32,34 @@ vellix_reference_map *references() {
   for (const char *def : {"[foo]: /url \"title\"\n", "[bar]: /b\n", "[*a*]: <x y>\n"}) {
     unsigned char copy[64];
     std::strcpy(reinterpret_cast<char *>(copy), def);
-    parse_reference_definition(map->mem, {copy, static_cast<int32_t>(std::strlen(def))}, map);
+    parse_reference_definition({copy, static_cast<int32_t>(std::strlen(def))}, map);
   }
   return map;
 }
 
-std::string xml_of(vellix_node *para) {
-  char *xml = vellix_render_xml(para, VELLIX_OPT_SOURCEPOS);
-  std::string out(xml);
-  std::free(xml);
+// Every node with its type, positions and strings, so that the two trees
+// compare in everything the merge could get wrong.
+std::string dump_of(vellix_node *para) {
+  std::string out;
+  auto str = [](const unsigned char *s) { return s ? reinterpret_cast<const char *>(s) : "-"; };
+  vellix_iter *it = vellix_iter_new(para);
+  vellix_event_type ev;
+  while ((ev = vellix_iter_next(it)) != VELLIX_EVENT_DONE) {
+    vellix_node *n = vellix_iter_get_node(it);
+    if (ev == VELLIX_EVENT_EXIT) {
+      out += ")";
+      continue;
+    }
+    out += "(" + std::to_string(n->type) + " " + std::to_string(n->start_line) + ":" +
+           std::to_string(n->start_column) + "-" + std::to_string(n->end_line) + ":" +
+           std::to_string(n->end_column);
+    if (n->type == VELLIX_NODE_LINK || n->type == VELLIX_NODE_IMAGE)
+      out += std::string(" <") + str(n->as.link.url) + "> '" + str(n->as.link.title) + "'";
+    else if (n->literal)
+      out += " [" + std::string(str(n->literal), static_cast<size_t>(n->literal_len)) + "]";
+    if (n->first_child == nullptr) out += ")";
+  }
+  vellix_iter_free(it);
   return out;
 }
 
@@ -56,7 +75,7 @@ TEST(Merging, SameTreeAsParsingThenMerging) {
                                            options))
         vellix_consolidate_text_nodes(merged_while_parsing);
       ASSERT_NE(merged_while_parsing->first_child, nullptr);
-      ASSERT_EQ(xml_of(merged_while_parsing), xml_of(parsed_then_merged))
+      ASSERT_EQ(dump_of(merged_while_parsing), dump_of(parsed_then_merged))
           << "example " << ex.number << " with options " << options;
       vellix_node_free(parsed_then_merged);
       vellix_node_free(merged_while_parsing);

@@ -1,7 +1,8 @@
 // link_parts.cpp: link labels, destinations and titles, shared with reference definitions.
+#include "link/link_parts.h"
+
 #include "escape/entities.h"
 #include "foundation/chars.h"
-#include "inline/inline_internal.h"
 
 namespace vellix {
 
@@ -60,18 +61,18 @@ int32_t scan_plain_destination(vellix_slice s, int32_t offset, vellix_slice *out
 
 }  // namespace
 
-bool read_link_label(vellix_inline_state *st, vellix_slice *label) {
-  const unsigned char *in = st->input.data;
-  int32_t len = st->input.len, start = st->pos, p = start + 1, count = 0;
+bool read_link_label(vellix_slice text, int32_t *pos, vellix_slice *label) {
+  const unsigned char *in = text.data;
+  int32_t len = text.len, start = *pos, p = start + 1, count = 0;
   if (start >= len || in[start] != '[') return false;
   while (p < len && count <= max_label_chars) {
     unsigned char b = in[p];
     if (b == '[' || b == 0) break;
     if (b == ']') {
-      vellix_slice found = {st->input.data + start + 1, p - start - 1};
+      vellix_slice found = {text.data + start + 1, p - start - 1};
       vellix_slice_trim(&found);
       *label = found;
-      st->pos = p + 1;
+      *pos = p + 1;
       return true;
     }
     p++;
@@ -82,7 +83,6 @@ bool read_link_label(vellix_inline_state *st, vellix_slice *label) {
       count++;
     }
   }
-  st->pos = start;
   return false;
 }
 

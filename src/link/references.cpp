@@ -1,11 +1,11 @@
 // references.cpp: link reference definitions and the map that resolves reference links.
-#include "block/references.h"
+#include "link/references.h"
 
 #include <cstdlib>
 #include <cstring>
 
 #include "foundation/utf8.h"
-#include "inline/inlines.h"
+#include "link/link_parts.h"
 #include "scan/scanners.h"
 
 namespace vellix {
@@ -143,15 +143,10 @@ vellix_reference *reference_map_find(vellix_reference_map *map, vellix_slice lab
   return r;
 }
 
-int32_t parse_reference_definition(vellix_mem *mem, vellix_slice text, vellix_reference_map *map) {
-  // Only input and pos of the state are used by the label reader.
-  vellix_inline_state st;
-  st.mem = mem;
-  st.input = text;
-  st.pos = 0;
+int32_t parse_reference_definition(vellix_slice text, vellix_reference_map *map) {
+  int32_t pos = 0;
   vellix_slice label;
-  if (!read_link_label(&st, &label) || label.len == 0) return 0;
-  int32_t pos = st.pos;
+  if (!read_link_label(text, &pos, &label) || label.len == 0) return 0;
   if (pos >= text.len || text.data[pos] != ':') return 0;
   pos = skip_spaces_and_line_ending(text, pos + 1);
 

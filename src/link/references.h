@@ -34,6 +34,6 @@ vellix_reference *reference_map_find(vellix_reference_map *map, vellix_slice lab
 unsigned char *normalize_label(vellix_mem *mem, vellix_slice label);
 // Bytes of one definition at the start of text (with its line ending), added
 // to the map; 0 if the text does not start with a definition.
-int32_t parse_reference_definition(vellix_mem *mem, vellix_slice text, vellix_reference_map *map);
+int32_t parse_reference_definition(vellix_slice text, vellix_reference_map *map);
 
 }  // namespace vellix

@@ -1,4 +1,4 @@
-// hostile_test.cpp: adversarial paragraphs parse into sound trees (their timing is
+// inline_hostile_test.cpp: adversarial paragraphs parse into sound trees (their timing is
 // bench/hostile.cpp's).
 #include <gtest/gtest.h>
 
