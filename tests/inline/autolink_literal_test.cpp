@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "inline_fixture.h"
 
@@ -14,11 +15,20 @@ std::string links(const std::string &md, int extra = 0) {
   return inlines(md, VELLIX_OPT_AUTOLINKS | extra);
 }
 
-std::string vellix_test_html(const std::string &md) {
-  char *s = vellix_markdown_to_html(md.data(), md.size(), VELLIX_OPT_AUTOLINKS);
-  std::string out(s);
-  std::free(s);
-  return out;
+// The destinations of every link in the parsed document.
+std::vector<std::string> link_urls(const std::string &md) {
+  std::vector<std::string> urls;
+  vellix_node *doc = vellix_parse_document(md.data(), md.size(), VELLIX_OPT_AUTOLINKS);
+  vellix_iter *it = vellix_iter_new(doc);
+  vellix_event_type ev;
+  while ((ev = vellix_iter_next(it)) != VELLIX_EVENT_DONE) {
+    vellix_node *n = vellix_iter_get_node(it);
+    if (ev == VELLIX_EVENT_ENTER && vellix_node_get_type(n) == VELLIX_NODE_LINK)
+      urls.push_back(vellix_node_get_url(n));
+  }
+  vellix_iter_free(it);
+  vellix_node_free(doc);
+  return urls;
 }
 
 struct link_case {
@@ -151,13 +161,10 @@ TEST(AutolinkLiterals, NeverMakeAScriptCapableDestination) {
   const char *cases[] = {"javascript:alert(1)//www.a.com", "javascript://www.a.com/%0aalert(1)",
                          "data:text/html,http://a.com", "vbscript:x@y.com"};
   for (const char *md : cases) {
-    std::string html = vellix_test_html(md);
-    for (size_t at = html.find("href=\""); at != std::string::npos;
-         at = html.find("href=\"", at + 1)) {
-      std::string url = html.substr(at + 6, 8);
+    for (const std::string &url : link_urls(md)) {
       EXPECT_TRUE(url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0 ||
                   url.rfind("mailto:", 0) == 0)
-          << md << " gives " << html;
+          << md << " links to " << url;
     }
   }
 }
