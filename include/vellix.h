@@ -101,7 +101,15 @@ typedef VELLIX_ENUM(vellix_node_type) {
   VELLIX_NODE_EMPH = 17,
   VELLIX_NODE_STRONG = 18,
   VELLIX_NODE_LINK = 19,
-  VELLIX_NODE_IMAGE = 20
+  VELLIX_NODE_IMAGE = 20,
+  /* extension block types */
+  VELLIX_NODE_TABLE = 21,
+  VELLIX_NODE_TABLE_ROW = 22,
+  VELLIX_NODE_TABLE_CELL = 23,
+  VELLIX_NODE_FOOTNOTE_DEFINITION = 24,
+  VELLIX_NODE_FRONT_MATTER = 25,
+  /* extension inline types */
+  VELLIX_NODE_FOOTNOTE_REFERENCE = 27
 } vellix_node_type;
 
 typedef VELLIX_ENUM(vellix_list_type) {
@@ -115,6 +123,19 @@ typedef VELLIX_ENUM(vellix_delim_type) {
   VELLIX_DELIM_PERIOD = 1,
   VELLIX_DELIM_PAREN = 2
 } vellix_delim_type;
+
+typedef VELLIX_ENUM(vellix_table_align) {
+  VELLIX_TABLE_ALIGN_NONE = 0,
+  VELLIX_TABLE_ALIGN_LEFT = 1,
+  VELLIX_TABLE_ALIGN_CENTER = 2,
+  VELLIX_TABLE_ALIGN_RIGHT = 3
+} vellix_table_align;
+
+typedef VELLIX_ENUM(vellix_task_state) {
+  VELLIX_TASK_NONE = 0,      /* an ordinary item */
+  VELLIX_TASK_UNCHECKED = 1, /* "[ ]" */
+  VELLIX_TASK_CHECKED = 2    /* "[x]" or "[X]" */
+} vellix_task_state;
 /* clang-format on */
 
 typedef struct vellix_node vellix_node;
@@ -169,6 +190,34 @@ VELLIX_EXPORT const char *vellix_node_get_on_enter(vellix_node *node);
 VELLIX_EXPORT int vellix_node_set_on_enter(vellix_node *node, const char *on_enter);
 VELLIX_EXPORT const char *vellix_node_get_on_exit(vellix_node *node);
 VELLIX_EXPORT int vellix_node_set_on_exit(vellix_node *node, const char *on_exit);
+
+/* Tables. A table's columns and their alignments belong to the table; a
+ * row holds cells, one per column (a parsed row may hold fewer, which
+ * renderers write as empty cells), and the first row is the header when it
+ * is marked so. Setting the column count keeps the alignments of the columns
+ * that stay and leaves new ones unaligned; it must be 1 to 65535. */
+VELLIX_EXPORT int vellix_node_get_table_columns(vellix_node *table);
+VELLIX_EXPORT int vellix_node_set_table_columns(vellix_node *table, int columns);
+/* Columns count from 0; out of range reads as VELLIX_TABLE_ALIGN_NONE. */
+VELLIX_EXPORT vellix_table_align vellix_node_get_table_alignment(vellix_node *table, int column);
+VELLIX_EXPORT int vellix_node_set_table_alignment(vellix_node *table, int column,
+                                                  vellix_table_align align);
+VELLIX_EXPORT int vellix_node_get_table_row_header(vellix_node *row);
+VELLIX_EXPORT int vellix_node_set_table_row_header(vellix_node *row, int header);
+
+/* The task state of a list item: VELLIX_TASK_NONE unless the item began
+ * with a checkbox. */
+VELLIX_EXPORT vellix_task_state vellix_node_get_task_state(vellix_node *item);
+VELLIX_EXPORT int vellix_node_set_task_state(vellix_node *item, vellix_task_state state);
+
+/* The label of a footnote reference or definition, as written between "[^"
+ * and "]"; references and definitions match as link labels do. */
+VELLIX_EXPORT const char *vellix_node_get_footnote_label(vellix_node *node);
+VELLIX_EXPORT int vellix_node_set_footnote_label(vellix_node *node, const char *label);
+/* The number the parser gave the footnote (in order of first reference,
+ * from 1); 0 on a node built through the API until it is set. */
+VELLIX_EXPORT int vellix_node_get_footnote_number(vellix_node *node);
+VELLIX_EXPORT int vellix_node_set_footnote_number(vellix_node *node, int number);
 
 VELLIX_EXPORT int vellix_node_get_start_line(vellix_node *node);
 VELLIX_EXPORT int vellix_node_get_start_column(vellix_node *node);

@@ -1,4 +1,5 @@
 // close.cpp: closing a block — its end position, its final text, list tightness.
+#include "block/extensions.h"
 #include "block/line_ops.h"
 #include "escape/entities.h"
 
@@ -136,6 +137,7 @@ vellix_node *close_block(vellix_parser *parser, vellix_node *block) {
         vellix_strbuf_clear(&parser->leaf_text);
         return parent;
       }
+      if (parser->options & VELLIX_OPT_TASKLISTS) take_task_marker(parser, block);
       hand_over_text(parser, block);
       break;
     case VELLIX_NODE_CODE_BLOCK:

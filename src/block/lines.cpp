@@ -1,6 +1,7 @@
 // lines.cpp: processing one line — which open blocks continue, and where the line's text goes.
 #include <cstring>
 
+#include "block/extensions.h"
 #include "block/line_ops.h"
 #include "foundation/chars.h"
 #include "foundation/utf8.h"
@@ -18,6 +19,7 @@ inline void clear_flag(vellix_node *n, uint16_t f) { n->flags &= static_cast<uin
 inline bool can_hold(const vellix_node *parent, int type) {
   int t = parent->type;
   return t == VELLIX_NODE_DOCUMENT || t == VELLIX_NODE_BLOCK_QUOTE || t == VELLIX_NODE_ITEM ||
+         t == VELLIX_NODE_FOOTNOTE_DEFINITION ||
          (t == VELLIX_NODE_LIST && type == VELLIX_NODE_ITEM);
 }
 
@@ -94,7 +96,17 @@ int continues(vellix_parser *p, vellix_slice line, vellix_node *b) {
     case VELLIX_NODE_HTML_BLOCK:
       return b->as.html_block_kind <= 5 || !p->line_blank;
     case VELLIX_NODE_PARAGRAPH:
+    case VELLIX_NODE_TABLE:
       return !p->line_blank;
+    case VELLIX_NODE_FOOTNOTE_DEFINITION:
+      // Like an item whose content is indented four columns.
+      if (p->indent >= 4)
+        advance(p, line, 4, true);
+      else if (p->line_blank)
+        advance(p, line, p->first_nonblank - p->pos, false);
+      else
+        return 0;
+      return 1;
     case VELLIX_NODE_HEADING:
       return 0;
     default:
@@ -176,6 +188,10 @@ void add_text(vellix_parser *p, vellix_slice *linep, vellix_node *container,
       }
       break;
     }
+    case VELLIX_NODE_TABLE:
+      // The line that opened the table was its delimiter row.
+      if (!started) add_table_row(p, container, line);
+      break;
     default:
       if (p->line_blank) break;
       if (container->type == VELLIX_NODE_HEADING && !container->as.heading.setext)
@@ -290,6 +306,7 @@ void add_line(vellix_parser *p, vellix_slice line) {
 }
 
 void process_line(vellix_parser *p, const unsigned char *bytes, int32_t len) {
+  if (p->front_matter && take_front_matter_line(p, bytes, len)) return;
   if (p->blank_shortcut && only_spaces_and_tabs(bytes, len)) {
     take_blank_line(p, bytes, len);
     return;

@@ -1,6 +1,8 @@
 // parser.cpp: creating, finishing and freeing a parser.
 #include "block/parser.h"
 
+#include "block/extensions.h"
+#include "block/footnotes.h"
 #include "inline/inlines.h"
 #include "tree/iter.h"
 
@@ -32,7 +34,8 @@ void parse_inlines(vellix_parser *parser) {
   while ((ev = iter_step(&iter)) != VELLIX_EVENT_DONE) {
     vellix_node *node = iter.node;
     if (ev != VELLIX_EVENT_ENTER ||
-        (node->type != VELLIX_NODE_PARAGRAPH && node->type != VELLIX_NODE_HEADING))
+        (node->type != VELLIX_NODE_PARAGRAPH && node->type != VELLIX_NODE_HEADING &&
+         node->type != VELLIX_NODE_TABLE_CELL))
       continue;
     bool merge =
         parse_block_inlines_merging_text(parser->mem, node, parser->references, parser->options);
@@ -62,6 +65,9 @@ vellix_parser *vellix_parser_new_with_mem(int options, vellix_mem *mem) {
   parser->partial_line = strbuf_with(mem);
   parser->leaf_text = strbuf_with(mem);
   parser->options = options;
+  parser->padding_cells_left = MAX_PADDING_CELLS;
+  if (options & VELLIX_OPT_FRONT_MATTER) parser->front_matter = FRONT_MATTER_FIRST_LINE;
+  parser->front_lines = strbuf_with(mem);
   return parser;
 }
 
@@ -77,6 +83,7 @@ vellix_node *vellix_parser_finish(vellix_parser *parser) {
     process_line(parser, parser->partial_line.ptr, parser->partial_line.size);
     vellix_strbuf_clear(&parser->partial_line);
   }
+  finish_front_matter(parser);
   vellix_node *block = parser->current_block;
   while (block != parser->document) block = close_block(parser, block);
   close_block(parser, parser->document);
@@ -84,7 +91,9 @@ vellix_node *vellix_parser_finish(vellix_parser *parser) {
 
   uint32_t limit = parser->bytes_fed;
   parser->references->expansion_limit = limit > MIN_EXPANSION_LIMIT ? limit : MIN_EXPANSION_LIMIT;
+  if (parser->options & VELLIX_OPT_FOOTNOTES) collect_footnote_definitions(parser);
   parse_inlines(parser);
+  place_footnote_definitions(parser);
   vellix_strbuf_release(&parser->leaf_text);
   vellix_strbuf_release(&parser->line_buf);
   return parser->document;
@@ -101,6 +110,8 @@ void vellix_parser_free(vellix_parser *parser) {
   }
   vellix_strbuf_release(&parser->line_buf);
   vellix_strbuf_release(&parser->partial_line);
+  vellix_strbuf_release(&parser->front_lines);
+  footnote_map_free(parser->references->footnotes);
   reference_map_free(parser->references);
   mem->free(parser);
 }

@@ -43,9 +43,22 @@ struct vellix_parser {
   uint32_t blocks_closed;  // close_block calls so far
   bool blank_shortcut;
   int32_t chain_item_columns;
+  // Extensions: empty table cells still allowed for padding short rows, and
+  // the front matter held back while it may still be one (front_matter is a
+  // front_matter_state).
+  int32_t padding_cells_left;
+  uint8_t front_matter;
+  int32_t front_line_count;
+  vellix::vellix_strbuf front_lines;
 };
 
 namespace vellix {
+
+enum front_matter_state : uint8_t {
+  FRONT_MATTER_DECIDED = 0,     // off, or settled either way
+  FRONT_MATTER_FIRST_LINE = 1,  // the first line may open it
+  FRONT_MATTER_HELD = 2,        // opened; lines are held until one closes it
+};
 
 // Cuts the piece into lines and processes every complete one; with final set,
 // bytes after the last line end form a line too.

@@ -1,6 +1,7 @@
 // starts.cpp: recognising block starts — quotes, headings, fences, HTML, breaks and list items.
 #include <array>
 
+#include "block/extensions.h"
 #include "block/line_ops.h"
 #include "foundation/chars.h"
 #include "scan/scanners.h"
@@ -16,15 +17,16 @@ constexpr int32_t MAX_FENCE_LENGTH = 255;
 
 inline bool accepts_lines(int type) {
   return type == VELLIX_NODE_PARAGRAPH || type == VELLIX_NODE_HEADING ||
-         type == VELLIX_NODE_CODE_BLOCK;
+         type == VELLIX_NODE_CODE_BLOCK || type == VELLIX_NODE_TABLE;
 }
 
 // The bytes that can open a block (other than by indentation) as the first
 // nonblank byte of a line. Most lines of prose start with none of them and
-// skip every test at once.
+// skip every test at once. '|' and ':' start table delimiter rows, '[' a
+// footnote definition.
 constexpr std::array<bool, 256> block_start_byte = [] {
   std::array<bool, 256> t{};
-  for (const char *c = ">#`~<=-*_+0123456789"; *c; c++) t[static_cast<unsigned char>(*c)] = true;
+  for (const char *c = ">#`~<=-*_+0123456789|:["; *c; c++) t[static_cast<unsigned char>(*c)] = true;
   return t;
 }();
 
@@ -218,6 +220,10 @@ vellix_node *open_new_blocks(vellix_parser *p, vellix_slice line, vellix_node *c
         advance(p, line, line.len - 1 - p->pos, false);
       }
       if (!added) added = open_list_item(p, line, container);
+      if (!added && in_paragraph && all_matched && (p->options & VELLIX_OPT_TABLES))
+        added = try_open_table(p, line, container);
+      if (!added && (p->options & VELLIX_OPT_FOOTNOTES))
+        added = try_open_footnote_definition(p, line, container);
       if (!added) break;
     }
     container = added;

@@ -63,6 +63,8 @@ vellix_node *read_delimiter_run(vellix_inline_state *st, unsigned char c);
 vellix_node *read_hyphens(vellix_inline_state *st);
 vellix_node *read_periods(vellix_inline_state *st);
 vellix_node *open_bracket(vellix_inline_state *st, bool image);
+// A footnote reference "[^label]" at pos naming a definition, or NULL.
+vellix_node *read_footnote_reference(vellix_inline_state *st);
 vellix_node *close_bracket(vellix_inline_state *st);
 // Where a text run from start must stop so that the autolink literal found
 // in [start, end) begins a node of its own (end when there is none); the

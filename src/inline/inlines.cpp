@@ -203,6 +203,9 @@ vellix_node *dispatch_byte(vellix_inline_state *st) {
     case H_PERIOD:
       return read_periods(st);
     case H_OPEN:
+      if (st->references && st->references->footnotes) {
+        if (vellix_node *ref = read_footnote_reference(st)) return ref;
+      }
       return open_bracket(st, false);
     case H_BANG:
       return read_bang(st);

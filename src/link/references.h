@@ -7,6 +7,8 @@
 
 namespace vellix {
 
+struct vellix_footnote_map;
+
 struct vellix_reference {
   vellix_reference *next;   // the definition added before this one
   unsigned char *label;     // owned, normalised, never empty
@@ -23,6 +25,8 @@ struct vellix_reference_map {
   uint32_t count;
   uint32_t expansion_used;
   uint32_t expansion_limit;  // 0: no limit
+  // Footnote definitions by label, for the inline phase; owned by the parser.
+  vellix_footnote_map *footnotes;
 };
 
 vellix_reference_map *reference_map_new(vellix_mem *mem);

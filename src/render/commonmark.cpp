@@ -830,6 +830,13 @@ constexpr node_markup markup_for(vellix_node_type type) {
       return {{}, then(spacing::blank_line)};
     case VELLIX_NODE_IMAGE:
       return {literally("!["), {}};
+    case VELLIX_NODE_FOOTNOTE_DEFINITION:
+      return {{spacing::blank_line, nullptr, spacing::none}, then(spacing::blank_line)};
+    case VELLIX_NODE_TABLE:
+    case VELLIX_NODE_TABLE_ROW:
+    case VELLIX_NODE_TABLE_CELL:
+    case VELLIX_NODE_FOOTNOTE_REFERENCE:
+    case VELLIX_NODE_FRONT_MATTER:
     case VELLIX_NODE_NONE:
     case VELLIX_NODE_DOCUMENT:
     case VELLIX_NODE_BLOCK_QUOTE:
@@ -856,7 +863,143 @@ constexpr node_markup markup_for(vellix_node_type type) {
 
 constexpr markup_table fixed_markup = per_type(markup_for);
 
+// ---- extensions: tables, task items, footnotes, front matter -------------
+
+int handle_node(cm_state *state, vellix_node *node, vellix_event_type event);
+
+// Columns are padded to their widest cell, counted in code points.
+int32_t display_width(const vellix_strbuf *s) {
+  int32_t w = 0;
+  for (int32_t i = 0; i < s->size; i++) w += (s->ptr[i] & 0xC0) != 0x80;
+  return w;
+}
+
+// A cell's inline content, written by a render of its own on one line. Every
+// pipe is escaped: reading the row takes "\|" for a pipe before the cell's
+// inlines are read, code spans included.
+void render_cell(cm_state *state, vellix_node *cell, vellix_strbuf *out) {
+  cm_state own(cell, state->options & ~VELLIX_OPT_SOFT_TO_HARD, 0, write_char);
+  char *text = run_renderer(&own, cell, handle_node);
+  size_t len = strlen(text);
+  while (len > 0 && (text[len - 1] == '\n' || text[len - 1] == ' ')) len--;
+  for (size_t i = 0; i < len; i++) {
+    char c = text[i];
+    if (c == '|') vellix_strbuf_append_byte(out, '\\');
+    vellix_strbuf_append_byte(out, c == '\n' ? ' ' : static_cast<unsigned char>(c));
+  }
+  state->mem->free(text);
+}
+
+void pad(vellix_strbuf *line, char c, int32_t n) {
+  for (; n > 0; n--) vellix_strbuf_append_byte(line, static_cast<unsigned char>(c));
+}
+
+// The whole table at once: every cell is rendered first, so that each column
+// can take the width of its widest cell. The first row is written as the
+// header, as the form has no table without one.
+void write_table(cm_state *state, vellix_node *table) {
+  const vellix_table_data &t = table->as.table;
+  int32_t columns = t.columns;
+  for (vellix_node *row = table->first_child; row && columns == 0; row = row->next)
+    for (vellix_node *c = row->first_child; c; c = c->next) columns++;
+  if (columns == 0) return;
+  int32_t rows = 0;
+  for (vellix_node *row = table->first_child; row; row = row->next) rows++;
+  auto *cells = static_cast<vellix_strbuf *>(
+      state->mem->calloc(rows * columns > 0 ? rows * columns : 1, sizeof(vellix_strbuf)));
+  auto *widths = static_cast<int32_t *>(state->mem->calloc(columns, sizeof(int32_t)));
+  for (int32_t i = 0; i < rows * columns; i++) cells[i] = strbuf_with(state->mem);
+  for (int32_t i = 0; i < columns; i++) widths[i] = 3;
+  int32_t r = 0;
+  for (vellix_node *row = table->first_child; row; row = row->next, r++) {
+    int32_t c = 0;
+    for (vellix_node *cell = row->first_child; cell && c < columns; cell = cell->next, c++) {
+      vellix_strbuf *s = &cells[r * columns + c];
+      render_cell(state, cell, s);
+      int32_t w = display_width(s);
+      if (w > widths[c]) widths[c] = w;
+    }
+  }
+  request_blank_line(state);
+  vellix_strbuf line = strbuf_with(state->mem);
+  auto write_row = [&](int32_t row) {
+    vellix_strbuf_clear(&line);
+    for (int32_t c = 0; c < columns; c++) {
+      vellix_strbuf *s = &cells[row * columns + c];
+      vellix_strbuf_append_cstr(&line, "| ");
+      vellix_strbuf_append(&line, s->ptr, s->size);
+      pad(&line, ' ', widths[c] - display_width(s) + 1);
+    }
+    vellix_strbuf_append_byte(&line, '|');
+    emit_literal(state, reinterpret_cast<const char *>(line.ptr));
+    request_line_end(state);
+  };
+  write_row(0);
+  vellix_strbuf_clear(&line);
+  for (int32_t c = 0; c < columns; c++) {
+    uint8_t a = t.alignments && c < t.columns ? t.alignments[c] : 0;
+    bool left = a == VELLIX_TABLE_ALIGN_LEFT || a == VELLIX_TABLE_ALIGN_CENTER;
+    bool right = a == VELLIX_TABLE_ALIGN_RIGHT || a == VELLIX_TABLE_ALIGN_CENTER;
+    vellix_strbuf_append_cstr(&line, left ? "| :" : "| -");
+    pad(&line, '-', widths[c] - 2);
+    vellix_strbuf_append_cstr(&line, right ? ": " : "- ");
+  }
+  vellix_strbuf_append_byte(&line, '|');
+  emit_literal(state, reinterpret_cast<const char *>(line.ptr));
+  request_line_end(state);
+  for (int32_t row = 1; row < rows; row++) write_row(row);
+  request_blank_line(state);
+  vellix_strbuf_release(&line);
+  for (int32_t i = 0; i < rows * columns; i++) vellix_strbuf_release(&cells[i]);
+  state->mem->free(cells);
+  state->mem->free(widths);
+}
+
+void write_front_matter(cm_state *state, vellix_node *node) {
+  const char *literal = vellix_node_get_literal(node);
+  emit_literal(state, "---");
+  request_line_end(state);
+  if (*literal) {
+    emit_literal(state, literal);
+    request_line_end(state);
+  }
+  emit_literal(state, "---");
+  request_blank_line(state);
+}
+
+// Returns whether to go on into the node, or -1 for a type that is not an
+// extension's.
+int enter_extension(cm_state *state, vellix_node *node) {
+  switch (node->type) {
+    case VELLIX_NODE_TABLE:
+      write_table(state, node);
+      return 0;
+    case VELLIX_NODE_TABLE_ROW:
+    case VELLIX_NODE_TABLE_CELL:  // only met when a cell's own render starts there
+      return 1;
+    case VELLIX_NODE_FOOTNOTE_REFERENCE:
+      emit_literal(state, "[^");
+      emit_literal(state, vellix_node_get_footnote_label(node));
+      emit_literal(state, "]");
+      return 0;
+    case VELLIX_NODE_FOOTNOTE_DEFINITION:
+      // Its blocks continue four columns in, as in an item.
+      emit_literal(state, "[^");
+      emit_literal(state, vellix_node_get_footnote_label(node));
+      emit_literal(state, "]: ");
+      state->at_content_start = true;
+      vellix_strbuf_append_cstr(state->prefix, "    ");
+      return 1;
+    case VELLIX_NODE_FRONT_MATTER:
+      write_front_matter(state, node);
+      return 0;
+    default:
+      return -1;
+  }
+}
+
 int enter_node(cm_state *state, vellix_node *node) {
+  if (int r = enter_extension(state, node); r >= 0) return r;
   char marker[32];
   switch (node->type) {
     case VELLIX_NODE_BLOCK_QUOTE:
@@ -870,6 +1013,8 @@ int enter_node(cm_state *state, vellix_node *node) {
     case VELLIX_NODE_ITEM: {
       int32_t width = item_marker(state, node, marker);
       emit_literal(state, marker);
+      if (node->as.list.task == VELLIX_TASK_CHECKED) emit_literal(state, "[x] ");
+      if (node->as.list.task == VELLIX_TASK_UNCHECKED) emit_literal(state, "[ ] ");
       state->at_content_start = true;
       for (int32_t i = 0; i < width; i++) vellix_strbuf_append_byte(state->prefix, ' ');
       break;
@@ -936,6 +1081,9 @@ int enter_node(cm_state *state, vellix_node *node) {
 void exit_node(cm_state *state, vellix_node *node) {
   char marker[32];
   switch (node->type) {
+    case VELLIX_NODE_FOOTNOTE_DEFINITION:
+      cut_prefix(state, 4);
+      break;
     case VELLIX_NODE_BLOCK_QUOTE:
       close_quote(state, node);
       break;

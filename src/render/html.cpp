@@ -20,6 +20,7 @@ struct html_state {
   // The image whose description is being written as its alt text, or NULL.
   // While set, every other node is reduced to its plain text.
   vellix_node *plain;
+  int32_t cell_column;  // the column of the next cell of the current table row
 };
 
 using html_handler = void (*)(html_state *st, vellix_node *node, bool entering);
@@ -107,10 +108,15 @@ void render_list(html_state *st, vellix_node *n, bool entering) {
 }
 
 void render_item(html_state *st, vellix_node *n, bool entering) {
-  if (entering)
-    block_open(st, n, "<li", ">");
-  else
+  if (!entering) {
     put(&st->out, "</li>\n");
+    return;
+  }
+  block_open(st, n, "<li", ">");
+  if (n->as.list.task == VELLIX_TASK_CHECKED)
+    put(&st->out, "<input type=\"checkbox\" checked=\"\" disabled=\"\" /> ");
+  else if (n->as.list.task == VELLIX_TASK_UNCHECKED)
+    put(&st->out, "<input type=\"checkbox\" disabled=\"\" /> ");
 }
 
 void render_code_block(html_state *st, vellix_node *n, bool) {
@@ -165,13 +171,19 @@ void render_custom_block(html_state *st, vellix_node *n, bool entering) {
   cr(&st->out);
 }
 
+void footnote_backrefs(html_state *st, vellix_node *def);
+
 void render_paragraph(html_state *st, vellix_node *n, bool entering) {
   const vellix_node *grand = n->parent ? n->parent->parent : nullptr;
   if (grand && grand->type == VELLIX_NODE_LIST && grand->as.list.list_tight) return;
-  if (entering)
+  if (entering) {
     block_open(st, n, "<p", ">");
-  else
-    put(&st->out, "</p>\n");
+    return;
+  }
+  // A footnote's way back goes at the end of its last paragraph.
+  if (!n->next && n->parent && n->parent->type == VELLIX_NODE_FOOTNOTE_DEFINITION)
+    footnote_backrefs(st, n->parent);
+  put(&st->out, "</p>\n");
 }
 
 void render_heading(html_state *st, vellix_node *n, bool entering) {
@@ -260,6 +272,135 @@ void render_image(html_state *st, vellix_node *n, bool entering) {
   }
 }
 
+// ---- extensions: tables, footnotes ----------------------------------------
+
+bool is_header_row(const vellix_node *row) {
+  return row && row->type == VELLIX_NODE_TABLE_ROW && row->as.table_row_header;
+}
+
+void render_table(html_state *st, vellix_node *n, bool entering) {
+  if (entering) {
+    block_open(st, n, "<table", ">\n");
+    return;
+  }
+  if (n->last_child && !is_header_row(n->last_child)) put(&st->out, "</tbody>\n");
+  put(&st->out, "</table>\n");
+}
+
+// Header rows make the head and the rest the body, which opens at the first
+// row that is not a header.
+void render_table_row(html_state *st, vellix_node *n, bool entering) {
+  bool header = is_header_row(n);
+  if (!entering) {
+    put(&st->out, "</tr>\n");
+    if (header && !is_header_row(n->next)) put(&st->out, "</thead>\n");
+    return;
+  }
+  st->cell_column = 0;
+  cr(&st->out);
+  if (header && !is_header_row(n->prev))
+    put(&st->out, "<thead>\n");
+  else if (!header && (!n->prev || is_header_row(n->prev)))
+    put(&st->out, "<tbody>\n");
+  put(&st->out, "<tr");
+  sourcepos(st, n);
+  put(&st->out, ">\n");
+}
+
+void render_table_cell(html_state *st, vellix_node *n, bool entering) {
+  bool header = is_header_row(n->parent);
+  if (!entering) {
+    put(&st->out, header ? "</th>\n" : "</td>\n");
+    st->cell_column++;
+    return;
+  }
+  put(&st->out, header ? "<th" : "<td");
+  const vellix_node *table = n->parent ? n->parent->parent : nullptr;
+  int align = VELLIX_TABLE_ALIGN_NONE;
+  if (table && table->type == VELLIX_NODE_TABLE && table->as.table.alignments &&
+      st->cell_column < table->as.table.columns)
+    align = table->as.table.alignments[st->cell_column];
+  if (align == VELLIX_TABLE_ALIGN_LEFT)
+    put(&st->out, " align=\"left\"");
+  else if (align == VELLIX_TABLE_ALIGN_CENTER)
+    put(&st->out, " align=\"center\"");
+  else if (align == VELLIX_TABLE_ALIGN_RIGHT)
+    put(&st->out, " align=\"right\"");
+  sourcepos(st, n);
+  put(&st->out, ">");
+}
+
+// Labels are the writer's own text: inside ids and fragments they are
+// written URL-escaped, which also keeps them from ending the attribute.
+void footnote_label(html_state *st, const vellix_node *n) {
+  escape_href(&st->out, n->literal, n->literal ? n->literal_len : 0);
+}
+
+void reference_suffix(html_state *st, int32_t index) {
+  if (index <= 1) return;
+  put(&st->out, "-");
+  put_int(&st->out, index);
+}
+
+void render_footnote_reference(html_state *st, vellix_node *n, bool) {
+  put(&st->out, "<sup class=\"footnote-ref\"><a href=\"#fn-");
+  footnote_label(st, n);
+  put(&st->out, "\" id=\"fnref-");
+  footnote_label(st, n);
+  reference_suffix(st, n->as.footnote.ref_index);
+  put(&st->out, "\" data-footnote-ref>");
+  put_int(&st->out, n->as.footnote.number);
+  put(&st->out, "</a></sup>");
+}
+
+// One link back per reference, the first plain and the others numbered.
+void footnote_backrefs(html_state *st, vellix_node *def) {
+  int32_t number = def->as.footnote.number;
+  for (int32_t i = 1; i <= def->as.footnote.ref_index; i++) {
+    put(&st->out, " <a href=\"#fnref-");
+    footnote_label(st, def);
+    reference_suffix(st, i);
+    put(&st->out,
+        "\" class=\"footnote-backref\" data-footnote-backref data-footnote-backref-idx=\"");
+    put_int(&st->out, number);
+    reference_suffix(st, i);
+    put(&st->out, "\" aria-label=\"Back to reference ");
+    put_int(&st->out, number);
+    reference_suffix(st, i);
+    put(&st->out, "\">\xe2\x86\xa9");
+    if (i > 1) {
+      put(&st->out, "<sup class=\"footnote-ref\">");
+      put_int(&st->out, i);
+      put(&st->out, "</sup>");
+    }
+    put(&st->out, "</a>");
+  }
+}
+
+bool is_definition(const vellix_node *n) { return n && n->type == VELLIX_NODE_FOOTNOTE_DEFINITION; }
+
+// A run of definitions makes one footnotes section.
+void render_footnote_definition(html_state *st, vellix_node *n, bool entering) {
+  if (entering) {
+    cr(&st->out);
+    if (!is_definition(n->prev))
+      put(&st->out, "<section class=\"footnotes\" data-footnotes>\n<ol>\n");
+    put(&st->out, "<li id=\"fn-");
+    footnote_label(st, n);
+    put(&st->out, "\"");
+    sourcepos(st, n);
+    put(&st->out, ">\n");
+    return;
+  }
+  if (!n->last_child || n->last_child->type != VELLIX_NODE_PARAGRAPH) {
+    cr(&st->out);
+    footnote_backrefs(st, n);
+  }
+  cr(&st->out);
+  put(&st->out, "</li>\n");
+  if (!is_definition(n->next)) put(&st->out, "</ol>\n</section>\n");
+}
+
 // No default: the build names a node type this writer does not handle.
 constexpr html_handler handler_for(vellix_node_type type) {
   switch (type) {
@@ -305,6 +446,18 @@ constexpr html_handler handler_for(vellix_node_type type) {
       return render_link;
     case VELLIX_NODE_IMAGE:
       return render_image;
+    case VELLIX_NODE_TABLE:
+      return render_table;
+    case VELLIX_NODE_TABLE_ROW:
+      return render_table_row;
+    case VELLIX_NODE_TABLE_CELL:
+      return render_table_cell;
+    case VELLIX_NODE_FOOTNOTE_DEFINITION:
+      return render_footnote_definition;
+    case VELLIX_NODE_FOOTNOTE_REFERENCE:
+      return render_footnote_reference;
+    case VELLIX_NODE_FRONT_MATTER:
+      return render_nothing;  // data for other programs, not part of the page
   }
   return render_nothing;  // unknown types write nothing, their children still do
 }
@@ -336,7 +489,7 @@ using namespace vellix;
 
 extern "C" char *vellix_render_html(vellix_node *root, int options) {
   if (!root) return nullptr;  // there is no allocator to free a result with
-  html_state st = {strbuf_with(root->mem), options, nullptr};
+  html_state st = {strbuf_with(root->mem), options, nullptr, 0};
   vellix_iter it = iter_over(root);
   vellix_event_type ev;
   while ((ev = iter_step(&it)) != VELLIX_EVENT_DONE) {

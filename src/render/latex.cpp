@@ -126,6 +126,14 @@ constexpr node_markup markup_for(vellix_node_type type) {
       return {literally("\\textbf{"), literally("}")};
     case VELLIX_NODE_LINK:
       return {{}, literally("}")};
+    case VELLIX_NODE_TABLE:
+      return {{}, {spacing::line_end, "\\end{tabular}", spacing::blank_line}};
+    case VELLIX_NODE_TABLE_ROW:
+      return {{}, {spacing::none, " \\\\", spacing::line_end}};
+    case VELLIX_NODE_TABLE_CELL:
+    case VELLIX_NODE_FOOTNOTE_DEFINITION:
+    case VELLIX_NODE_FOOTNOTE_REFERENCE:
+    case VELLIX_NODE_FRONT_MATTER:
     case VELLIX_NODE_NONE:
     case VELLIX_NODE_DOCUMENT:
     case VELLIX_NODE_LIST:
@@ -396,7 +404,127 @@ void write_soft_break(vellix_render_state *state) {
   }
 }
 
+// ---- extensions: tables, task items, footnotes ---------------------------
+
+void write_tabular_start(vellix_render_state *state, vellix_node *table) {
+  static constexpr char column_kinds[] = {'l', 'l', 'c', 'r'};
+  request_blank_line(state);
+  emit_literal(state, "\\begin{tabular}{");
+  const vellix_table_data &t = table->as.table;
+  vellix_strbuf spec = strbuf_with(state->mem);
+  for (int32_t i = 0; i < t.columns; i++)
+    vellix_strbuf_append_byte(&spec, column_kinds[t.alignments ? t.alignments[i] & 3 : 0]);
+  if (t.columns == 0) vellix_strbuf_append_byte(&spec, 'l');
+  emit_literal(state, reinterpret_cast<const char *>(spec.ptr));
+  vellix_strbuf_release(&spec);
+  emit_literal(state, "}");
+  request_line_end(state);
+}
+
+// Definitions by number, for the references: the parser leaves them at the
+// end of the document, numbered.
+struct footnote_lookup {
+  vellix_node **by_number;
+  int32_t count;
+};
+
+// Every render of this writer runs on this context, so the handler's
+// engine state can be taken as one.
+struct latex_state : vellix_render_state {
+  using vellix_render_state::vellix_render_state;
+  footnote_lookup *footnotes = nullptr;
+};
+
+footnote_lookup *&footnotes_of(vellix_render_state *state) {
+  return static_cast<latex_state *>(state)->footnotes;
+}
+
+void build_footnote_lookup(vellix_render_state *state, vellix_node *doc) {
+  int32_t count = 0;
+  for (vellix_node *n = doc->last_child; n && n->type == VELLIX_NODE_FOOTNOTE_DEFINITION;
+       n = n->prev)
+    if (n->as.footnote.number > count) count = n->as.footnote.number;
+  if (count == 0) return;
+  auto *lookup = static_cast<footnote_lookup *>(state->mem->calloc(1, sizeof(footnote_lookup)));
+  lookup->by_number = static_cast<vellix_node **>(state->mem->calloc(count, sizeof(vellix_node *)));
+  lookup->count = count;
+  for (vellix_node *n = doc->last_child; n && n->type == VELLIX_NODE_FOOTNOTE_DEFINITION;
+       n = n->prev)
+    if (n->as.footnote.number > 0) lookup->by_number[n->as.footnote.number - 1] = n;
+  footnotes_of(state) = lookup;
+}
+
+void free_footnote_lookup(vellix_render_state *state) {
+  footnote_lookup *lookup = footnotes_of(state);
+  if (!lookup) return;
+  state->mem->free(lookup->by_number);
+  state->mem->free(lookup);
+  footnotes_of(state) = nullptr;
+}
+
+int handle_node(vellix_render_state *state, vellix_node *node, vellix_event_type event);
+
+// The first reference carries the footnote's text, written by a render of
+// its own; later ones, and references inside that text (whose own render has
+// no lookup, so footnotes never nest however they refer to one another),
+// repeat the mark.
+void write_footnote_reference(vellix_render_state *state, vellix_node *ref) {
+  footnote_lookup *lookup = footnotes_of(state);
+  int32_t number = ref->as.footnote.number;
+  vellix_node *def =
+      lookup && number > 0 && number <= lookup->count ? lookup->by_number[number - 1] : nullptr;
+  char mark[32];
+  if (!def || ref->as.footnote.ref_index != 1) {
+    snprintf(mark, sizeof mark, "\\footnotemark[%d]", static_cast<int>(number));
+    emit_literal(state, mark);
+    return;
+  }
+  vellix_strbuf text = strbuf_with(state->mem);
+  for (vellix_node *b = def->first_child; b; b = b->next) {
+    latex_state own(b, state->options, 0, write_char);
+    char *part = run_renderer(&own, b, handle_node);
+    if (text.size > 0) vellix_strbuf_append_cstr(&text, "\n\n");
+    vellix_strbuf_append_cstr(&text, part);
+    state->mem->free(part);
+    while (text.size > 0 && (text.ptr[text.size - 1] == '\n' || text.ptr[text.size - 1] == ' '))
+      text.size--;
+    text.ptr[text.size] = 0;
+  }
+  emit_literal(state, "\\footnote{");
+  emit_literal(state, reinterpret_cast<const char *>(text.ptr));
+  emit_literal(state, "}");
+  vellix_strbuf_release(&text);
+}
+
+// Returns what enter_node returns, or -1 for a type that is not an extension's.
+int enter_extension(vellix_render_state *state, vellix_node *node) {
+  switch (node->type) {
+    case VELLIX_NODE_DOCUMENT:
+      build_footnote_lookup(state, node);
+      return 1;
+    case VELLIX_NODE_TABLE:
+      write_tabular_start(state, node);
+      return 1;
+    case VELLIX_NODE_TABLE_CELL:
+      if (node->prev) emit_literal(state, " & ");
+      return 1;
+    case VELLIX_NODE_ITEM:
+      if (node->as.list.task == VELLIX_TASK_CHECKED) emit_literal(state, "\\fbox{x} ");
+      if (node->as.list.task == VELLIX_TASK_UNCHECKED) emit_literal(state, "\\fbox{\\phantom{x}} ");
+      return 1;
+    case VELLIX_NODE_FOOTNOTE_REFERENCE:
+      write_footnote_reference(state, node);
+      return 0;
+    case VELLIX_NODE_FOOTNOTE_DEFINITION:  // written where it is first referred to
+    case VELLIX_NODE_FRONT_MATTER:         // data for other programs, not text
+      return 0;
+    default:
+      return -1;
+  }
+}
+
 int enter_node(vellix_render_state *state, vellix_node *node) {
+  if (int r = enter_extension(state, node); r >= 0) return r;
   switch (node->type) {
     case VELLIX_NODE_LIST:
       emit_literal(state, "\\begin{");
@@ -442,6 +570,15 @@ int enter_node(vellix_render_state *state, vellix_node *node) {
 
 void exit_node(vellix_render_state *state, vellix_node *node) {
   switch (node->type) {
+    case VELLIX_NODE_DOCUMENT:
+      free_footnote_lookup(state);
+      break;
+    case VELLIX_NODE_TABLE_ROW:
+      if (node->as.table_row_header) {
+        emit_literal(state, "\\hline");
+        request_line_end(state);
+      }
+      break;
     case VELLIX_NODE_LIST:
       emit_literal(state, "\\end{");
       emit_literal(state, list_environment(node));
@@ -475,6 +612,6 @@ int handle_node(vellix_render_state *state, vellix_node *node, vellix_event_type
 
 extern "C" char *vellix_render_latex(vellix_node *root, int options, int width) {
   if (!root) return nullptr;
-  vellix_render_state state(root, options, width, write_char);
+  latex_state state(root, options, width, write_char);
   return run_renderer(&state, root, handle_node);
 }

@@ -132,6 +132,12 @@ constexpr node_markup markup_for(vellix_node_type type) {
       return {literally("\\f[B]"), literally("\\f[]")};
     case VELLIX_NODE_IMAGE:
       return {literally("[IMAGE: "), literally("]")};
+    case VELLIX_NODE_TABLE:
+    case VELLIX_NODE_TABLE_ROW:
+    case VELLIX_NODE_TABLE_CELL:
+    case VELLIX_NODE_FOOTNOTE_DEFINITION:
+    case VELLIX_NODE_FOOTNOTE_REFERENCE:
+    case VELLIX_NODE_FRONT_MATTER:
     case VELLIX_NODE_NONE:
     case VELLIX_NODE_DOCUMENT:
     case VELLIX_NODE_LIST:
@@ -216,6 +222,89 @@ bool text_is_url(vellix_node *link) {
          strcmp(vellix_node_get_literal(text), vellix_node_get_url(link)) == 0;
 }
 
+// ---- extensions: tables, task items, footnotes ---------------------------
+
+int handle_node(man_state *state, vellix_node *node, vellix_event_type event);
+
+// A cell's text, written by a render of its own, as a tbl text block: the
+// block takes any text, and its lines may be requests or long. Tabs would
+// split the cell and newlines inside are only word spaces to troff.
+void write_cell(man_state *state, vellix_node *cell) {
+  man_state own(cell, state->options, 0, write_char);
+  char *text = run_renderer(&own, cell, handle_node);
+  for (char *c = text; *c; c++)
+    if (*c == '\t') *c = ' ';
+  emit_literal(state, "T{\n");
+  if (strcmp(text, "\n") != 0) emit_literal(state, text);
+  emit_literal(state, "T}");
+  state->mem->free(text);
+}
+
+void write_format_line(man_state *state, const vellix_node *table, bool bold) {
+  static constexpr const char *kinds[] = {"l", "l", "c", "r"};
+  const vellix_table_data &t = table->as.table;
+  int32_t columns = t.columns > 0 ? t.columns : 1;
+  for (int32_t i = 0; i < columns; i++) {
+    if (i > 0) emit_literal(state, " ");
+    emit_literal(state, kinds[t.alignments && i < t.columns ? t.alignments[i] & 3 : 0]);
+    if (bold) emit_literal(state, "B");
+  }
+}
+
+// The whole table at once through tbl: a header row is set in bold.
+void write_table(man_state *state, vellix_node *table) {
+  write_macro(state, ".TS");
+  emit_literal(state, "allbox;");
+  request_line_end(state);
+  bool header = table->first_child && table->first_child->as.table_row_header;
+  if (header) {
+    write_format_line(state, table, true);
+    request_line_end(state);
+  }
+  write_format_line(state, table, false);
+  emit_literal(state, ".");
+  request_line_end(state);
+  for (vellix_node *row = table->first_child; row; row = row->next) {
+    for (vellix_node *cell = row->first_child; cell; cell = cell->next) {
+      if (cell->prev) emit_literal(state, "\t");
+      write_cell(state, cell);
+    }
+    request_line_end(state);
+  }
+  emit_literal(state, ".TE");
+  request_line_end(state);
+}
+
+// Returns whether to go on into the node, or -1 for a type that is not an
+// extension's.
+int enter_extension(man_state *state, vellix_node *node) {
+  char mark[32];
+  switch (node->type) {
+    case VELLIX_NODE_TABLE:
+      write_table(state, node);
+      return 0;
+    case VELLIX_NODE_TABLE_ROW:
+    case VELLIX_NODE_TABLE_CELL:  // only met when a cell's own render starts there
+      return 1;
+    case VELLIX_NODE_FOOTNOTE_REFERENCE:
+      snprintf(mark, sizeof mark, "[%d]", static_cast<int>(node->as.footnote.number));
+      emit_literal(state, mark);
+      return 0;
+    case VELLIX_NODE_FOOTNOTE_DEFINITION:
+      // Tagged like an item, so its first paragraph stays on the tag line.
+      push_counter(state);
+      request_line_end(state);
+      snprintf(mark, sizeof mark, ".IP \"[%d]\" 4", static_cast<int>(node->as.footnote.number));
+      emit_literal(state, mark);
+      request_line_end(state);
+      return 1;
+    case VELLIX_NODE_FRONT_MATTER:
+      return 0;
+    default:
+      return -1;
+  }
+}
+
 void enter_node(man_state *state, vellix_node *node) {
   switch (node->type) {
     case VELLIX_NODE_LIST:
@@ -223,6 +312,8 @@ void enter_node(man_state *state, vellix_node *node) {
       break;
     case VELLIX_NODE_ITEM:
       write_item_start(state, node);
+      if (node->as.list.task == VELLIX_TASK_CHECKED) emit_literal(state, "[x] ");
+      if (node->as.list.task == VELLIX_TASK_UNCHECKED) emit_literal(state, "[ ] ");
       break;
     case VELLIX_NODE_CODE_BLOCK:
       request_line_end(state);
@@ -236,7 +327,9 @@ void enter_node(man_state *state, vellix_node *node) {
       write_macro(state, vellix_node_get_on_enter(node));
       break;
     case VELLIX_NODE_PARAGRAPH:
-      if (!(node->parent && node->parent->type == VELLIX_NODE_ITEM && !node->prev))
+      if (!(node->parent && !node->prev &&
+            (node->parent->type == VELLIX_NODE_ITEM ||
+             node->parent->type == VELLIX_NODE_FOOTNOTE_DEFINITION)))
         write_macro(state, ".PP");
       break;
     case VELLIX_NODE_HEADING:
@@ -267,6 +360,7 @@ void exit_node(man_state *state, vellix_node *node) {
       close_list(state, node);
       break;
     case VELLIX_NODE_ITEM:
+    case VELLIX_NODE_FOOTNOTE_DEFINITION:
       write_item_end(state);
       break;
     case VELLIX_NODE_CUSTOM_BLOCK:
@@ -292,10 +386,12 @@ int handle_node(man_state *state, vellix_node *node, vellix_event_type event) {
   // block of the enclosing item, and pushes its own counter afterwards.
   if (event == VELLIX_EVENT_ENTER && is_block_type(node->type)) count_item_block(state);
   write_fixed_markup(state, fixed_markup, node, event);
-  if (event == VELLIX_EVENT_ENTER)
+  if (event == VELLIX_EVENT_ENTER) {
+    if (int r = enter_extension(state, node); r >= 0) return r;
     enter_node(state, node);
-  else
+  } else {
     exit_node(state, node);
+  }
   return 1;
 }
 

@@ -94,6 +94,41 @@ void link_attrs(xml_state *st, const vellix_node *n) {
   if (n->as.link.title) quoted_attr(st, " title=\"", n->as.link.title);
 }
 
+// Items without a checkbox keep the attributes they always had.
+void item_attrs(xml_state *st, const vellix_node *n) {
+  if (n->as.list.task == VELLIX_TASK_CHECKED)
+    put(&st->out, " task=\"checked\"");
+  else if (n->as.list.task == VELLIX_TASK_UNCHECKED)
+    put(&st->out, " task=\"unchecked\"");
+}
+
+constexpr const char *alignment_names[] = {"none", "left", "center", "right"};
+
+void table_attrs(xml_state *st, const vellix_node *n) {
+  const vellix_table_data &t = n->as.table;
+  put(&st->out, " columns=\"");
+  put_int(&st->out, t.columns);
+  put(&st->out, "\" alignments=\"");
+  for (int32_t i = 0; i < t.columns; i++) {
+    if (i > 0) put(&st->out, " ");
+    uint8_t a = t.alignments ? t.alignments[i] : 0;
+    put_cstr(&st->out, reinterpret_cast<const unsigned char *>(alignment_names[a & 3]));
+  }
+  put(&st->out, "\"");
+}
+
+void table_row_attrs(xml_state *st, const vellix_node *n) {
+  if (n->as.table_row_header) put(&st->out, " header=\"true\"");
+}
+
+void footnote_attrs(xml_state *st, const vellix_node *n) {
+  put(&st->out, " label=\"");
+  escape_xml(&st->out, n->literal, n->literal ? n->literal_len : 0);
+  put(&st->out, "\" number=\"");
+  put_int(&st->out, n->as.footnote.number);
+  put(&st->out, "\"");
+}
+
 using attr_writer = void (*)(xml_state *, const vellix_node *);
 
 // No default: the build names a node type this writer does not handle.
@@ -113,8 +148,18 @@ constexpr attr_writer attrs_for(vellix_node_type type) {
     case VELLIX_NODE_LINK:
     case VELLIX_NODE_IMAGE:
       return link_attrs;
-    case VELLIX_NODE_NONE:
     case VELLIX_NODE_ITEM:
+      return item_attrs;
+    case VELLIX_NODE_TABLE:
+      return table_attrs;
+    case VELLIX_NODE_TABLE_ROW:
+      return table_row_attrs;
+    case VELLIX_NODE_FOOTNOTE_DEFINITION:
+    case VELLIX_NODE_FOOTNOTE_REFERENCE:
+      return footnote_attrs;
+    case VELLIX_NODE_NONE:
+    case VELLIX_NODE_TABLE_CELL:
+    case VELLIX_NODE_FRONT_MATTER:
     case VELLIX_NODE_BLOCK_QUOTE:
     case VELLIX_NODE_HTML_BLOCK:
     case VELLIX_NODE_PARAGRAPH:

@@ -19,6 +19,9 @@ static void free_node_strings(vellix_node *node) {
     if (node->as.custom.on_enter) mem->free(node->as.custom.on_enter);
     if (node->as.custom.on_exit) mem->free(node->as.custom.on_exit);
   }
+  if (strings & owns_alignments) {
+    if (node->as.table.alignments) mem->free(node->as.table.alignments);
+  }
   if (strings & owns_url_title) {
     if (node->as.link.url) mem->free(node->as.link.url);
     if (node->as.link.title) mem->free(node->as.link.title);

@@ -23,6 +23,7 @@ struct vellix_list_data {
   uint8_t list_delim;   // vellix_delim_type
   uint8_t bullet_char;  // '-', '+', '*' for bullet lists, 0 otherwise
   uint8_t list_tight;
+  uint8_t task;  // vellix_task_state, items only
 };
 
 struct vellix_code_data {
@@ -48,6 +49,18 @@ struct vellix_custom_data {
   unsigned char *on_exit;   // owned, or NULL
 };
 
+struct vellix_table_data {
+  uint8_t *alignments;  // owned, one vellix_table_align per column, or NULL
+  int32_t columns;
+};
+
+struct vellix_footnote_data {
+  int32_t number;  // order of first reference from 1; 0 when unnumbered
+  // References: which reference to the footnote this one is, from 1.
+  // Definitions: how many references it has.
+  int32_t ref_index;
+};
+
 // Only the group of the node's type is meaningful; a paragraph turned into a
 // setext heading in place reuses the storage.
 union vellix_node_attrs {
@@ -57,6 +70,9 @@ union vellix_node_attrs {
   vellix_link_data link;
   vellix_custom_data custom;
   int32_t html_block_kind;  // 1 to 7: the start condition that opened it
+  vellix_table_data table;
+  int32_t table_row_header;  // 1 for a table's header row
+  vellix_footnote_data footnote;
 };
 
 // The containment rules of every tree edit: both given and distinct, the

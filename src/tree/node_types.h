@@ -24,9 +24,10 @@ enum class node_class : uint8_t { none, block, inline_ };
 
 // The strings a type owns besides its literal, which every node may own.
 enum owned_strings : uint8_t {
-  owns_info = 1,       // as.code.fence_info
-  owns_url_title = 2,  // as.link.url and as.link.title
-  owns_custom = 4,     // as.custom.on_enter and as.custom.on_exit
+  owns_info = 1,        // as.code.fence_info
+  owns_url_title = 2,   // as.link.url and as.link.title
+  owns_custom = 4,      // as.custom.on_enter and as.custom.on_exit
+  owns_alignments = 8,  // as.table.alignments
 };
 
 struct node_type_info {
@@ -73,6 +74,14 @@ constexpr node_type_info describe(vellix_node_type type) {
     case VELLIX_NODE_STRONG:         return {"strong",         I, inlines, inlines, false, false, 0};
     case VELLIX_NODE_LINK:           return {"link",           I, inlines, inlines, false, false, owns_url_title};
     case VELLIX_NODE_IMAGE:          return {"image",          I, inlines, inlines, false, false, owns_url_title};
+    // A footnote's label is kept in its literal, which is not public (there
+    // are label getters): a definition holds blocks, not text.
+    case VELLIX_NODE_TABLE:          return {"table",          B, flow,    row,     false, false, owns_alignments};
+    case VELLIX_NODE_TABLE_ROW:      return {"table_row",      B, row,     cell,    false, false, 0};
+    case VELLIX_NODE_TABLE_CELL:     return {"table_cell",     B, cell,    inlines, false, false, 0};
+    case VELLIX_NODE_FOOTNOTE_DEFINITION: return {"footnote_definition", B, flow, flow, false, false, 0};
+    case VELLIX_NODE_FRONT_MATTER:   return {"front_matter",   B, flow,    nothing, true,  true,  0};
+    case VELLIX_NODE_FOOTNOTE_REFERENCE: return {"footnote_reference", I, inlines, nothing, true, false, 0};
       // clang-format on
   }
   return unknown_type_info;

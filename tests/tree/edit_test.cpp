@@ -12,8 +12,13 @@ class EditTest : public CountingTest {};
 const std::set<int> blocks = {VELLIX_NODE_BLOCK_QUOTE,  VELLIX_NODE_LIST,
                               VELLIX_NODE_CODE_BLOCK,   VELLIX_NODE_HTML_BLOCK,
                               VELLIX_NODE_CUSTOM_BLOCK, VELLIX_NODE_PARAGRAPH,
-                              VELLIX_NODE_HEADING,      VELLIX_NODE_THEMATIC_BREAK};
-const std::set<int> inlines = {11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
+                              VELLIX_NODE_HEADING,      VELLIX_NODE_THEMATIC_BREAK,
+                              VELLIX_NODE_TABLE,        VELLIX_NODE_FOOTNOTE_DEFINITION,
+                              VELLIX_NODE_FRONT_MATTER};
+const std::set<int> inlines = {
+    11, 12, 13, 14, 15, 16, 17, 18, 19, 20, VELLIX_NODE_FOOTNOTE_REFERENCE};
+// Past the last type, so that unknown values are covered too.
+constexpr int last_type_tested = 30;
 
 // Allowed child types by parent type, written out independently of the code.
 std::set<int> allowed_under(int parent) {
@@ -21,17 +26,23 @@ std::set<int> allowed_under(int parent) {
     case VELLIX_NODE_DOCUMENT:
     case VELLIX_NODE_BLOCK_QUOTE:
     case VELLIX_NODE_ITEM:
+    case VELLIX_NODE_FOOTNOTE_DEFINITION:
       return blocks;
     case VELLIX_NODE_LIST:
       return {VELLIX_NODE_ITEM};
+    case VELLIX_NODE_TABLE:
+      return {VELLIX_NODE_TABLE_ROW};
+    case VELLIX_NODE_TABLE_ROW:
+      return {VELLIX_NODE_TABLE_CELL};
     case VELLIX_NODE_CUSTOM_BLOCK: {
       std::set<int> all;
-      for (int t = 0; t <= 22; t++)
+      for (int t = 0; t <= last_type_tested; t++)
         if (t != VELLIX_NODE_DOCUMENT) all.insert(t);
       return all;
     }
     case VELLIX_NODE_PARAGRAPH:
     case VELLIX_NODE_HEADING:
+    case VELLIX_NODE_TABLE_CELL:
     case VELLIX_NODE_CUSTOM_INLINE:
     case VELLIX_NODE_EMPH:
     case VELLIX_NODE_STRONG:
@@ -43,11 +54,11 @@ std::set<int> allowed_under(int parent) {
   }
 }
 
-// Every pair of types 0 to 22 through all four edits that take a parent.
+// Every pair of types through all four edits that take a parent.
 TEST_F(EditTest, ContainmentMatrix) {
-  for (int p = 0; p <= 22; p++) {
+  for (int p = 0; p <= last_type_tested; p++) {
     std::set<int> ok = allowed_under(p);
-    for (int c = 0; c <= 22; c++) {
+    for (int c = 0; c <= last_type_tested; c++) {
       bool expect = ok.count(c) != 0;
       vellix_node *parent = make(static_cast<vellix_node_type>(p));
       vellix_node *holder = make(VELLIX_NODE_CUSTOM_BLOCK);  // gives parent a parent

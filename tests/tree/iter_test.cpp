@@ -50,7 +50,7 @@ TEST_F(IterTest, EventSequences) {
       {"leaf root", [] { return make(VELLIX_NODE_TEXT, "t"); }, "+'t'"},
       {"empty custom inline", [] { return make(VELLIX_NODE_CUSTOM_INLINE); },
        "+custom_inline -custom_inline"},
-      {"unknown type", [] { return make(static_cast<vellix_node_type>(21)); },
+      {"unknown type", [] { return make(static_cast<vellix_node_type>(100)); },
        "+<unknown> -<unknown>"},
       {"every block leaf",
        [] {

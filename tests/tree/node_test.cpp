@@ -14,17 +14,25 @@ class NodeTest : public CountingTest {};
 TEST_F(NodeTest, TypeStrings) {
   EXPECT_STREQ(vellix_node_get_type_string(nullptr), "NONE");
   EXPECT_EQ(vellix_node_get_type(nullptr), VELLIX_NODE_NONE);
-  const char *names[] = {"none",           "document",      "block_quote",  "list",      "item",
-                         "code_block",     "html_block",    "custom_block", "paragraph", "heading",
-                         "thematic_break", "text",          "softbreak",    "linebreak", "code",
-                         "html_inline",    "custom_inline", "emph",         "strong",    "link",
-                         "image",          "<unknown>",     "<unknown>"};
-  for (int t = 0; t <= 22; t++) {
+  const char *names[] = {
+      "none",           "document",      "block_quote",  "list",       "item",
+      "code_block",     "html_block",    "custom_block", "paragraph",  "heading",
+      "thematic_break", "text",          "softbreak",    "linebreak",  "code",
+      "html_inline",    "custom_inline", "emph",         "strong",     "link",
+      "image",          "table",         "table_row",    "table_cell", "footnote_definition",
+      "front_matter"};
+  for (int t = 0; t <= VELLIX_NODE_FRONT_MATTER; t++) {
     vellix_node *n = make(static_cast<vellix_node_type>(t));
     EXPECT_EQ(vellix_node_get_type(n), t);
     EXPECT_STREQ(vellix_node_get_type_string(n), names[t]) << t;
     vellix_node_free(n);
   }
+  vellix_node *ref = make(VELLIX_NODE_FOOTNOTE_REFERENCE);
+  EXPECT_STREQ(vellix_node_get_type_string(ref), "footnote_reference");
+  vellix_node_free(ref);
+  vellix_node *unknown = make(static_cast<vellix_node_type>(100));
+  EXPECT_STREQ(vellix_node_get_type_string(unknown), "<unknown>");
+  vellix_node_free(unknown);
 }
 
 // A type value is kept whole: one whose low 16 bits name a known type is

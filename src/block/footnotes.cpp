@@ -1,0 +1,143 @@
+// footnotes.cpp: footnote definitions — their start, the label map, numbering and their place at
+// the end.
+#include "block/footnotes.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "block/extensions.h"
+#include "block/line_ops.h"
+#include "foundation/chars.h"
+#include "tree/iter.h"
+#include "tree/splice.h"
+
+namespace vellix {
+
+namespace {
+
+int compare_entries(const void *a, const void *b) {
+  auto *x = static_cast<const vellix_footnote_entry *>(a);
+  auto *y = static_cast<const vellix_footnote_entry *>(b);
+  int c = std::strcmp(reinterpret_cast<const char *>(x->label),
+                      reinterpret_cast<const char *>(y->label));
+  if (c != 0) return c;
+  // Equal labels keep document order, so the first definition wins.
+  return x->definition->start_line < y->definition->start_line   ? -1
+         : x->definition->start_line > y->definition->start_line ? 1
+                                                                 : 0;
+}
+
+int compare_key(const void *key, const void *entry) {
+  return std::strcmp(
+      static_cast<const char *>(key),
+      reinterpret_cast<const char *>(static_cast<const vellix_footnote_entry *>(entry)->label));
+}
+
+}  // namespace
+
+int32_t footnote_label_length(const unsigned char *s, int32_t len) {
+  int32_t n = 0;
+  while (n < len && n <= MAX_FOOTNOTE_LABEL) {
+    unsigned char c = s[n];
+    if (c == ']') return n;
+    if (c == '[' || ascii_is_space(c)) return 0;
+    if (c == '\\' && n + 1 < len && !ascii_is_space(s[n + 1])) n++;
+    n++;
+  }
+  return 0;
+}
+
+vellix_node *try_open_footnote_definition(vellix_parser *p, vellix_slice line,
+                                          vellix_node *container) {
+  int32_t at = p->first_nonblank;
+  const unsigned char *s = line.data + at;
+  if (s[0] != '[' || s[1] != '^') return nullptr;
+  int32_t n = footnote_label_length(s + 2, line.len - at - 2);
+  if (n == 0 || s[2 + n + 1] != ':') return nullptr;
+  vellix_node *def = add_block(p, container, VELLIX_NODE_FOOTNOTE_DEFINITION, at + 1);
+  def->literal = copy_bytes(p->mem, s + 2, n);
+  def->literal_len = n;
+  advance(p, line, at + n + 4 - p->pos, false);
+  while (is_space_or_tab(line.data[p->pos])) advance(p, line, 1, false);
+  return def;
+}
+
+vellix_node *footnote_map_find(vellix_footnote_map *map, vellix_slice label) {
+  if (!map || map->count == 0 || label.len < 1 || label.len > MAX_FOOTNOTE_LABEL) return nullptr;
+  unsigned char *key = normalize_label(map->mem, label);
+  if (!key) return nullptr;
+  auto *found = static_cast<vellix_footnote_entry *>(bsearch(
+      key, map->entries, static_cast<size_t>(map->count), sizeof *map->entries, compare_key));
+  map->mem->free(key);
+  return found ? found->definition : nullptr;
+}
+
+void footnote_map_free(vellix_footnote_map *map) {
+  if (!map) return;
+  for (int32_t i = 0; i < map->count; i++) map->mem->free(map->entries[i].label);
+  if (map->entries) map->mem->free(map->entries);
+  map->mem->free(map);
+}
+
+void collect_footnote_definitions(vellix_parser *p) {
+  int32_t count = 0;
+  vellix_iter it = iter_over(p->document);
+  vellix_event_type ev;
+  while ((ev = iter_step(&it)) != VELLIX_EVENT_DONE)
+    if (ev == VELLIX_EVENT_ENTER && it.node->type == VELLIX_NODE_FOOTNOTE_DEFINITION) count++;
+  if (count == 0) return;
+
+  auto *map = static_cast<vellix_footnote_map *>(p->mem->calloc(1, sizeof(vellix_footnote_map)));
+  map->mem = p->mem;
+  map->entries =
+      static_cast<vellix_footnote_entry *>(p->mem->calloc(count, sizeof(vellix_footnote_entry)));
+  it = iter_over(p->document);
+  while ((ev = iter_step(&it)) != VELLIX_EVENT_DONE) {
+    vellix_node *n = it.node;
+    if (ev != VELLIX_EVENT_ENTER || n->type != VELLIX_NODE_FOOTNOTE_DEFINITION) continue;
+    unsigned char *key = normalize_label(p->mem, {n->literal, n->literal_len});
+    if (!key) continue;
+    map->entries[map->count++] = {key, n};
+  }
+  qsort(map->entries, static_cast<size_t>(map->count), sizeof *map->entries, compare_entries);
+  int32_t kept = 0;
+  for (int32_t i = 0; i < map->count; i++) {
+    if (kept > 0 && std::strcmp(reinterpret_cast<const char *>(map->entries[kept - 1].label),
+                                reinterpret_cast<const char *>(map->entries[i].label)) == 0) {
+      p->mem->free(map->entries[i].label);
+      continue;
+    }
+    map->entries[kept++] = map->entries[i];
+  }
+  map->count = kept;
+  p->references->footnotes = map;
+}
+
+void place_footnote_definitions(vellix_parser *p) {
+  vellix_footnote_map *map = p->references->footnotes;
+  if (!map) return;
+  // Every definition leaves its place; the referenced ones come back at the
+  // end of the document in the order of their numbers, the others go.
+  int32_t numbered = map->numbered;
+  auto *order = static_cast<vellix_node **>(
+      p->mem->calloc(numbered > 0 ? numbered : 1, sizeof(vellix_node *)));
+  // The iterator has already stepped past a node whose exit it returned, so
+  // the node may leave the tree (or be freed) right there.
+  vellix_iter it = iter_over(p->document);
+  vellix_event_type ev;
+  while ((ev = iter_step(&it)) != VELLIX_EVENT_DONE) {
+    vellix_node *n = it.node;
+    if (ev != VELLIX_EVENT_EXIT || n->type != VELLIX_NODE_FOOTNOTE_DEFINITION) continue;
+    int32_t number = n->as.footnote.number;
+    vellix_node_unlink(n);
+    if (number > 0 && number <= numbered && !order[number - 1])
+      order[number - 1] = n;
+    else
+      vellix_node_free(n);
+  }
+  for (int32_t i = 0; i < numbered; i++)
+    if (order[i]) append_child_unchecked(p->document, order[i]);
+  p->mem->free(order);
+}
+
+}  // namespace vellix
