@@ -1,6 +1,6 @@
 // footnotes.cpp: footnote definitions — their start, the label map, numbering and their place at
 // the end.
-#include "block/footnotes.h"
+#include "inline/footnotes.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -27,25 +27,7 @@ int compare_entries(const void *a, const void *b) {
                                                                  : 0;
 }
 
-int compare_key(const void *key, const void *entry) {
-  return std::strcmp(
-      static_cast<const char *>(key),
-      reinterpret_cast<const char *>(static_cast<const vellix_footnote_entry *>(entry)->label));
-}
-
 }  // namespace
-
-int32_t footnote_label_length(const unsigned char *s, int32_t len) {
-  int32_t n = 0;
-  while (n < len && n <= MAX_FOOTNOTE_LABEL) {
-    unsigned char c = s[n];
-    if (c == ']') return n;
-    if (c == '[' || ascii_is_space(c)) return 0;
-    if (c == '\\' && n + 1 < len && !ascii_is_space(s[n + 1])) n++;
-    n++;
-  }
-  return 0;
-}
 
 vellix_node *try_open_footnote_definition(vellix_parser *p, vellix_slice line,
                                           vellix_node *container) {
@@ -60,23 +42,6 @@ vellix_node *try_open_footnote_definition(vellix_parser *p, vellix_slice line,
   advance(p, line, at + n + 4 - p->pos, false);
   while (is_space_or_tab(line.data[p->pos])) advance(p, line, 1, false);
   return def;
-}
-
-vellix_node *footnote_map_find(vellix_footnote_map *map, vellix_slice label) {
-  if (!map || map->count == 0 || label.len < 1 || label.len > MAX_FOOTNOTE_LABEL) return nullptr;
-  unsigned char *key = normalize_label(map->mem, label);
-  if (!key) return nullptr;
-  auto *found = static_cast<vellix_footnote_entry *>(bsearch(
-      key, map->entries, static_cast<size_t>(map->count), sizeof *map->entries, compare_key));
-  map->mem->free(key);
-  return found ? found->definition : nullptr;
-}
-
-void footnote_map_free(vellix_footnote_map *map) {
-  if (!map) return;
-  for (int32_t i = 0; i < map->count; i++) map->mem->free(map->entries[i].label);
-  if (map->entries) map->mem->free(map->entries);
-  map->mem->free(map);
 }
 
 void collect_footnote_definitions(vellix_parser *p) {

@@ -2,7 +2,7 @@
 #include "block/parser.h"
 
 #include "block/extensions.h"
-#include "block/footnotes.h"
+#include "inline/footnotes.h"
 #include "inline/inlines.h"
 #include "tree/iter.h"
 
