@@ -483,14 +483,9 @@ void write_code_span(vellix_render_state *state, vellix_node *node) {
 const char *autolink_target(vellix_node *link) {
   const char *url = vellix_node_get_url(link);
   if (!url || !*url || !match_scheme(reinterpret_cast<const unsigned char *>(url))) return nullptr;
-  vellix_node *text = link->first_child;
-  if (*vellix_node_get_title(link) || !text || text->type != VELLIX_NODE_TEXT) return nullptr;
-  // Merges only the text siblings that follow: given a text node, the merge
-  // walks no subtree.
-  vellix_consolidate_text_nodes(text);
-  if (text->next) return nullptr;
+  if (*vellix_node_get_title(link)) return nullptr;
   const char *target = strncmp(url, "mailto:", 7) == 0 ? url + 7 : url;
-  return strcmp(vellix_node_get_literal(text), target) == 0 ? target : nullptr;
+  return children_spell(link, target) ? target : nullptr;
 }
 
 // HTML that can open a block would end the paragraph if wrapping moved it

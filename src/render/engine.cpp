@@ -216,6 +216,20 @@ void write_fixed_markup(vellix_render_state *state, const markup_table &table,
   write_markup(state, event == VELLIX_EVENT_ENTER ? m.enter : m.exit);
 }
 
+bool children_spell(const vellix_node *node, const char *text) {
+  const vellix_node *child = node->first_child;
+  if (!child) return false;
+  size_t done = 0, len = strlen(text);
+  for (; child; child = child->next) {
+    if (child->type != VELLIX_NODE_TEXT) return false;
+    const char *piece = vellix_node_get_literal(const_cast<vellix_node *>(child));
+    size_t n = strlen(piece);
+    if (n > len - done || memcmp(piece, text + done, n) != 0) return false;
+    done += n;
+  }
+  return done == len;
+}
+
 void emit_ascii(vellix_render_state *state, const char *text) {
   int32_t len = static_cast<int32_t>(strlen(text));
   vellix_strbuf_append(state->buffer, reinterpret_cast<const unsigned char *>(text), len);

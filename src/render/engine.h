@@ -112,6 +112,11 @@ int64_t item_number(numbering_state *state, vellix_node *item);
 // The innermost open list, or NULL.
 const vellix_node *innermost_list(const numbering_state *state);
 
+// True when the node's children are text nodes only whose literals, read in
+// order, are exactly text: the run a merge of adjacent text would make,
+// compared without merging, since a writer only reads the tree.
+bool children_spell(const vellix_node *node, const char *text);
+
 // Fixed markup, the common case of emit.
 inline void emit_literal(vellix_render_state *state, const char *text) {
   emit(state, text, false, VELLIX_ESC_NONE);

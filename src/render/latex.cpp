@@ -1,11 +1,13 @@
 // latex.cpp: writes a tree as the body of a LaTeX document through the wrapping engine.
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
 #include "render/engine.h"
 #include "scan/scanners.h"
+#include "tree/node_types.h"
 
 using namespace vellix;
 
@@ -230,55 +232,127 @@ const char *list_environment(vellix_node *list) {
   return vellix_node_get_list_type(list) == VELLIX_LIST_ORDERED ? "enumerate" : "itemize";
 }
 
-// LaTeX numbers nested enumerations with its own counter per level, so a
-// start number must go to the counter of this list's depth.
+// Whether the default label of the enumeration level can show every number
+// of the list: levels 2 and 4 letter their items, which stops LaTeX below 1
+// or past 26, and level 3 numbers them in roman, which shows nothing for 0.
+bool labels_show(int32_t level, int64_t start, vellix_node *list) {
+  if (level == 1) return true;
+  if (start < 1) return false;
+  if (level == 3) return true;
+  int64_t last = start - 1;
+  for (vellix_node *item = list->first_child; item && last <= 26; item = item->next) last++;
+  return last <= 26;
+}
+
+// LaTeX numbers nested enumerations with its own counter per level, and
+// steps the counter before printing an item, so a list starting at n sets
+// the counter of its depth to n - 1 (0 for the default start, 1, which is
+// left unwritten). The standard classes have counters for four levels only,
+// and a deeper enumeration stops LaTeX whatever the counter.
 void write_counter_setting(vellix_render_state *state, vellix_node *list) {
-  static constexpr const char *suffixes[] = {"", "i", "ii", "iii", "iv", "v"};
-  int32_t start = vellix_node_get_list_start(list);
-  if (start < 2) return;
+  static constexpr const char *suffixes[] = {"", "i", "ii", "iii", "iv"};
+  int64_t start = vellix_node_get_list_start(list);
+  if (vellix_node_get_list_type(list) != VELLIX_LIST_ORDERED || start == 1) return;
   int32_t level = 0;
-  // Past level 5 the exact level no longer matters, so the walk stops there.
-  if (vellix_node_get_list_type(list) == VELLIX_LIST_ORDERED) {
-    for (vellix_node *n = list; n && level <= 5; n = n->parent)
-      if (n->type == VELLIX_NODE_LIST && vellix_node_get_list_type(n) == VELLIX_LIST_ORDERED)
-        level++;
-  }
-  if (level >= 1 && level <= 5) {
-    char number[20];
-    snprintf(number, sizeof number, "%d", static_cast<int>(start));
+  // Past the last counter the exact level no longer matters, so the walk stops there.
+  for (vellix_node *n = list; n && level <= 4; n = n->parent)
+    if (n->type == VELLIX_NODE_LIST && vellix_node_get_list_type(n) == VELLIX_LIST_ORDERED) level++;
+  if (level <= 4) {
+    char number[24];
+    snprintf(number, sizeof number, "%lld", static_cast<long long>(start - 1));
     emit_literal(state, "\\setcounter{enum");
     emit_literal(state, suffixes[level]);
     emit_literal(state, "}{");
-    emit(state, number, false, VELLIX_ESC_TEXT);
+    emit_literal(state, number);
     emit_literal(state, "}");
+    if (!labels_show(level, start, list)) {
+      request_line_end(state);
+      emit_literal(state, "\\renewcommand{\\labelenum");
+      emit_literal(state, suffixes[level]);
+      emit_literal(state, "}{\\arabic{enum");
+      emit_literal(state, suffixes[level]);
+      emit_literal(state, "}.}");
+    }
   }
   request_line_end(state);
+}
+
+// ---- link targets ----------------------------------------------------------
+
+// The name of the target a heading writes, or NULL when it writes none.
+// Headings have no names yet; every other place asks this one.
+const char *heading_target(vellix_node *) { return nullptr; }
+
+struct footnote_lookup;
+
+// Every render of this writer runs on this context, so the handler's
+// engine state can be taken as one.
+struct latex_state : vellix_render_state {
+  using vellix_render_state::vellix_render_state;
+  ~latex_state() { mem->free(targets); }
+  footnote_lookup *footnotes = nullptr;
+  // The target names the document writes, sorted, collected on the first
+  // link that needs them: a \hyperlink to a name no target has is a
+  // dangling reference in the PDF, so such a link is written as its text.
+  vellix_node *root = nullptr;  // of the document: only its targets are written
+  bool targets_collected = false;
+  const char **targets = nullptr;  // the names, owned by their nodes
+  int32_t target_count = 0;
+};
+
+int compare_names(const void *a, const void *b) {
+  return strcmp(*static_cast<const char *const *>(a), *static_cast<const char *const *>(b));
+}
+
+void collect_targets(latex_state *state) {
+  state->targets_collected = true;
+  if (!state->root) return;
+  int32_t capacity = 0;
+  vellix_iter *it = vellix_iter_new(state->root);
+  vellix_event_type ev;
+  while ((ev = vellix_iter_next(it)) != VELLIX_EVENT_DONE) {
+    vellix_node *n = vellix_iter_get_node(it);
+    if (ev != VELLIX_EVENT_ENTER || n->type != VELLIX_NODE_HEADING) continue;
+    const char *name = heading_target(n);
+    if (!name) continue;
+    if (state->target_count == capacity) {
+      capacity = capacity ? capacity * 2 : 16;
+      state->targets = static_cast<const char **>(state->mem->realloc(
+          state->targets, capacity * static_cast<int32_t>(sizeof(const char *))));
+    }
+    state->targets[state->target_count++] = name;
+  }
+  vellix_iter_free(it);
+  if (state->target_count)
+    qsort(state->targets, state->target_count, sizeof(const char *), compare_names);
+}
+
+bool has_target(latex_state *state, const char *name) {
+  if (!state->targets_collected) collect_targets(state);
+  return state->target_count &&
+         bsearch(&name, state->targets, state->target_count, sizeof(const char *), compare_names);
 }
 
 void write_heading_start(vellix_render_state *state, vellix_node *node) {
   static constexpr const char *commands[] = {
       "", "\\section", "\\subsection", "\\subsubsection", "\\paragraph", "\\subparagraph"};
+  if (const char *name = heading_target(node)) {
+    emit_literal(state, "\\hypertarget{");
+    emit_url(state, name);
+    emit_literal(state, "}{}");
+    request_line_end(state);
+  }
   int32_t level = vellix_node_get_heading_level(node);
   if (level >= 1 && level <= 5) emit_literal(state, commands[level]);
   emit_literal(state, "{");
 }
 
-// True when the link's whole text is a single text node equal to target, so
-// that the text may be left out in favour of the URL itself. Only a lone text
-// child qualifies: any further child would be lost.
-bool text_is(vellix_node *link, const char *target) {
-  vellix_node *text = link->first_child;
-  if (text->type != VELLIX_NODE_TEXT) return false;
-  // Merges only the text siblings that follow: given a text node, the merge
-  // walks no subtree.
-  vellix_consolidate_text_nodes(text);
-  return !text->next && strcmp(vellix_node_get_literal(text), target) == 0;
-}
-
-int enter_link(vellix_render_state *state, vellix_node *node) {
+int enter_link(latex_state *state, vellix_node *node) {
   const char *url = vellix_node_get_url(node);
 
-  if (url[0] == '#') {
+  if (url[0] == '#' && !has_target(state, url + 1)) {
+    emit_literal(state, "{");
+  } else if (url[0] == '#') {
     emit_literal(state, "\\protect\\hyperlink{");
     emit_url(state, url + 1);
     emit_literal(state, "}{");
@@ -290,12 +364,12 @@ int enter_link(vellix_render_state *state, vellix_node *node) {
     emit_literal(state, "}{");
   } else if (!node->first_child) {
     emit_literal(state, "{");
-  } else if (strncmp(url, "mailto:", 7) != 0 && text_is(node, url)) {
+  } else if (strncmp(url, "mailto:", 7) != 0 && children_spell(node, url)) {
     emit_literal(state, "\\url{");
     emit_url(state, url);
     emit_literal(state, "}");
     return 0;
-  } else if (strncmp(url, "mailto:", 7) == 0 && text_is(node, url + 7)) {
+  } else if (strncmp(url, "mailto:", 7) == 0 && children_spell(node, url + 7)) {
     emit_literal(state, "\\href{");
     emit_url(state, url);
     emit_literal(state, "}\\nolinkurl{");
@@ -428,13 +502,6 @@ struct footnote_lookup {
   int32_t count;
 };
 
-// Every render of this writer runs on this context, so the handler's
-// engine state can be taken as one.
-struct latex_state : vellix_render_state {
-  using vellix_render_state::vellix_render_state;
-  footnote_lookup *footnotes = nullptr;
-};
-
 footnote_lookup *&footnotes_of(vellix_render_state *state) {
   return static_cast<latex_state *>(state)->footnotes;
 }
@@ -462,7 +529,7 @@ void free_footnote_lookup(vellix_render_state *state) {
   footnotes_of(state) = nullptr;
 }
 
-int handle_node(vellix_render_state *state, vellix_node *node, vellix_event_type event);
+int handle_node(latex_state *state, vellix_node *node, vellix_event_type event);
 
 // The first reference carries the footnote's text, written by a render of
 // its own; later ones, and references inside that text (whose own render has
@@ -482,6 +549,7 @@ void write_footnote_reference(vellix_render_state *state, vellix_node *ref) {
   vellix_strbuf text = strbuf_with(state->mem);
   for (vellix_node *b = def->first_child; b; b = b->next) {
     latex_state own(b, state->options, 0, write_char);
+    own.root = static_cast<latex_state *>(state)->root;  // links still reach the document's targets
     char *part = run_renderer(&own, b, handle_node);
     if (text.size > 0) vellix_strbuf_append_cstr(&text, "\n\n");
     vellix_strbuf_append_cstr(&text, part);
@@ -523,7 +591,7 @@ int enter_extension(vellix_render_state *state, vellix_node *node) {
   }
 }
 
-int enter_node(vellix_render_state *state, vellix_node *node) {
+int enter_node(latex_state *state, vellix_node *node) {
   if (int r = enter_extension(state, node); r >= 0) return r;
   switch (node->type) {
     case VELLIX_NODE_LIST:
@@ -601,7 +669,24 @@ void exit_node(vellix_render_state *state, vellix_node *node) {
   }
 }
 
-int handle_node(vellix_render_state *state, vellix_node *node, vellix_event_type event) {
+bool is_tight_list(const vellix_node *n) {
+  return n && n->type == VELLIX_NODE_LIST &&
+         vellix_node_get_list_tight(const_cast<vellix_node *>(n));
+}
+
+// Inside a tight list, items are not parted by blank lines: the list itself,
+// its items and their direct blocks weaken blank-line requests to line ends.
+// A list opens as a block of its parent and decides for itself within.
+// Only blocks decide: inline nodes request no blank lines, and the text
+// under a block is written while the block's own setting holds.
+bool in_tight_list(const vellix_node *b, vellix_event_type event) {
+  if (b->type == VELLIX_NODE_LIST && event == VELLIX_EVENT_EXIT) return is_tight_list(b);
+  if (b->type == VELLIX_NODE_ITEM) return is_tight_list(b->parent);
+  return b->parent && b->parent->type == VELLIX_NODE_ITEM && is_tight_list(b->parent->parent);
+}
+
+int handle_node(latex_state *state, vellix_node *node, vellix_event_type event) {
+  if (is_block_type(node->type)) state->tight_item = in_tight_list(node, event);
   write_fixed_markup(state, fixed_markup, node, event);
   if (event == VELLIX_EVENT_ENTER) return enter_node(state, node);
   exit_node(state, node);
@@ -613,5 +698,6 @@ int handle_node(vellix_render_state *state, vellix_node *node, vellix_event_type
 extern "C" char *vellix_render_latex(vellix_node *root, int options, int width) {
   if (!root) return nullptr;
   latex_state state(root, options, width, write_char);
+  state.root = root;
   return run_renderer(&state, root, handle_node);
 }

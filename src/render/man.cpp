@@ -86,13 +86,13 @@ struct item_counter {
 struct man_state : numbering_state {
   using numbering_state::numbering_state;
   item_counter *item_block_counters = nullptr;  // innermost item first
+  bool closed_up = false;                       // ".PD 0" is in force
 };
 
 item_counter *top_counter(man_state *state) { return state->item_block_counters; }
 
 void push_counter(man_state *state) {
-  vellix_mem *mem = vellix_get_default_mem_allocator();
-  auto *counter = static_cast<item_counter *>(mem->calloc(1, sizeof(item_counter)));
+  auto *counter = static_cast<item_counter *>(state->mem->calloc(1, sizeof(item_counter)));
   counter->next = top_counter(state);
   state->item_block_counters = counter;
 }
@@ -103,7 +103,7 @@ int32_t pop_counter(man_state *state) {
   if (!counter) return 0;
   int32_t count = counter->count;
   state->item_block_counters = counter->next;
-  vellix_get_default_mem_allocator()->free(counter);
+  state->mem->free(counter);
   return count;
 }
 
@@ -175,8 +175,48 @@ void emit_text(vellix_render_state *state, const char *text, vellix_escape_mode 
   emit(state, text, allow_wrap(state), mode);
 }
 
+// ---- paragraph spacing -----------------------------------------------------
+
+// Items of a tight list are set under ".PD 0", without the blank line that
+// paragraph macros leave before them.
+void set_closed_up(man_state *state, bool on) {
+  if (state->closed_up == on) return;
+  write_macro(state, on ? ".PD 0" : ".PD");
+  state->closed_up = on;
+}
+
+bool is_tight_list(vellix_node *n) {
+  return n && n->type == VELLIX_NODE_LIST && vellix_node_get_list_tight(n);
+}
+
+// An item of a tight list follows what comes before it without a blank line
+// when that is an item of its own list, or the text of a tight item that
+// holds the list.
+bool item_closes_up(vellix_node *item) {
+  vellix_node *list = item->parent;
+  if (!is_tight_list(list)) return false;
+  return item->prev || (list->parent && list->parent->type == VELLIX_NODE_ITEM &&
+                        is_tight_list(list->parent->parent));
+}
+
+// The blocks that start with a paragraph macro of their own, and so take
+// the normal spacing again.
+bool starts_paragraph(vellix_node *node) {
+  switch (node->type) {
+    case VELLIX_NODE_PARAGRAPH:
+      return !(node->parent && node->parent->type == VELLIX_NODE_ITEM && !node->prev);
+    case VELLIX_NODE_HEADING:
+    case VELLIX_NODE_THEMATIC_BREAK:
+    case VELLIX_NODE_CODE_BLOCK:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void write_item_start(man_state *state, vellix_node *item) {
   push_counter(state);
+  set_closed_up(state, item_closes_up(item));
   request_line_end(state);
   emit_literal(state, ".IP ");
   vellix_node *list = item->parent;
@@ -200,11 +240,12 @@ void write_item_end(man_state *state) {
   request_line_end(state);
 }
 
-void write_line_break(vellix_render_state *state) {
+void write_line_break(man_state *state) {
   write_markup(state, fixed_markup[VELLIX_NODE_LINEBREAK].enter);
+  state->closed_up = false;  // its ".PD" restores the normal spacing
 }
 
-void write_soft_break(vellix_render_state *state) {
+void write_soft_break(man_state *state) {
   int32_t options = state->options;
   if (options & VELLIX_OPT_SOFT_TO_HARD)
     write_line_break(state);
@@ -358,6 +399,7 @@ void exit_node(man_state *state, vellix_node *node) {
   switch (node->type) {
     case VELLIX_NODE_LIST:
       close_list(state, node);
+      set_closed_up(state, false);
       break;
     case VELLIX_NODE_ITEM:
     case VELLIX_NODE_FOOTNOTE_DEFINITION:
@@ -385,7 +427,9 @@ int handle_node(man_state *state, vellix_node *node, vellix_event_type event) {
   // Counted before the node's own handling: an item being entered is a
   // block of the enclosing item, and pushes its own counter afterwards.
   if (event == VELLIX_EVENT_ENTER && is_block_type(node->type)) count_item_block(state);
+  if (event == VELLIX_EVENT_ENTER && starts_paragraph(node)) set_closed_up(state, false);
   write_fixed_markup(state, fixed_markup, node, event);
+  if (node->type == VELLIX_NODE_LINEBREAK) state->closed_up = false;  // as write_line_break
   if (event == VELLIX_EVENT_ENTER) {
     if (int r = enter_extension(state, node); r >= 0) return r;
     enter_node(state, node);

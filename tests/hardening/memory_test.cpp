@@ -34,13 +34,11 @@ vellix_node *parse_with(vellix_mem *mem, const std::string &text, int options) {
   return doc;
 }
 
-void render_all(vellix_node *doc, int options, vellix_mem *mem, bool with_man) {
+void render_all(vellix_node *doc, int options, vellix_mem *mem) {
   char *outputs[] = {vellix_render_html(doc, options), vellix_render_xml(doc, options),
                      vellix_render_commonmark(doc, options, 40),
-                     vellix_render_latex(doc, options, 40),
-                     with_man ? vellix_render_man(doc, options, 40) : nullptr};
-  for (char *out : outputs)
-    if (out) mem->free(out);
+                     vellix_render_latex(doc, options, 40), vellix_render_man(doc, options, 40)};
+  for (char *out : outputs) mem->free(out);
 }
 
 TEST(Memory, EveryExampleFreesEveryBlock) {
@@ -48,7 +46,7 @@ TEST(Memory, EveryExampleFreesEveryBlock) {
   for (int options : {0, VELLIX_OPT_SOURCEPOS | VELLIX_OPT_SMART_PUNCT | VELLIX_OPT_CHECK_UTF8}) {
     for (const auto &ex : conformance_examples()) {
       vellix_node *doc = parse_with(counting_mem(), ex.markdown, options);
-      render_all(doc, options, counting_mem(), true);
+      render_all(doc, options, counting_mem());
       vellix_node_free(doc);
       ASSERT_EQ(stats().live, 0) << "example " << ex.number;
     }
@@ -134,7 +132,7 @@ TEST(Memory, CallersAllocatorIsTheOnlyOne) {
   foreign_allocations = 0;
   watching = true;
   vellix_node *doc = parse_with(&arena_mem, all, VELLIX_OPT_SOURCEPOS | VELLIX_OPT_SMART_PUNCT);
-  render_all(doc, 0, &arena_mem, false);  // the man renderer's item counters use the default
+  render_all(doc, 0, &arena_mem);
   vellix_node_free(doc);
   watching = false;
   EXPECT_EQ(foreign_allocations, 0);

@@ -48,32 +48,47 @@ TEST(Threads, DistinctDocumentsInParallel) {
   EXPECT_EQ(got, expected);
 }
 
-// Rendering HTML, XML and man only reads the tree, so threads may share it.
+// Rendering only reads the tree, so threads may share it: each thread
+// renders it in all five formats, starting at a different one, so that
+// every pair of writers runs at the same time.
 TEST(Threads, OneSharedTreeRenderedAtOnce) {
   std::string text;
   for (const auto &ex : conformance_examples()) text += ex.markdown + "\n";
-  vellix_node *doc = vellix_parse_document(text.data(), text.size(), VELLIX_OPT_SOURCEPOS);
-  char *html = vellix_render_html(doc, VELLIX_OPT_SOURCEPOS);
-  char *xml = vellix_render_xml(doc, VELLIX_OPT_SOURCEPOS);
-  char *man = vellix_render_man(doc, 0, 72);
-  const std::string want[3] = {html, xml, man};
-  std::free(html);
-  std::free(xml);
-  std::free(man);
+  const int options = VELLIX_OPT_SOURCEPOS | VELLIX_OPT_SMART_PUNCT;
+  vellix_node *doc = vellix_parse_document(text.data(), text.size(), options);
+  auto render = [&](int format) -> char * {
+    switch (format) {
+      case 0:
+        return vellix_render_html(doc, options);
+      case 1:
+        return vellix_render_xml(doc, options);
+      case 2:
+        return vellix_render_commonmark(doc, options, 72);
+      case 3:
+        return vellix_render_latex(doc, options, 72);
+      default:
+        return vellix_render_man(doc, options, 72);
+    }
+  };
+  constexpr int formats = 5;
+  std::string want[formats];
+  for (int k = 0; k < formats; k++) {
+    char *out = render(k);
+    want[k] = out;
+    std::free(out);
+  }
 
   std::vector<int> mismatches(8, 0);
   std::vector<std::thread> pool;
   for (int t = 0; t < 8; t++)
     pool.emplace_back([&, t] {
-      for (int round = 0; round < 3; round++) {
-        char *outs[3] = {vellix_render_html(doc, VELLIX_OPT_SOURCEPOS),
-                         vellix_render_xml(doc, VELLIX_OPT_SOURCEPOS),
-                         vellix_render_man(doc, 0, 72)};
-        for (int k = 0; k < 3; k++) {
-          if (want[k] != outs[k]) mismatches[t]++;
-          std::free(outs[k]);
+      for (int round = 0; round < 2; round++)
+        for (int i = 0; i < formats; i++) {
+          int k = (t + i) % formats;
+          char *out = render(k);
+          if (want[k] != out) mismatches[t]++;
+          std::free(out);
         }
-      }
     });
   for (auto &th : pool) th.join();
   EXPECT_EQ(mismatches, std::vector<int>(8, 0));

@@ -147,4 +147,32 @@ TEST(LatexPdflatex, HostileLiteralsStayText) {
   }
 }
 
+// A README as people write them: badges (remote images inside links),
+// internal links to sections, and ordered lists starting at 0, 3 and 10,
+// nested. The PDF must number each list from its start, and no reference
+// may dangle.
+TEST(LatexPdflatex, ReadmeNumbersListsAndLeavesNoDanglingReference) {
+  SKIP_WITHOUT_PDFLATEX();
+  std::string readme = read_file(VELLIX_TEST_DATA "/readme_sample.md");
+  ASSERT_GT(readme.size(), 2000u);
+  tex_dir dir;
+  write_file(dir.file("doc.tex"), document(latex_of(readme, 0) + latex_of(readme, 72)));
+  ASSERT_EQ(pdflatex(dir), 0) << errors_in(read_file(dir.file("doc.log")));
+  std::string log = read_file(dir.file("doc.log"));
+  for (const char *dangling : {"undefined", "does not exist", "Unknown graphics"})
+    EXPECT_EQ(log.find(dangling), std::string::npos) << dangling;
+
+  if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) return;
+  std::string cmd = "pdftotext '" + dir.file("doc.pdf") + "' '" + dir.file("doc.txt") + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::string shown = read_file(dir.file("doc.txt"));
+  // Level 1 numbers in arabic, level 2 in letters, level 3 in roman; a
+  // level that letters its items shows a list from 0 in arabic.
+  for (const char *number :
+       {"\n0. Check the prerequisites", "\n(c) a C compiler", "\n(e) the headers", "\nx. Debian",
+        "\nxii. macOS", "\n1. Fetch", "\n3. Put", "\n10. Ctrl-N", "\n12. Ctrl-D", "\n0. quill init",
+        "\n1. quill new", "\n2. Read"})
+    EXPECT_NE(shown.find(number), std::string::npos) << number << "\n" << shown;
+}
+
 }  // namespace

@@ -34,9 +34,16 @@ TEST(LatexTest, Documents) {
       {"a--b", "a--b\n", VELLIX_OPT_SMART_PUNCT},
       {"a---b \"q\" 'r' x...", "a---b ``q'' `r' x\\ldots{}\n", VELLIX_OPT_SMART_PUNCT},
       {"> q\n>\n> r", "\\begin{quote}\nq\n\nr\n\n\\end{quote}\n"},
-      {"- a\n- b", "\\begin{itemize}\n\\item a\n\n\\item b\n\n\\end{itemize}\n"},
-      {"1. a", "\\begin{enumerate}\n\\item a\n\n\\end{enumerate}\n"},
-      {"3. a", "\\begin{enumerate}\n\\setcounter{enumi}{3}\n\\item a\n\n\\end{enumerate}\n"},
+      // A tight list has no blank lines between its items; a loose one keeps them.
+      {"- a\n- b", "\\begin{itemize}\n\\item a\n\\item b\n\\end{itemize}\n"},
+      {"- a\n\n- b", "\\begin{itemize}\n\\item a\n\n\\item b\n\n\\end{itemize}\n"},
+      {"- a\n  1. b\n\n     c\n- d\n\ne",
+       "\\begin{itemize}\n\\item a\n\\begin{enumerate}\n\\item b\n\nc\n\n\\end{enumerate}\n"
+       "\\item d\n\\end{itemize}\n\ne\n"},
+      {"1. a", "\\begin{enumerate}\n\\item a\n\\end{enumerate}\n"},
+      // LaTeX steps the counter before it prints an item.
+      {"3. a", "\\begin{enumerate}\n\\setcounter{enumi}{2}\n\\item a\n\\end{enumerate}\n"},
+      {"0. a", "\\begin{enumerate}\n\\setcounter{enumi}{-1}\n\\item a\n\\end{enumerate}\n"},
       {"```\nx {y} \\\n```", "\\begin{verbatim}\nx {y} \\\n\\end{verbatim}\n"},
       // A literal that would close verbatim gets a zero-width no-break space.
       {"```\n\\end{verbatim}\\end {verbatim*}\\end{itemize}\\end\n```",
@@ -58,7 +65,8 @@ TEST(LatexTest, Documents) {
 
 TEST(LatexTest, LinkClasses) {
   const std::vector<latex_case> cases = {
-      {"[x](#sec)", "\\protect\\hyperlink{sec}{x}\n"},
+      // No heading writes a target yet, so an internal link is its text.
+      {"[x](#sec)", "{x}\n"},
       {"[x](page.html)", "{x}\n"},
       {"[x]()", "{x}\n"},
       {"<http://a.b/c_d>", "\\url{http://a.b/c_d}\n"},
@@ -90,21 +98,21 @@ TEST(LatexTest, CounterFollowsOrderedDepth) {
     vellix_node_append_child(vellix_node_first_child(outer), inner);
     return render(vellix_render_latex, doc({outer}));
   };
-  EXPECT_NE(nested(ordered(1, true, {item({para({text("a")})})})).find("\\setcounter{enumii}{4}\n"),
+  EXPECT_NE(nested(ordered(1, true, {item({para({text("a")})})})).find("\\setcounter{enumii}{3}\n"),
             std::string::npos);
-  EXPECT_NE(nested(bullets(true, {item({para({text("a")})})})).find("\\setcounter{enumi}{4}\n"),
+  EXPECT_NE(nested(bullets(true, {item({para({text("a")})})})).find("\\setcounter{enumi}{3}\n"),
             std::string::npos);
   std::string one =
       render(vellix_render_latex, doc({ordered(1, true, {item({para({text("a")})})})}));
   EXPECT_EQ(one.find("setcounter"), std::string::npos);
 
-  // Six ordered levels: the sixth has no counter of its own and sets none.
-  vellix_node *list = ordered(2, true, {item({para({text("x")})})});
-  for (int i = 0; i < 5; i++) list = ordered(2, true, {item({list})});
+  // Five ordered levels: LaTeX has counters for four.
+  vellix_node *list = ordered(0, true, {item({para({text("x")})})});
+  for (int i = 0; i < 4; i++) list = ordered(0, true, {item({list})});
   std::string deep = render(vellix_render_latex, doc({list}));
-  for (const char *s : {"enumi}", "enumii}", "enumiii}", "enumiv}", "enumv}"})
-    EXPECT_NE(deep.find(std::string("\\setcounter{") + s + "{2}"), std::string::npos) << s;
-  EXPECT_EQ(deep.find("enumvi"), std::string::npos);
+  for (const char *s : {"enumi}", "enumii}", "enumiii}", "enumiv}"})
+    EXPECT_NE(deep.find(std::string("\\setcounter{") + s + "{-1}"), std::string::npos) << s;
+  EXPECT_EQ(deep.find("enumv"), std::string::npos);
 }
 
 // Every character with a replacement, in text, in a URL and in a code span.

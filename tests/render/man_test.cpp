@@ -29,10 +29,15 @@ TEST(ManTest, Documents) {
       {"# Name", ".SH\nName\n"},
       {"## Options\n###### Deep", ".SS\nOptions\n.SS\nDeep\n"},
       {"first\n\nsecond", ".PP\nfirst\n.PP\nsecond\n"},
-      {"- a\n- b", ".IP \\[bu] 2\na\n.IP \\[bu] 2\nb\n"},
-      {"3. a\n4. b", ".IP \"3.\" 4\na\n.IP \"4.\" 4\nb\n"},
+      // A tight list's items follow each other without a blank line; a
+      // loose one keeps it.
+      {"- a\n- b", ".IP \\[bu] 2\na\n.PD 0\n.IP \\[bu] 2\nb\n.PD\n"},
+      {"- a\n\n- b", ".IP \\[bu] 2\na\n.IP \\[bu] 2\nb\n"},
+      {"- a\\\n  b\n- c", ".IP \\[bu] 2\na\n.PD 0\n.P\n.PD\nb\n.PD 0\n.IP \\[bu] 2\nc\n.PD\n"},
+      {"3. a\n4. b", ".IP \"3.\" 4\na\n.PD 0\n.IP \"4.\" 4\nb\n.PD\n"},
       {"9. a\n   1. x\n   2. y\n10. b",
-       ".IP \"9.\" 4\na\n.RS\n.IP \"1.\" 4\nx\n.IP \"2.\" 4\ny\n.RE\n.IP \"10.\" 4\nb\n"},
+       ".IP \"9.\" 4\na\n.RS\n.PD 0\n.IP \"1.\" 4\nx\n.IP \"2.\" 4\ny\n.PD\n.RE\n.PD 0\n"
+       ".IP \"10.\" 4\nb\n.PD\n"},
       {"- a\n\n  b", ".IP \\[bu] 2\na\n.RS\n.PP\nb\n.RE\n"},
       {"- a\n\n  b\n\n  c\n- d", ".IP \\[bu] 2\na\n.RS\n.PP\nb\n.PP\nc\n.RE\n.IP \\[bu] 2\nd\n"},
       {"- a\n  - b\n\n    c", ".IP \\[bu] 2\na\n.RS\n.IP \\[bu] 2\nb\n.RS\n.PP\nc\n.RE\n.RE\n"},
