@@ -37,7 +37,13 @@ void set_end_position(vellix_parser *parser, vellix_node *block) {
 void hand_over_text(vellix_parser *parser, vellix_node *block) {
   vellix_strbuf *text = &parser->leaf_text;
   block->literal_len = text->size;
-  block->literal = copy_bytes(parser->mem, text->ptr, text->size);
+  // Paragraph and heading text only lives until the inline phase.
+  if (type_info(block->type).literal) {
+    block->literal = pool_string(&parser->pool, block, text->ptr, text->size);
+  } else {
+    block->literal = scratch_copy(&parser->scratch, text->ptr, text->size);
+    block->flags |= VELLIX_NODE_FLAG_SCRATCH_LITERAL;
+  }
   vellix_strbuf_clear(text);
 }
 

@@ -275,7 +275,7 @@ void take_blank_line(vellix_parser *p, const unsigned char *bytes, int32_t len) 
 
 vellix_node *add_block(vellix_parser *p, vellix_node *parent, int type, int32_t start_column) {
   while (!can_hold(parent, type)) parent = close_block(p, parent);
-  vellix_node *b = alloc_node(p->mem, type);
+  vellix_node *b = pool_node(&p->pool, type);
   b->flags = VELLIX_NODE_FLAG_OPEN;
   b->start_line = b->end_line = p->line_no;
   b->start_column = start_column;

@@ -14,8 +14,8 @@ namespace {
 // input is long when the input is longer.
 constexpr uint32_t MIN_EXPANSION_LIMIT = 100000;
 
-vellix_node *make_document(vellix_mem *mem) {
-  vellix_node *doc = alloc_node(mem, VELLIX_NODE_DOCUMENT);
+vellix_node *make_document(node_pool *pool) {
+  vellix_node *doc = pool_node(pool, VELLIX_NODE_DOCUMENT);
   doc->flags = VELLIX_NODE_FLAG_OPEN;
   doc->start_line = 1;
   doc->start_column = 1;
@@ -37,9 +37,10 @@ void parse_inlines(vellix_parser *parser) {
         (node->type != VELLIX_NODE_PARAGRAPH && node->type != VELLIX_NODE_HEADING &&
          node->type != VELLIX_NODE_TABLE_CELL))
       continue;
-    bool merge =
-        parse_block_inlines_merging_text(parser->mem, node, parser->references, parser->options);
-    if (node->literal) parser->mem->free(node->literal);
+    bool merge = parse_block_inlines_merging_text(parser->mem, node, parser->references,
+                                                  parser->options, &parser->pool);
+    if (!(node->flags & VELLIX_NODE_FLAG_SCRATCH_LITERAL)) free_node_string(node, node->literal);
+    node->flags &= static_cast<uint16_t>(~VELLIX_NODE_FLAG_SCRATCH_LITERAL);
     node->literal = nullptr;
     node->literal_len = 0;
     if (merge) consolidate_text_runs(node);
@@ -58,8 +59,10 @@ vellix_parser *vellix_parser_new_with_mem(int options, vellix_mem *mem) {
   if (mem == nullptr) mem = vellix_get_default_mem_allocator();
   auto *parser = static_cast<vellix_parser *>(mem->calloc(1, sizeof(vellix_parser)));
   parser->mem = mem;
+  parser->pool = pool_with(mem);
+  parser->scratch = scratch_with(mem);
   parser->references = reference_map_new(mem);
-  parser->document = make_document(mem);
+  parser->document = make_document(&parser->pool);
   parser->current_block = parser->document;
   vellix_strbuf_init(&parser->line_buf, mem, 256);
   parser->partial_line = strbuf_with(mem);
@@ -94,6 +97,10 @@ vellix_node *vellix_parser_finish(vellix_parser *parser) {
   if (parser->options & VELLIX_OPT_FOOTNOTES) collect_footnote_definitions(parser);
   parse_inlines(parser);
   place_footnote_definitions(parser);
+  scratch_release(&parser->scratch);
+  // No node is made after this, so the tree's blocks can go back as soon as
+  // the caller frees their nodes, parser or no parser.
+  pool_release(&parser->pool);
   vellix_strbuf_release(&parser->leaf_text);
   vellix_strbuf_release(&parser->line_buf);
   return parser->document;
@@ -113,6 +120,9 @@ void vellix_parser_free(vellix_parser *parser) {
   vellix_strbuf_release(&parser->front_lines);
   footnote_map_free(parser->references->footnotes);
   reference_map_free(parser->references);
+  pool_release(&parser->pool);
+  // After the document: an unfinished tree's paragraphs still point here.
+  scratch_release(&parser->scratch);
   mem->free(parser);
 }
 

@@ -7,9 +7,12 @@
 #include "foundation/strbuf.h"
 #include "link/references.h"
 #include "tree/node.h"
+#include "tree/pool.h"
 
 struct vellix_parser {
   vellix_mem *mem;
+  vellix::node_pool pool;        // every node of the parse, and its final strings
+  vellix::text_scratch scratch;  // paragraph and heading text until the inline phase
   vellix::vellix_reference_map *references;
   vellix_node *document;
   vellix_node *current_block;  // deepest open block

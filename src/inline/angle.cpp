@@ -98,7 +98,7 @@ vellix_node *read_angle_bracket(vellix_inline_state *st) {
   if (m == 0) return new_text_node(st, a, a, in + a, 1);
   vellix_node *node = new_inline_node(st, VELLIX_NODE_HTML_INLINE);
   set_span(st, node, a, st->pos + m - 1);
-  node->literal = copy_bytes(st->mem, in + a, m + 1);
+  node->literal = node_string(st, node, in + a, m + 1);
   node->literal_len = m + 1;
   st->pos += m;
   account_for_line_endings(st, node, m, 1);

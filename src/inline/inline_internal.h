@@ -46,6 +46,9 @@ inline bool autolink_literals(const vellix_inline_state *st) {
 
 // Node makers (nodes.cpp). Positions cover input bytes s..e on the current line.
 vellix_node *new_inline_node(vellix_inline_state *st, int type);
+// A NUL-terminated copy of len bytes for node to own, carved next to it when it can be.
+unsigned char *node_string(vellix_inline_state *st, const vellix_node *node,
+                           const unsigned char *bytes, int32_t len);
 void set_span(vellix_inline_state *st, vellix_node *node, int32_t s, int32_t e);
 vellix_node *new_text_node(vellix_inline_state *st, int32_t s, int32_t e,
                            const unsigned char *bytes, int32_t len);

@@ -112,14 +112,19 @@ void extend_run(vellix_inline_state *st, open_run *run, const unsigned char *byt
                 int32_t end_column) {
   vellix_node *node = run->node;
   int64_t need = static_cast<int64_t>(node->literal_len) + len + 1;
-  if (need > run->room) {
+  if (need > run->room && st->pool && need <= VELLIX_STRBUF_MAX &&
+      pool_extend(st->pool, node->literal, run->room, static_cast<int32_t>(need))) {
+    // Carved last from the pool: it grows where it lies, to its exact size.
+    run->room = static_cast<int32_t>(need);
+  } else if (need > run->room) {
     int64_t room = 2 * static_cast<int64_t>(run->room);
     if (room < need || room > static_cast<int64_t>(VELLIX_STRBUF_MAX) + 1) room = need;
     node->literal =
-        static_cast<unsigned char *>(st->mem->realloc(node->literal, static_cast<int32_t>(room)));
+        resize_node_string(node, node->literal, node->literal_len + 1, static_cast<int32_t>(room));
     run->room = static_cast<int32_t>(room);
   }
-  if (len > 0) std::memcpy(node->literal + node->literal_len, bytes, static_cast<size_t>(len));
+  // The bytes may lie just past the literal, in a node taken back to the pool.
+  if (len > 0) std::memmove(node->literal + node->literal_len, bytes, static_cast<size_t>(len));
   node->literal_len += len;
   node->literal[node->literal_len] = 0;
   node->end_column = end_column;
@@ -221,9 +226,10 @@ vellix_node *dispatch_byte(vellix_inline_state *st) {
 // when delimiters were left for the final emphasis pass, which may free a
 // node between two texts.
 bool parse_inlines_of(vellix_mem *mem, vellix_node *block, vellix_reference_map *refs, int options,
-                      bool merge_text) {
+                      bool merge_text, node_pool *pool) {
   vellix_inline_state st;
   st.mem = mem;
+  st.pool = pool;
   st.input = {block->literal, block->literal ? block->literal_len : 0};
   st.html_skip = 0;
   st.line = block->start_line;
@@ -261,8 +267,11 @@ bool parse_inlines_of(vellix_mem *mem, vellix_node *block, vellix_reference_map 
       run.node = nullptr;
       adjacent_text = true;
     } else if (run.node && is_plain_text(&st, node)) {
+      // A node just carved goes back to the pool first, so the run can grow
+      // over it; its bytes stay readable until the run's copy is done.
+      bool taken_back = st.pool && pool_take_back(st.pool, node);
       extend_run(&st, &run, node->literal, node->literal_len, node->end_column);
-      vellix_node_free(node);
+      if (!taken_back) vellix_node_free(node);
     } else {
       vellix_node *last = block->last_child;
       if (last && last->type == VELLIX_NODE_TEXT && node->type == VELLIX_NODE_TEXT)
@@ -286,12 +295,12 @@ bool parse_inlines_of(vellix_mem *mem, vellix_node *block, vellix_reference_map 
 
 void parse_block_inlines(vellix_mem *mem, vellix_node *block, vellix_reference_map *refs,
                          int options) {
-  parse_inlines_of(mem, block, refs, options, false);
+  parse_inlines_of(mem, block, refs, options, false, nullptr);
 }
 
 bool parse_block_inlines_merging_text(vellix_mem *mem, vellix_node *block,
-                                      vellix_reference_map *refs, int options) {
-  return parse_inlines_of(mem, block, refs, options, true);
+                                      vellix_reference_map *refs, int options, node_pool *pool) {
+  return parse_inlines_of(mem, block, refs, options, true, pool);
 }
 
 }  // namespace vellix

@@ -6,6 +6,7 @@
 #include "link/references.h"
 #include "scan/autolink_literals.h"
 #include "tree/node.h"
+#include "tree/pool.h"
 
 namespace vellix {
 
@@ -16,6 +17,7 @@ inline constexpr int32_t MAX_CODE_SPAN_RUN = 1000;
 
 struct vellix_inline_state {
   vellix_mem *mem;
+  node_pool *pool;     // where nodes are carved from, or NULL to allocate each alone
   vellix_slice input;  // the block's literal, trailing whitespace excluded
   uint32_t html_skip;  // 1 CDATA, 2 declaration, 4 processing instruction
   int32_t line;
@@ -56,6 +58,7 @@ void parse_block_inlines(vellix_mem *mem, vellix_node *block, vellix_reference_m
 // Returns false when the children hold no two adjacent text nodes, so
 // that merging them can be skipped.
 bool parse_block_inlines_merging_text(vellix_mem *mem, vellix_node *block,
-                                      vellix_reference_map *refs, int options);
+                                      vellix_reference_map *refs, int options,
+                                      node_pool *pool = nullptr);
 
 }  // namespace vellix

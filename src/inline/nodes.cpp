@@ -4,7 +4,12 @@
 namespace vellix {
 
 vellix_node *new_inline_node(vellix_inline_state *st, int type) {
-  return alloc_node(st->mem, type);
+  return st->pool ? pool_node(st->pool, type) : alloc_node(st->mem, type);
+}
+
+unsigned char *node_string(vellix_inline_state *st, const vellix_node *node,
+                           const unsigned char *bytes, int32_t len) {
+  return st->pool ? pool_string(st->pool, node, bytes, len) : copy_bytes(st->mem, bytes, len);
 }
 
 void set_span(vellix_inline_state *st, vellix_node *node, int32_t s, int32_t e) {
@@ -16,10 +21,15 @@ void set_span(vellix_inline_state *st, vellix_node *node, int32_t s, int32_t e) 
 
 vellix_node *new_text_node(vellix_inline_state *st, int32_t s, int32_t e,
                            const unsigned char *bytes, int32_t len) {
-  vellix_node *node = new_inline_node(st, VELLIX_NODE_TEXT);
+  vellix_node *node;
+  if (st->pool) {
+    node = pool_node_with_literal(st->pool, VELLIX_NODE_TEXT, bytes, len);
+  } else {
+    node = alloc_node(st->mem, VELLIX_NODE_TEXT);
+    node->literal = copy_bytes(st->mem, bytes, len);
+    node->literal_len = len;
+  }
   set_span(st, node, s, e);
-  node->literal = copy_bytes(st->mem, bytes, len);
-  node->literal_len = len;
   return node;
 }
 

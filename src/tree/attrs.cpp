@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "tree/node.h"
+#include "tree/pool.h"
 
 namespace vellix {
 
@@ -13,12 +14,12 @@ static const char *string_or_empty(const unsigned char *s) {
 
 // The copy is made before the old value is freed, so a field can be set to
 // the string its own getter returned. NULL and "" both store NULL.
-static void replace_string(vellix_mem *mem, unsigned char **field, const char *value,
+static void replace_string(const vellix_node *node, unsigned char **field, const char *value,
                            int32_t *len_out) {
   int32_t len = value ? static_cast<int32_t>(std::strlen(value)) : 0;
   unsigned char *copy = nullptr;
-  if (len > 0) copy = copy_bytes(mem, reinterpret_cast<const unsigned char *>(value), len);
-  if (*field) mem->free(*field);
+  if (len > 0) copy = copy_bytes(node->mem, reinterpret_cast<const unsigned char *>(value), len);
+  free_node_string(node, *field);
   *field = copy;
   if (len_out) *len_out = len;
 }
@@ -53,7 +54,7 @@ const char *vellix_node_get_literal(vellix_node *node) {
 
 int vellix_node_set_literal(vellix_node *node, const char *content) {
   if (node == nullptr || !has_literal(node)) return 0;
-  replace_string(node->mem, &node->literal, content, &node->literal_len);
+  replace_string(node, &node->literal, content, &node->literal_len);
   return 1;
 }
 
@@ -114,7 +115,7 @@ const char *vellix_node_get_fence_info(vellix_node *node) {
 
 int vellix_node_set_fence_info(vellix_node *node, const char *info) {
   if (!is_code_block(node)) return 0;
-  replace_string(node->mem, &node->as.code.fence_info, info, nullptr);
+  replace_string(node, &node->as.code.fence_info, info, nullptr);
   return 1;
 }
 
@@ -124,7 +125,7 @@ const char *vellix_node_get_url(vellix_node *node) {
 
 int vellix_node_set_url(vellix_node *node, const char *url) {
   if (!is_link_or_image(node)) return 0;
-  replace_string(node->mem, &node->as.link.url, url, nullptr);
+  replace_string(node, &node->as.link.url, url, nullptr);
   return 1;
 }
 
@@ -134,7 +135,7 @@ const char *vellix_node_get_title(vellix_node *node) {
 
 int vellix_node_set_title(vellix_node *node, const char *title) {
   if (!is_link_or_image(node)) return 0;
-  replace_string(node->mem, &node->as.link.title, title, nullptr);
+  replace_string(node, &node->as.link.title, title, nullptr);
   return 1;
 }
 
@@ -144,7 +145,7 @@ const char *vellix_node_get_on_enter(vellix_node *node) {
 
 int vellix_node_set_on_enter(vellix_node *node, const char *on_enter) {
   if (!is_custom(node)) return 0;
-  replace_string(node->mem, &node->as.custom.on_enter, on_enter, nullptr);
+  replace_string(node, &node->as.custom.on_enter, on_enter, nullptr);
   return 1;
 }
 
@@ -154,7 +155,7 @@ const char *vellix_node_get_on_exit(vellix_node *node) {
 
 int vellix_node_set_on_exit(vellix_node *node, const char *on_exit) {
   if (!is_custom(node)) return 0;
-  replace_string(node->mem, &node->as.custom.on_exit, on_exit, nullptr);
+  replace_string(node, &node->as.custom.on_exit, on_exit, nullptr);
   return 1;
 }
 

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "tree/iter.h"
+#include "tree/pool.h"
 
 namespace vellix {
 
@@ -18,8 +19,8 @@ void merge_text_run(vellix_iter *iter, vellix_node *text) {
   vellix_strbuf buf = strbuf_with(text->mem);
   if (total > VELLIX_STRBUF_MAX) vellix_strbuf_grow(&buf, VELLIX_STRBUF_MAX + 1);
   auto len = static_cast<int32_t>(total);
-  auto *out = static_cast<unsigned char *>(text->mem->realloc(text->literal, len + 1));
   int32_t at = text->literal ? text->literal_len : 0;
+  unsigned char *out = resize_node_string(text, text->literal, at, len + 1);
   vellix_node *sib = text->next;
   while (sib && sib->type == VELLIX_NODE_TEXT) {
     iter_step(iter);

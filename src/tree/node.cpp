@@ -3,28 +3,29 @@
 
 #include <cstring>
 
+#include "tree/pool.h"
+
 namespace vellix {
 
 // Frees what the node owns besides its children. The literal is freed for
 // every type: a node owns its literal whatever its type (paragraphs and
 // headings hold their raw text for a while), so skipping it would leak.
 static void free_node_strings(vellix_node *node) {
-  vellix_mem *mem = node->mem;
-  if (node->literal) mem->free(node->literal);
+  if (!(node->flags & VELLIX_NODE_FLAG_SCRATCH_LITERAL)) free_node_string(node, node->literal);
   uint8_t strings = type_info(node->type).strings;
   if (strings & owns_info) {
-    if (node->as.code.fence_info) mem->free(node->as.code.fence_info);
+    free_node_string(node, node->as.code.fence_info);
   }
   if (strings & owns_custom) {
-    if (node->as.custom.on_enter) mem->free(node->as.custom.on_enter);
-    if (node->as.custom.on_exit) mem->free(node->as.custom.on_exit);
+    free_node_string(node, node->as.custom.on_enter);
+    free_node_string(node, node->as.custom.on_exit);
   }
   if (strings & owns_alignments) {
-    if (node->as.table.alignments) mem->free(node->as.table.alignments);
+    free_node_string(node, node->as.table.alignments);
   }
   if (strings & owns_url_title) {
-    if (node->as.link.url) mem->free(node->as.link.url);
-    if (node->as.link.title) mem->free(node->as.link.title);
+    free_node_string(node, node->as.link.url);
+    free_node_string(node, node->as.link.title);
   }
 }
 
@@ -70,7 +71,7 @@ void vellix_node_free(vellix_node *node) {
       cur->next = cur->first_child;
     }
     vellix_node *next = cur->next;
-    cur->mem->free(cur);
+    release_node_record(cur);
     cur = next;
   }
 }

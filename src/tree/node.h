@@ -13,6 +13,7 @@ enum node_flag : uint16_t {
   VELLIX_NODE_FLAG_OPEN = 1,             // the block is still open during parsing
   VELLIX_NODE_FLAG_LAST_LINE_BLANK = 2,  // the block's last line was blank
   VELLIX_NODE_FLAG_VISITED = 4,          // already walked by the list tightness test
+  VELLIX_NODE_FLAG_SCRATCH_LITERAL = 8,  // the literal is the parser's, never freed with the node
 };
 
 struct vellix_list_data {
@@ -86,8 +87,13 @@ vellix_node *alloc_node(vellix_mem *mem, int32_t type);
 
 }  // namespace vellix
 
+namespace vellix {
+struct node_block;
+}
+
 struct vellix_node {
   vellix_mem *mem;
+  vellix::node_block *block;  // the block it was carved from, or NULL if allocated alone
   vellix_node *next;
   vellix_node *prev;
   vellix_node *parent;

@@ -1,0 +1,83 @@
+// pool.h: nodes and their strings carved out of larger blocks, and giving them back.
+#pragma once
+
+#include <cstdint>
+
+#include "vellix.h"
+
+namespace vellix {
+
+// A block of storage taken from one allocator in one call. The parser carves
+// nodes, and the strings of those nodes, out of it; it goes back to the
+// allocator when the last of its nodes is freed.
+//
+// Invariants a reader must keep:
+// - A string carved from a block belongs to a node of the same block, so the
+//   block outlives every string in it; a string is released by forgetting it.
+// - live counts the block's nodes not yet freed, plus LIVE_BIAS while a pool
+//   is still carving from it, so that it cannot reach zero under the pool.
+// - Nodes of one block can end up in different trees, freed on different
+//   threads, so live only ever changes atomically once the pool has let go.
+struct node_block {
+  vellix_mem *mem;
+  int32_t live;
+  int32_t size;  // bytes of storage after this header
+};
+
+// What one parser carves from: the block being filled and its free range.
+struct node_pool {
+  vellix_mem *mem;
+  node_block *block;  // NULL before the first node and after pool_release
+  unsigned char *next;
+  unsigned char *end;
+  int32_t handed;  // nodes carved from block so far
+  int32_t next_size;
+};
+
+inline node_pool pool_with(vellix_mem *mem) { return {mem, nullptr, nullptr, nullptr, 0, 0}; }
+
+// A zeroed node with the pool's allocator, its block and its type set.
+vellix_node *pool_node(node_pool *pool, int32_t type);
+// A node whose literal is a copy of len bytes plus a terminator, both carved
+// together when they fit.
+vellix_node *pool_node_with_literal(node_pool *pool, int32_t type, const unsigned char *bytes,
+                                    int32_t len);
+// A NUL-terminated copy of len bytes that owner may hold: carved from the
+// pool when owner lives in the block being filled, a separate allocation of
+// owner's allocator otherwise.
+unsigned char *pool_string(node_pool *pool, const vellix_node *owner, const unsigned char *bytes,
+                           int32_t len);
+// Grows the string that ends at the pool's free range, in place, from old_size
+// to new_size bytes (terminators included); false when it cannot.
+bool pool_extend(node_pool *pool, const unsigned char *string, int32_t old_size, int32_t new_size);
+// Undoes the carving of a detached node with no strings but its literal when
+// nothing was carved after it; its bytes stay as they are until the pool
+// carves again. False, changing nothing, otherwise.
+bool pool_take_back(node_pool *pool, vellix_node *node);
+// Lets go of the block being filled; the pool can carve again afterwards.
+void pool_release(node_pool *pool);
+
+// Bytes that live only as long as the parse: paragraph and heading text,
+// which the inline phase turns into nodes. Kept apart from the blocks so that
+// it leaves neither dead bytes in the tree nor holes the tree cannot reuse.
+struct scratch_chunk;
+struct text_scratch {
+  vellix_mem *mem;
+  scratch_chunk *top;  // newest chunk, or NULL
+};
+
+inline text_scratch scratch_with(vellix_mem *mem) { return {mem, nullptr}; }
+// A NUL-terminated copy of len bytes, valid until scratch_release.
+unsigned char *scratch_copy(text_scratch *scratch, const unsigned char *bytes, int32_t len);
+void scratch_release(text_scratch *scratch);
+
+// Frees a string the node owns, whether carved or allocated on its own.
+void free_node_string(const vellix_node *node, unsigned char *string);
+// Resizes a string the node owns to size bytes, keeping the first keep bytes;
+// the result is always a separate allocation of the node's allocator.
+unsigned char *resize_node_string(const vellix_node *node, unsigned char *string, int32_t keep,
+                                  int32_t size);
+// Gives the node's own record back: to its block, or to its allocator.
+void release_node_record(vellix_node *node);
+
+}  // namespace vellix
