@@ -82,7 +82,13 @@ vellix_node *read_code_span(vellix_inline_state *st) {
   vellix_node *node = new_inline_node(st, VELLIX_NODE_CODE);
   set_span(st, node, startpos, content_end - 1);
   node->literal_len = buf.size;
-  node->literal = vellix_strbuf_take(&buf);
+  if (st->pool) {
+    // At its exact size, next to the node, rather than in the buffer's slack.
+    node->literal = node_string(st, node, buf.ptr, buf.size);
+    vellix_strbuf_release(&buf);
+  } else {
+    node->literal = vellix_strbuf_take(&buf);
+  }
   st->pos = endpos;
   account_for_line_endings(st, node, endpos - startpos, n);
   return node;

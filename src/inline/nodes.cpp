@@ -35,6 +35,11 @@ vellix_node *new_text_node(vellix_inline_state *st, int32_t s, int32_t e,
 
 vellix_node *new_text_node_from_buffer(vellix_inline_state *st, int32_t s, int32_t e,
                                        vellix_strbuf *buf) {
+  if (st->pool) {
+    vellix_node *node = new_text_node(st, s, e, buf->ptr, buf->size);
+    vellix_strbuf_release(buf);
+    return node;
+  }
   vellix_node *node = new_inline_node(st, VELLIX_NODE_TEXT);
   set_span(st, node, s, e);
   node->literal_len = buf->size;
