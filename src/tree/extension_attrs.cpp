@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "tree/node.h"
+#include "tree/pool.h"
 
 namespace vellix {
 namespace {
@@ -94,7 +95,7 @@ int vellix_node_set_footnote_label(vellix_node *node, const char *label) {
   }
   unsigned char *copy = copy_bytes(node->mem, reinterpret_cast<const unsigned char *>(label),
                                    static_cast<int32_t>(len));
-  if (node->literal) node->mem->free(node->literal);
+  free_node_string(node, node->literal);
   node->literal = copy;
   node->literal_len = static_cast<int32_t>(len);
   return 1;
