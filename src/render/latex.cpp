@@ -304,25 +304,30 @@ int compare_names(const void *a, const void *b) {
   return strcmp(*static_cast<const char *const *>(a), *static_cast<const char *const *>(b));
 }
 
+// Headings hold inlines only, so the walk steps through blocks alone, down
+// only into blocks that hold blocks: a fraction of the nodes.
 void collect_targets(latex_state *state) {
   state->targets_collected = true;
-  if (!state->root) return;
   int32_t capacity = 0;
-  vellix_iter *it = vellix_iter_new(state->root);
-  vellix_event_type ev;
-  while ((ev = vellix_iter_next(it)) != VELLIX_EVENT_DONE) {
-    vellix_node *n = vellix_iter_get_node(it);
-    if (ev != VELLIX_EVENT_ENTER || n->type != VELLIX_NODE_HEADING) continue;
-    const char *name = heading_target(n);
-    if (!name) continue;
-    if (state->target_count == capacity) {
-      capacity = capacity ? capacity * 2 : 16;
-      state->targets = static_cast<const char **>(state->mem->realloc(
-          state->targets, capacity * static_cast<int32_t>(sizeof(const char *))));
+  vellix_node *root = state->root;
+  for (vellix_node *n = root; n;) {
+    if (n->type == VELLIX_NODE_HEADING) {
+      if (const char *name = heading_target(n)) {
+        if (state->target_count == capacity) {
+          capacity = capacity ? capacity * 2 : 16;
+          state->targets = static_cast<const char **>(state->mem->realloc(
+              state->targets, capacity * static_cast<int32_t>(sizeof(const char *))));
+        }
+        state->targets[state->target_count++] = name;
+      }
     }
-    state->targets[state->target_count++] = name;
+    if (n->first_child && is_block_type(n->first_child->type)) {
+      n = n->first_child;
+      continue;
+    }
+    while (n != root && !n->next) n = n->parent;
+    n = n == root ? nullptr : n->next;
   }
-  vellix_iter_free(it);
   if (state->target_count)
     qsort(state->targets, state->target_count, sizeof(const char *), compare_names);
 }
