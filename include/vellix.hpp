@@ -32,6 +32,15 @@ inline constexpr int soft_to_space = VELLIX_OPT_SOFT_TO_SPACE;
 inline constexpr int check_utf8 = VELLIX_OPT_CHECK_UTF8;
 inline constexpr int smart_punct = VELLIX_OPT_SMART_PUNCT;
 inline constexpr int allow_unsafe = VELLIX_OPT_ALLOW_UNSAFE;
+inline constexpr int tables = VELLIX_OPT_TABLES;
+inline constexpr int strikethrough = VELLIX_OPT_STRIKETHROUGH;
+inline constexpr int tasklists = VELLIX_OPT_TASKLISTS;
+inline constexpr int autolinks = VELLIX_OPT_AUTOLINKS;
+inline constexpr int footnotes = VELLIX_OPT_FOOTNOTES;
+inline constexpr int heading_ids = VELLIX_OPT_HEADING_IDS;
+inline constexpr int front_matter = VELLIX_OPT_FRONT_MATTER;
+inline constexpr int tagfilter = VELLIX_OPT_TAGFILTER;
+inline constexpr int gfm = VELLIX_OPT_GFM;
 }  // namespace opt
 
 enum class node_type : int {
@@ -55,7 +64,13 @@ enum class node_type : int {
   emph = VELLIX_NODE_EMPH,
   strong = VELLIX_NODE_STRONG,
   link = VELLIX_NODE_LINK,
-  image = VELLIX_NODE_IMAGE
+  image = VELLIX_NODE_IMAGE,
+  table = VELLIX_NODE_TABLE,
+  table_row = VELLIX_NODE_TABLE_ROW,
+  table_cell = VELLIX_NODE_TABLE_CELL,
+  footnote_definition = VELLIX_NODE_FOOTNOTE_DEFINITION,
+  front_matter = VELLIX_NODE_FRONT_MATTER,
+  footnote_reference = VELLIX_NODE_FOOTNOTE_REFERENCE
 };
 
 enum class list_type : int {
@@ -68,6 +83,19 @@ enum class delim_type : int {
   none = VELLIX_DELIM_NONE,
   period = VELLIX_DELIM_PERIOD,
   paren = VELLIX_DELIM_PAREN
+};
+
+enum class table_align : int {
+  none = VELLIX_TABLE_ALIGN_NONE,
+  left = VELLIX_TABLE_ALIGN_LEFT,
+  center = VELLIX_TABLE_ALIGN_CENTER,
+  right = VELLIX_TABLE_ALIGN_RIGHT
+};
+
+enum class task_state : int {
+  none = VELLIX_TASK_NONE,
+  unchecked = VELLIX_TASK_UNCHECKED,
+  checked = VELLIX_TASK_CHECKED
 };
 
 enum class event_type : int {
@@ -217,6 +245,37 @@ class node_ref {
   }
   std::string_view on_exit() const noexcept { return detail::view(vellix_node_get_on_exit(node_)); }
   bool set_on_exit(const char *s) const noexcept { return vellix_node_set_on_exit(node_, s) == 1; }
+
+  int table_columns() const noexcept { return vellix_node_get_table_columns(node_); }
+  bool set_table_columns(int columns) const noexcept {
+    return vellix_node_set_table_columns(node_, columns) == 1;
+  }
+  ::vellix::table_align table_alignment(int column) const noexcept {
+    return static_cast<::vellix::table_align>(vellix_node_get_table_alignment(node_, column));
+  }
+  bool set_table_alignment(int column, ::vellix::table_align a) const noexcept {
+    return vellix_node_set_table_alignment(node_, column, static_cast<vellix_table_align>(a)) == 1;
+  }
+  bool table_row_header() const noexcept { return vellix_node_get_table_row_header(node_) != 0; }
+  bool set_table_row_header(bool header) const noexcept {
+    return vellix_node_set_table_row_header(node_, header ? 1 : 0) == 1;
+  }
+  ::vellix::task_state task_state() const noexcept {
+    return static_cast<::vellix::task_state>(vellix_node_get_task_state(node_));
+  }
+  bool set_task_state(::vellix::task_state s) const noexcept {
+    return vellix_node_set_task_state(node_, static_cast<vellix_task_state>(s)) == 1;
+  }
+  std::string_view footnote_label() const noexcept {
+    return detail::view(vellix_node_get_footnote_label(node_));
+  }
+  bool set_footnote_label(const char *s) const noexcept {
+    return vellix_node_set_footnote_label(node_, s) == 1;
+  }
+  int footnote_number() const noexcept { return vellix_node_get_footnote_number(node_); }
+  bool set_footnote_number(int number) const noexcept {
+    return vellix_node_set_footnote_number(node_, number) == 1;
+  }
 
   int start_line() const noexcept { return vellix_node_get_start_line(node_); }
   int start_column() const noexcept { return vellix_node_get_start_column(node_); }

@@ -10,6 +10,7 @@
 
 #include "roundtrip.h"
 #include "vellix.h"
+#include "vellix.hpp"
 
 using vellix_test::take_string;
 
@@ -344,6 +345,20 @@ TEST(ExtensionBlocks, BuiltTreesRender) {
   EXPECT_EQ(take_string(vellix_render_html(doc, 0)),
             "<table>\n<thead>\n<tr>\n<th>a|b</th>\n</tr>\n</thead>\n</table>\n");
   vellix_node_free(doc);
+}
+
+TEST(ExtensionBlocks, CppWrappers) {
+  vellix::node doc = vellix::parse("a|b\n-:|-\n\n- [x] t\n\nr[^n]\n\n[^n]: x\n", vellix::opt::gfm);
+  vellix::node_ref table = doc.first_child();
+  EXPECT_EQ(table.type(), vellix::node_type::table);
+  EXPECT_EQ(table.table_columns(), 2);
+  EXPECT_EQ(table.table_alignment(0), vellix::table_align::right);
+  EXPECT_TRUE(table.set_table_alignment(1, vellix::table_align::center));
+  EXPECT_TRUE(table.first_child().table_row_header());
+  vellix::node_ref item = table.next().first_child();
+  EXPECT_EQ(item.task_state(), vellix::task_state::checked);
+  EXPECT_EQ(doc.last_child().footnote_label(), "n");
+  EXPECT_EQ(doc.last_child().footnote_number(), 1);
 }
 
 // A header of n columns over n one-cell rows would pad n * n cells; the

@@ -46,6 +46,20 @@ FLAGS = [
     ("--check-utf8", 512, "html", b"a\xffb\n", b"a\xef\xbf\xbdb"),
     ("--allow-unsafe", 131072, "html", b"<div>x</div>\n\n[a](javascript:go)\n",
      b'<div>x</div>\n<p><a href="javascript:go">'),
+    ("--tables", 1 << 20, "html", b"\na|b\n-|-\n", b"<th>a</th>"),
+    ("--tasklists", 1 << 22, "html", b"\n- [x] done\n", b'checked="" disabled=""'),
+    ("--autolinks", 1 << 23, "html", b"\nsee www.example.com\n",
+     b'<a href="http://www.example.com">'),
+    ("--footnotes", 1 << 24, "xml", b"\nn[^1]\n\n[^1]: note\n", b"<footnote_definition"),
+]
+
+# Bits whose effect shows only with other input or other flags, so they are
+# checked on their own below: front matter only at the start of a document,
+# the tag filter only with --allow-unsafe, and the set of them all.
+GROUPED_FLAGS = [
+    ("--front-matter", 1 << 26, "xml", b"---\na: 1\n---\n", b"<front_matter"),
+    ("--tagfilter", (1 << 27) | 131072, "html", b"<style>x</style>\n", b"&lt;style>"),
+    ("--gfm", 0xBF << 20, "html", b"a|b\n-|-\n\n- [ ] t\n", b"<th>a</th>"),
 ]
 
 LONG_PARAGRAPH = b" ".join([b"word%d" % i for i in range(60)]) + b"\n"
@@ -138,6 +152,16 @@ class Flags(ToolCase):
                 self.assertEqual(done.stdout, reference(text, fmt, bit))
                 self.assertIn(marker, done.stdout)
                 self.assertNotIn(marker, run(["-t", fmt], text).stdout)
+
+    def test_extension_flags_that_need_their_own_input(self):
+        for flag, bits, fmt, text, marker in GROUPED_FLAGS:
+            with self.subTest(flag=flag):
+                args = [flag, "-t", fmt] + (["--allow-unsafe"] if bits & 131072 else [])
+                done = run(args, text)
+                self.assertSucceeded(done)
+                self.assertEqual(done.stdout, reference(text, fmt, bits))
+                self.assertIn(marker, done.stdout)
+                self.assertNotIn(marker, run(args[1:], text).stdout)
 
     def test_all_flags_reach_parser_and_renderer_of_every_format(self):
         # The two soft-break flags cannot be combined: each goes with the rest.

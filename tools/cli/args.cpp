@@ -53,6 +53,22 @@ const char usage_text[] =
     "                        vbscript:, file:, most data:) to HTML output instead\n"
     "                        of suppressing them; only for trusted input\n"
     "\n"
+    "GitHub-style extensions (each off unless given):\n"
+    "      --gfm             all of the following but --front-matter\n"
+    "      --tables          pipe tables\n"
+    "      --strikethrough   ~struck~ and ~~struck~~ text\n"
+    "      --tasklists       list items that start with [ ] or [x] are tasks\n"
+    "      --autolinks       www. domains, http(s) URLs and e-mail addresses in\n"
+    "                        text become links\n"
+    "      --footnotes       [^label] references and [^label]: definitions\n"
+    "      --heading-ids     give every heading an id made from its text\n"
+    "      --tagfilter       with --allow-unsafe, disarm raw HTML that opens\n"
+    "                        title, textarea, style, xmp, iframe, noembed,\n"
+    "                        noframes, script or plaintext\n"
+    "      --front-matter    keep a leading block between '---' lines (YAML,\n"
+    "                        say) apart: XML and commonmark write it, the\n"
+    "                        other formats leave it out\n"
+    "\n"
     "  -h, --help            show this help and exit\n"
     "  -V, --version         show the library version and exit\n"
     "\n"
@@ -66,9 +82,21 @@ struct bit_flag {
 
 // One flag per option bit, named after the bit.
 constexpr bit_flag bit_flags[] = {
-    {"sourcepos", VELLIX_OPT_SOURCEPOS},         {"soft-to-hard", VELLIX_OPT_SOFT_TO_HARD},
-    {"soft-to-space", VELLIX_OPT_SOFT_TO_SPACE}, {"smart-punct", VELLIX_OPT_SMART_PUNCT},
-    {"check-utf8", VELLIX_OPT_CHECK_UTF8},       {"allow-unsafe", VELLIX_OPT_ALLOW_UNSAFE},
+    {"sourcepos", VELLIX_OPT_SOURCEPOS},
+    {"soft-to-hard", VELLIX_OPT_SOFT_TO_HARD},
+    {"soft-to-space", VELLIX_OPT_SOFT_TO_SPACE},
+    {"smart-punct", VELLIX_OPT_SMART_PUNCT},
+    {"check-utf8", VELLIX_OPT_CHECK_UTF8},
+    {"allow-unsafe", VELLIX_OPT_ALLOW_UNSAFE},
+    {"gfm", VELLIX_OPT_GFM},
+    {"tables", VELLIX_OPT_TABLES},
+    {"strikethrough", VELLIX_OPT_STRIKETHROUGH},
+    {"tasklists", VELLIX_OPT_TASKLISTS},
+    {"autolinks", VELLIX_OPT_AUTOLINKS},
+    {"footnotes", VELLIX_OPT_FOOTNOTES},
+    {"heading-ids", VELLIX_OPT_HEADING_IDS},
+    {"tagfilter", VELLIX_OPT_TAGFILTER},
+    {"front-matter", VELLIX_OPT_FRONT_MATTER},
 };
 
 enum class valued { to, output, output_dir, base, jobs, width, title, css, section, date };
