@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "link/references.h"
 #include "inline/inlines.h"
+#include "link/references.h"
 #include "tree/node.h"
 #include "vellix.h"
 
