@@ -12,46 +12,9 @@ namespace {
 #include "foundation/case_fold_data.inc"
 #include "foundation/punct_data.inc"
 
-// Sequence length by first byte; 0 marks a byte that cannot begin one.
-constexpr std::array<uint8_t, 256> build_sequence_lengths() {
-  std::array<uint8_t, 256> table{};
-  for (int c = 0; c < 256; c++)
-    table[c] = c < 0x80 ? 1 : c < 0xC0 ? 0 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF8 ? 4 : 0;
-  return table;
-}
-
-constexpr std::array<uint8_t, 256> sequence_length = build_sequence_lengths();
-
-inline bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
 constexpr unsigned char replacement[3] = {0xEF, 0xBF, 0xBD};
 
 inline void append_replacement(vellix_strbuf *buf) { vellix_strbuf_append(buf, replacement, 3); }
-
-// For utf8_check: the length of the well-formed sequence at s (at most `left`
-// bytes), or minus the number of bytes to replace by one U+FFFD. The
-// continuation tests come before the range tests, which decides how far an
-// ill-formed sequence reaches.
-int32_t check_sequence(const unsigned char *s, int32_t left) {
-  unsigned char c = s[0];
-  int32_t n = sequence_length[c];
-  if (c == 0 || n == 0) return -1;
-  if (n > left) return -left;
-  for (int32_t k = 1; k < n; k++)
-    if (!is_continuation(s[k])) return -k;
-  switch (n) {
-    case 2:
-      if (c < 0xC2) return -2;
-      break;
-    case 3:
-      if ((c == 0xE0 && s[1] < 0xA0) || (c == 0xED && s[1] >= 0xA0)) return -3;
-      break;
-    case 4:
-      if ((c == 0xF0 && s[1] < 0x90) || (c == 0xF4 && s[1] >= 0x90) || c > 0xF4) return -4;
-      break;
-  }
-  return n;
-}
 
 // The folding entry of c, or -1.
 int32_t find_case_fold(int32_t c) {
@@ -76,11 +39,8 @@ int32_t find_case_fold(int32_t c) {
 int32_t utf8_decode_char(const unsigned char *text, int32_t len, int32_t *out) {
   *out = -1;
   if (len == 0) return -1;
-  int32_t n = sequence_length[text[0]];
-  if (n == 0) return -1;
-  if (len >= 0 && len < n) return -1;
-  for (int32_t k = 1; k < n; k++)
-    if (!is_continuation(text[k])) return -1;
+  int32_t n = utf8_step(text, len < 0 ? INT32_MAX : len);
+  if (n < 0) return -1;
   int32_t c;
   switch (n) {
     case 1:
@@ -88,16 +48,13 @@ int32_t utf8_decode_char(const unsigned char *text, int32_t len, int32_t *out) {
       break;
     case 2:
       c = ((text[0] & 0x1F) << 6) | (text[1] & 0x3F);
-      if (c < 0x80) return -1;
       break;
     case 3:
       c = ((text[0] & 0x0F) << 12) | ((text[1] & 0x3F) << 6) | (text[2] & 0x3F);
-      if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) return -1;
       break;
     default:
       c = ((text[0] & 0x07) << 18) | ((text[1] & 0x3F) << 12) | ((text[2] & 0x3F) << 6) |
           (text[3] & 0x3F);
-      if (c < 0x10000 || c >= 0x110000) return -1;
       break;
   }
   *out = c;
@@ -144,7 +101,7 @@ void utf8_check(vellix_strbuf *buf, const unsigned char *text, int32_t len) {
         i++;
         continue;
       }
-      step = check_sequence(text + i, len - i);
+      step = c == 0 ? -1 : utf8_step(text + i, len - i);
       if (step < 0) break;
       i += step;
     }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "foundation/utf8.h"
+
 namespace vellix::scan {
 
 // One flag per byte value. Sets are built at compile time from the bytes
@@ -60,42 +62,11 @@ inline bool starts_with_nocase(const unsigned char *p, std::string_view word) {
   return true;
 }
 
-// Length of a multi-byte sequence by its lead byte; 0 for bytes that cannot
-// lead one (continuations, C0, C1, F5-FF). ASCII is handled by the callers.
-inline constexpr std::array<uint8_t, 256> utf8_lead_length = [] {
-  std::array<uint8_t, 256> t{};
-  for (unsigned c = 0xC2; c <= 0xDF; c++) t[c] = 2;
-  for (unsigned c = 0xE0; c <= 0xEF; c++) t[c] = 3;
-  for (unsigned c = 0xF0; c <= 0xF4; c++) t[c] = 4;
-  return t;
-}();
-
-// The range allowed for the second byte, which is what excludes overlong
-// forms, surrogates and values above U+10FFFF.
-struct byte_bounds {
-  unsigned char lo, hi;
-};
-inline constexpr std::array<byte_bounds, 256> utf8_second_byte = [] {
-  std::array<byte_bounds, 256> t{};
-  for (auto &b : t) b = {0x80, 0xBF};
-  t[0xE0] = {0xA0, 0xBF};
-  t[0xED] = {0x80, 0x9F};
-  t[0xF0] = {0x90, 0xBF};
-  t[0xF4] = {0x80, 0x8F};
-  return t;
-}();
-
 // Length of the well-formed multi-byte character at p (lead byte >= 0x80),
-// 0 when ill-formed. Each byte is read only after the one before it was a
-// lead or a continuation, so a NUL ends the reading.
+// 0 when ill-formed; a NUL ends the reading.
 inline int32_t utf8_multibyte_length(const unsigned char *p) {
-  int32_t n = utf8_lead_length[p[0]];
-  if (n == 0) return 0;
-  byte_bounds b = utf8_second_byte[p[0]];
-  if (p[1] < b.lo || p[1] > b.hi) return 0;
-  for (int32_t i = 2; i < n; i++)
-    if ((p[i] & 0xC0) != 0x80) return 0;
-  return n;
+  int32_t n = utf8_step(p, INT32_MAX);
+  return n > 0 ? n : 0;
 }
 
 // Length of the UTF-8 character at p, 0 for NUL or an ill-formed sequence.

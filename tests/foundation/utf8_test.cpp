@@ -128,9 +128,14 @@ TEST(Utf8, CheckRepairs) {
   } cases[] = {
       {"plain \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "plain \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
       {std::string("a\0b", 3), "a" + fffd + "b"},
+      // A sequence cut by the end of the text costs only its own bytes.
       {"\xF0"
        "ab",
-       fffd},  // the length runs past the end: the rest goes
+       fffd + "ab"},
+      {"a\xE2"
+       "A",
+       "a" + fffd + "A"},
+      {"\xF0\x9F\x98", fffd},
       {"x\xE2\x82", "x" + fffd},
       {"\xE2(\xAC", fffd + "(" + fffd},
       {"\xC0\x80", fffd},
