@@ -294,15 +294,8 @@ void add_line(vellix_parser *p, vellix_slice line) {
   int32_t n = line.len - p->pos;
   if (n <= 0) return;
   // leaf_text keeps its storage from block to block, so the room is nearly
-  // always there already and the copy needs no call into the buffer.
-  vellix_strbuf *text = &p->leaf_text;
-  if (text->capacity - text->size > n) {
-    std::memcpy(text->ptr + text->size, line.data + p->pos, static_cast<size_t>(n));
-    text->size += n;
-    text->ptr[text->size] = 0;
-  } else {
-    vellix_strbuf_append(text, line.data + p->pos, n);
-  }
+  // always there already.
+  strbuf_put(&p->leaf_text, line.data + p->pos, n);
 }
 
 void process_line(vellix_parser *p, const unsigned char *bytes, int32_t len) {

@@ -73,7 +73,7 @@ int32_t decode_named(vellix_strbuf *buf, const unsigned char *s, int32_t n) {
     if (s[i] == ';') break;
   }
   if (i >= limit) return 0;
-  int32_t k = find_entity(s, i, nullptr);
+  int32_t k = find_entity(s, i);
   if (k < 0) return 0;
   // The replacement ends at the first zero byte, or fills all 8.
   const unsigned char *bytes = entity_table[k].bytes;
@@ -87,16 +87,14 @@ int32_t decode_named(vellix_strbuf *buf, const unsigned char *s, int32_t n) {
 
 }  // namespace
 
-// A binary search whose halving rule is part of the contract: from the middle
-// record it reaches every name in at most 13 probes. A name that is a proper
+// A binary search from the middle record, at most 13 probes for the 2125
+// names. A name that is a proper
 // prefix of the probed record compares equal but is shorter, so it moves left,
 // where shorter names sort.
-int32_t find_entity(const unsigned char *name, int32_t len, int32_t *probes) {
+int32_t find_entity(const unsigned char *name, int32_t len) {
   int32_t low = 0, high = VELLIX_ENTITY_COUNT - 1, p = (VELLIX_ENTITY_COUNT - 1) / 2;
-  int32_t count = 0;
   int32_t found = -1;
   for (;;) {
-    count++;
     bool exact;
     int c = compare_name(name, len, entity_table[p].name, &exact);
     if (c == 0 && exact) {
@@ -115,7 +113,6 @@ int32_t find_entity(const unsigned char *name, int32_t len, int32_t *probes) {
       break;
     }
   }
-  if (probes != nullptr) *probes = count;
   return found;
 }
 

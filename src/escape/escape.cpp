@@ -9,33 +9,23 @@ namespace vellix {
 
 namespace {
 
-// Index into html_replacements; 0 copies the byte. Indexes 3 and 4 are only
-// escaped in secure mode.
-constexpr std::array<uint8_t, 256> build_html_escape(bool secure) {
+// Index into html_replacements; 0 copies the byte.
+constexpr std::array<uint8_t, 256> html_escape = [] {
   std::array<uint8_t, 256> table{};
   table['"'] = 1;
   table['&'] = 2;
-  table['<'] = 5;
-  table['>'] = 6;
-  if (secure) {
-    table['\''] = 3;
-    table['/'] = 4;
-  }
+  table['<'] = 3;
+  table['>'] = 4;
   return table;
-}
-
-// Two tables instead of a test per byte: in the usual, non-secure mode the
-// quote and slash then simply belong to the copied runs.
-constexpr std::array<uint8_t, 256> html_escape_plain = build_html_escape(false);
-constexpr std::array<uint8_t, 256> html_escape_secure = build_html_escape(true);
+}();
 
 struct replacement {
   const char *text;
   int32_t len;
 };
 
-constexpr replacement html_replacements[7] = {
-    {"", 0}, {"&quot;", 6}, {"&amp;", 5}, {"&#39;", 5}, {"&#47;", 5}, {"&lt;", 4}, {"&gt;", 4},
+constexpr replacement html_replacements[5] = {
+    {"", 0}, {"&quot;", 6}, {"&amp;", 5}, {"&lt;", 4}, {"&gt;", 4},
 };
 
 constexpr bool href_byte_is_safe(int c) {
@@ -54,20 +44,14 @@ constexpr std::array<bool, 256> build_href_safe() {
 // '%' is safe, so escapes already in a destination are never encoded twice.
 constexpr std::array<bool, 256> href_safe = build_href_safe();
 
-// Appends without a call when the room is already there, which it nearly
-// always is: the writers below reserve the source's length up front.
+// The writers below reserve the source's length up front, so these appends
+// nearly always find the room there and make no call.
 inline void append_bytes(vellix_strbuf *buf, const unsigned char *src, int32_t len) {
-  if (buf->capacity - buf->size > len) {
-    std::memcpy(buf->ptr + buf->size, src, static_cast<size_t>(len));
-    buf->size += len;
-    buf->ptr[buf->size] = 0;
-    return;
-  }
-  vellix_strbuf_append(buf, src, len);
+  strbuf_put(buf, src, len);
 }
 
 inline void append_text(vellix_strbuf *buf, const char *text, int32_t len) {
-  append_bytes(buf, reinterpret_cast<const unsigned char *>(text), len);
+  strbuf_put(buf, text, len);
 }
 
 // Room for at least len more bytes, the least an escaped copy of len bytes
@@ -81,8 +65,8 @@ inline void reserve(vellix_strbuf *buf, int32_t len) {
 
 }  // namespace
 
-int escape_html(vellix_strbuf *buf, const unsigned char *src, int32_t len, int secure) {
-  const std::array<uint8_t, 256> &table = secure ? html_escape_secure : html_escape_plain;
+void escape_html(vellix_strbuf *buf, const unsigned char *src, int32_t len) {
+  const std::array<uint8_t, 256> &table = html_escape;
   reserve(buf, len);
   int32_t i = 0;
   while (i < len) {
@@ -99,10 +83,9 @@ int escape_html(vellix_strbuf *buf, const unsigned char *src, int32_t len, int s
     append_text(buf, r.text, r.len);
     i++;
   }
-  return 1;
 }
 
-int escape_href(vellix_strbuf *buf, const unsigned char *src, int32_t len) {
+void escape_href(vellix_strbuf *buf, const unsigned char *src, int32_t len) {
   static constexpr char hex[] = "0123456789ABCDEF";
   reserve(buf, len);
   int32_t i = 0;
@@ -122,7 +105,6 @@ int escape_href(vellix_strbuf *buf, const unsigned char *src, int32_t len) {
     }
     i++;
   }
-  return 1;
 }
 
 }  // namespace vellix

@@ -7,10 +7,9 @@
 
 namespace vellix {
 
-// Append the text escaped for HTML content and double-quoted attributes;
-// secure also escapes ' and /. Always returns 1.
-int escape_html(vellix_strbuf *buf, const unsigned char *src, int32_t len, int secure);
-// Append a link destination escaped for an href or src attribute. Always returns 1.
-int escape_href(vellix_strbuf *buf, const unsigned char *src, int32_t len);
+// Append the text escaped for HTML content and double-quoted attributes.
+void escape_html(vellix_strbuf *buf, const unsigned char *src, int32_t len);
+// Append a link destination escaped for an href or src attribute.
+void escape_href(vellix_strbuf *buf, const unsigned char *src, int32_t len);
 
 }  // namespace vellix

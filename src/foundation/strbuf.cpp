@@ -73,20 +73,6 @@ void vellix_strbuf_clear(vellix_strbuf *buf) {
   terminate(buf);
 }
 
-void vellix_strbuf_set(vellix_strbuf *buf, const unsigned char *data, int32_t len) {
-  if (data == nullptr || len <= 0) {
-    vellix_strbuf_clear(buf);
-    return;
-  }
-  // Setting a buffer to a prefix of itself needs no copy.
-  if (data != buf->ptr) {
-    if (len >= buf->capacity) vellix_strbuf_grow(buf, len);
-    std::memmove(buf->ptr, data, static_cast<size_t>(len));
-  }
-  buf->size = len;
-  buf->ptr[len] = 0;
-}
-
 void vellix_strbuf_append_byte(vellix_strbuf *buf, int byte) {
   grow_by(buf, 1);
   buf->ptr[buf->size++] = static_cast<unsigned char>(byte);
@@ -163,18 +149,6 @@ void vellix_strbuf_collapse_spaces(vellix_strbuf *buf) {
       p[w++] = ' ';
       in_space = true;
     }
-  }
-  vellix_strbuf_truncate(buf, w);
-}
-
-// Relies on the terminator at ptr[size]: it is never punctuation, so a final
-// backslash stays.
-void vellix_strbuf_unescape_punct(vellix_strbuf *buf) {
-  unsigned char *p = buf->ptr;
-  int32_t w = 0;
-  for (int32_t r = 0; r < buf->size; r++, w++) {
-    if (p[r] == '\\' && ascii_is_punct(p[r + 1])) r++;
-    p[w] = p[r];
   }
   vellix_strbuf_truncate(buf, w);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "vellix.h"
 
@@ -38,7 +39,6 @@ void vellix_strbuf_init(vellix_strbuf *buf, vellix_mem *mem, int32_t initial_cap
 void vellix_strbuf_grow(vellix_strbuf *buf, int32_t target_size);
 void vellix_strbuf_release(vellix_strbuf *buf);
 void vellix_strbuf_clear(vellix_strbuf *buf);
-void vellix_strbuf_set(vellix_strbuf *buf, const unsigned char *data, int32_t len);
 void vellix_strbuf_append_byte(vellix_strbuf *buf, int byte);
 void vellix_strbuf_append(vellix_strbuf *buf, const unsigned char *data, int32_t len);
 void vellix_strbuf_append_cstr(vellix_strbuf *buf, const char *cstr);
@@ -48,7 +48,21 @@ void vellix_strbuf_drop_front(vellix_strbuf *buf, int32_t count);
 void vellix_strbuf_trim_end(vellix_strbuf *buf);
 void vellix_strbuf_trim(vellix_strbuf *buf);
 void vellix_strbuf_collapse_spaces(vellix_strbuf *buf);
-void vellix_strbuf_unescape_punct(vellix_strbuf *buf);
+
+// Appends len bytes (none when len <= 0). The parsers and writers append into
+// buffers they reuse, where the room is nearly always there already, so that
+// case is a copy without a call; the rest is vellix_strbuf_append. The source
+// must not lie inside the buffer.
+inline void strbuf_put(vellix_strbuf *buf, const void *data, int32_t len) {
+  if (len <= 0) return;
+  if (buf->capacity - buf->size > len) {
+    std::memcpy(buf->ptr + buf->size, data, static_cast<size_t>(len));
+    buf->size += len;
+    buf->ptr[buf->size] = 0;
+    return;
+  }
+  vellix_strbuf_append(buf, static_cast<const unsigned char *>(data), len);
+}
 
 // A buffer initialised empty with the given allocator (no allocation).
 inline vellix_strbuf strbuf_with(vellix_mem *mem) { return {mem, vellix_strbuf_empty, 0, 0}; }

@@ -42,7 +42,7 @@ inline void sourcepos(html_state *st, const vellix_node *n) {
 }
 
 inline void escaped(html_state *st, const unsigned char *s, int32_t len) {
-  if (s && len > 0) escape_html(&st->out, s, len, 0);
+  if (s && len > 0) escape_html(&st->out, s, len);
 }
 
 inline void escaped_cstr(html_state *st, const unsigned char *s) {

@@ -8,17 +8,8 @@
 
 namespace vellix {
 
-// Appends len bytes; the common case (room already there) is a memcpy and
-// keeps the buffer's invariant ptr[size] == 0 without a call into the buffer.
 inline void put_bytes(vellix_strbuf *buf, const void *src, int32_t len) {
-  if (len <= 0) return;
-  if (buf->capacity - buf->size > len) {
-    memcpy(buf->ptr + buf->size, src, static_cast<size_t>(len));
-    buf->size += len;
-    buf->ptr[buf->size] = 0;
-    return;
-  }
-  vellix_strbuf_append(buf, static_cast<const unsigned char *>(src), len);
+  strbuf_put(buf, src, len);
 }
 
 // A string literal, its length known at compile time.

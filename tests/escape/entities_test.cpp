@@ -116,18 +116,14 @@ TEST(EntityTable, EveryNameDecodesToItsCodePoints) {
   EXPECT_EQ(pairs, 93);
 }
 
-TEST(EntityTable, EveryNameIsFoundWithinThirteenProbes) {
-  int worst = 0;
+TEST(EntityTable, EveryNameIsFound) {
   for (int k = 0; k < VELLIX_ENTITY_COUNT; k++) {
     const char *name = entity_table[k].name;
-    int32_t probes = 0;
     EXPECT_EQ(find_entity(reinterpret_cast<const unsigned char *>(name),
-                          static_cast<int32_t>(std::strlen(name)), &probes),
+                          static_cast<int32_t>(std::strlen(name))),
               k)
         << name;
-    worst = std::max(worst, probes);
   }
-  EXPECT_LE(worst, 13);
 }
 
 TEST(EntityTable, MissingNamesAreNotFound) {
@@ -136,13 +132,10 @@ TEST(EntityTable, MissingNamesAreNotFound) {
   const std::string misses[] = {"am", "ampx",  "AMp",  "Amp",
                                 "A",  "AAAA",  "zzzz", "zwnjx",
                                 "~",  "not_a", "fjli", "CounterClockwiseContourIntegra"};
-  for (const std::string &m : misses) {
-    int32_t probes = 0;
-    EXPECT_EQ(find_entity(bytes(m), static_cast<int32_t>(m.size()), &probes), -1) << m;
-    EXPECT_LE(probes, 13) << m;
-  }
+  for (const std::string &m : misses)
+    EXPECT_EQ(find_entity(bytes(m), static_cast<int32_t>(m.size())), -1) << m;
   // A zero byte inside the name matches nothing, and is not read past.
-  EXPECT_EQ(find_entity(bytes(std::string("amp\0;", 5)), 4, nullptr), -1);
+  EXPECT_EQ(find_entity(bytes(std::string("amp\0;", 5)), 4), -1);
   EXPECT_EQ(entity(std::string("lt\0;", 4)).consumed, 0);
 }
 

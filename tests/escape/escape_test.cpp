@@ -10,11 +10,10 @@ using namespace vellix;
 
 namespace {
 
-std::string html(const std::string &in, int secure) {
+std::string html(const std::string &in) {
   vellix_strbuf b = strbuf_with(vellix_get_default_mem_allocator());
-  EXPECT_EQ(escape_html(&b, reinterpret_cast<const unsigned char *>(in.data()),
-                        static_cast<int32_t>(in.size()), secure),
-            1);
+  escape_html(&b, reinterpret_cast<const unsigned char *>(in.data()),
+              static_cast<int32_t>(in.size()));
   std::string out(reinterpret_cast<char *>(b.ptr), static_cast<size_t>(b.size));
   vellix_strbuf_release(&b);
   return out;
@@ -22,9 +21,8 @@ std::string html(const std::string &in, int secure) {
 
 std::string href(const std::string &in) {
   vellix_strbuf b = strbuf_with(vellix_get_default_mem_allocator());
-  EXPECT_EQ(escape_href(&b, reinterpret_cast<const unsigned char *>(in.data()),
-                        static_cast<int32_t>(in.size())),
-            1);
+  escape_href(&b, reinterpret_cast<const unsigned char *>(in.data()),
+              static_cast<int32_t>(in.size()));
   std::string out(reinterpret_cast<char *>(b.ptr), static_cast<size_t>(b.size));
   vellix_strbuf_release(&b);
   return out;
@@ -35,55 +33,46 @@ std::string href(const std::string &in) {
 TEST(EscapeHtml, EveryByte) {
   for (int c = 0; c < 256; c++) {
     std::string in(1, static_cast<char>(c));
-    std::string plain = in, secure = in;
+    std::string plain = in;
     switch (c) {
       case '"':
-        plain = secure = "&quot;";
+        plain = "&quot;";
         break;
       case '&':
-        plain = secure = "&amp;";
+        plain = "&amp;";
         break;
       case '<':
-        plain = secure = "&lt;";
+        plain = "&lt;";
         break;
       case '>':
-        plain = secure = "&gt;";
-        break;
-      case '\'':
-        secure = "&#39;";
-        break;
-      case '/':
-        secure = "&#47;";
+        plain = "&gt;";
         break;
     }
-    EXPECT_EQ(html(in, 0), plain) << c;
-    EXPECT_EQ(html(in, 1), secure) << c;
+    EXPECT_EQ(html(in), plain) << c;
   }
 }
 
 TEST(EscapeHtml, Texts) {
   struct Case {
     std::string in;
-    int secure;
     std::string want;
   } cases[] = {
-      {"a < b && c > \"d\"", 0, "a &lt; b &amp;&amp; c &gt; &quot;d&quot;"},
-      {"it's a/b", 0, "it's a/b"},
-      {"it's a/b", 1, "it&#39;s a&#47;b"},
-      {"\xC3\xA9\xE2\x82\xAC<\x01\x7F\xFF", 0, "\xC3\xA9\xE2\x82\xAC&lt;\x01\x7F\xFF"},
-      {std::string("a\0<", 3), 0, std::string("a\0&lt;", 6)},
-      {"<<>>", 0, "&lt;&lt;&gt;&gt;"},
-      {"", 0, ""},
+      {"a < b && c > \"d\"", "a &lt; b &amp;&amp; c &gt; &quot;d&quot;"},
+      {"it's a/b", "it's a/b"},
+      {"\xC3\xA9\xE2\x82\xAC<\x01\x7F\xFF", "\xC3\xA9\xE2\x82\xAC&lt;\x01\x7F\xFF"},
+      {std::string("a\0<", 3), std::string("a\0&lt;", 6)},
+      {"<<>>", "&lt;&lt;&gt;&gt;"},
+      {"", ""},
   };
-  for (const Case &c : cases) EXPECT_EQ(html(c.in, c.secure), c.want) << c.in;
+  for (const Case &c : cases) EXPECT_EQ(html(c.in), c.want) << c.in;
 }
 
 TEST(EscapeHtml, NonPositiveLengthAppendsNothing) {
   vellix_strbuf b = strbuf_with(vellix_get_default_mem_allocator());
   vellix_strbuf_append_cstr(&b, "x");
-  EXPECT_EQ(escape_html(&b, reinterpret_cast<const unsigned char *>("<"), 0, 0), 1);
-  EXPECT_EQ(escape_html(&b, reinterpret_cast<const unsigned char *>("<"), -4, 1), 1);
-  EXPECT_EQ(escape_href(&b, reinterpret_cast<const unsigned char *>(" "), 0), 1);
+  escape_html(&b, reinterpret_cast<const unsigned char *>("<"), 0);
+  escape_html(&b, reinterpret_cast<const unsigned char *>("<"), -4);
+  escape_href(&b, reinterpret_cast<const unsigned char *>(" "), 0);
   EXPECT_STREQ(reinterpret_cast<char *>(b.ptr), "x");
   vellix_strbuf_release(&b);
 }

@@ -108,22 +108,6 @@ TEST(Strbuf, AppendsKeepContentsAndTerminator) {
   expect_contents(b, "");
 }
 
-TEST(Strbuf, Set) {
-  vellix_strbuf b = holding("hello world");
-  vellix_strbuf_set(&b, bytes("abc"), 3);
-  expect_contents(b, "abc");
-  vellix_strbuf_set(&b, b.ptr, 2);  // own storage: shortened in place
-  expect_contents(b, "ab");
-  vellix_strbuf_set(&b, nullptr, 5);
-  expect_contents(b, "");
-  vellix_strbuf_set(&b, bytes("x"), 0);
-  expect_contents(b, "");
-  std::string long_text(500, 'q');
-  vellix_strbuf_set(&b, bytes(long_text.c_str()), 500);
-  expect_contents(b, long_text);
-  vellix_strbuf_release(&b);
-}
-
 TEST(Strbuf, TakeHandsOverStorage) {
   vellix_test::reset_counts();
   vellix_mem *mem = vellix_test::counting_mem();
@@ -156,7 +140,6 @@ TEST(Strbuf, ReleaseOfNullOrUnallocatedFreesNothing) {
   vellix_strbuf_drop_front(&b, 3);
   vellix_strbuf_trim(&b);
   vellix_strbuf_collapse_spaces(&b);
-  vellix_strbuf_unescape_punct(&b);
   EXPECT_EQ(vellix_test::stats().calls, 0);
   EXPECT_EQ(vellix_strbuf_empty[0], 0);
   expect_contents(b, "");
@@ -201,11 +184,6 @@ TEST(Strbuf, TextRewrites) {
       {vellix_strbuf_collapse_spaces, "a\vb\fc", "a b c"},
       {vellix_strbuf_collapse_spaces, "\xC2\xA0", "\xC2\xA0"},  // only ASCII whitespace
       {vellix_strbuf_collapse_spaces, "abc", "abc"},
-      {vellix_strbuf_unescape_punct, "\\*a\\b\\", "*a\\b\\"},
-      {vellix_strbuf_unescape_punct, "\\\\*", "\\*"},
-      {vellix_strbuf_unescape_punct, "\\\\\\*", "\\*"},
-      {vellix_strbuf_unescape_punct, "\\~\\`\\$", "~`$"},
-      {vellix_strbuf_unescape_punct, "\\ \\1\\\xC2\xA1", "\\ \\1\\\xC2\xA1"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.in);
@@ -252,10 +230,9 @@ TEST(Strbuf, EveryBlockIsFreed) {
   vellix_strbuf_init(&b, mem, 16);
   for (int i = 0; i < 1000; i++) vellix_strbuf_append_cstr(&b, " \\* word\t");
   vellix_strbuf_collapse_spaces(&b);
-  vellix_strbuf_unescape_punct(&b);
   vellix_strbuf_trim(&b);
   vellix_strbuf_drop_front(&b, 10);
-  vellix_strbuf_set(&b, bytes("short"), 5);
+  vellix_strbuf_truncate(&b, 5);
   mem->free(vellix_strbuf_take(&b));
   vellix_strbuf_grow(&b, 4000);
   vellix_strbuf_append_byte(&b, 'x');
