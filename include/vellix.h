@@ -276,6 +276,12 @@ VELLIX_EXPORT void vellix_parser_feed(vellix_parser *parser, const char *buffer,
 /* Returns the document, owned by the caller from then on; a second call
  * returns NULL. */
 VELLIX_EXPORT vellix_node *vellix_parser_finish(vellix_parser *parser);
+/* Finishes the parse and returns the HTML that vellix_render_html of the
+ * finished document would, with the given render options, allocated with the
+ * parser's allocator; the document is not kept, so no tree is returned, and
+ * the parser must still be freed. NULL after vellix_parser_finish or a
+ * second call. */
+VELLIX_EXPORT char *vellix_parser_finish_html(vellix_parser *parser, int options);
 VELLIX_EXPORT void vellix_parser_free(vellix_parser *parser);
 
 /* NULL text, or a NULL stream, parses as an empty document. */

@@ -31,23 +31,56 @@ vellix_node *make_document(node_pool *pool) {
 void parse_inlines(vellix_parser *parser) {
   vellix_iter iter = iter_over(parser->document);
   vellix_event_type ev;
-  while ((ev = iter_step(&iter)) != VELLIX_EVENT_DONE) {
-    vellix_node *node = iter.node;
-    if (ev != VELLIX_EVENT_ENTER ||
-        (node->type != VELLIX_NODE_PARAGRAPH && node->type != VELLIX_NODE_HEADING &&
-         node->type != VELLIX_NODE_TABLE_CELL))
-      continue;
-    bool merge = parse_block_inlines_merging_text(parser->mem, node, parser->references,
-                                                  parser->options, &parser->pool);
-    if (!(node->flags & VELLIX_NODE_FLAG_SCRATCH_LITERAL)) free_node_string(node, node->literal);
-    node->flags &= static_cast<uint16_t>(~VELLIX_NODE_FLAG_SCRATCH_LITERAL);
-    node->literal = nullptr;
-    node->literal_len = 0;
-    if (merge) consolidate_text_runs(node);
-  }
+  while ((ev = iter_step(&iter)) != VELLIX_EVENT_DONE)
+    if (ev == VELLIX_EVENT_ENTER) parse_inlines_of_block(parser, iter.node);
 }
 
 }  // namespace
+
+bool parse_inlines_of_block(vellix_parser *parser, vellix_node *node) {
+  if (node->type != VELLIX_NODE_PARAGRAPH && node->type != VELLIX_NODE_HEADING &&
+      node->type != VELLIX_NODE_TABLE_CELL)
+    return false;
+  bool merge = parse_block_inlines_merging_text(parser->mem, node, parser->references,
+                                                parser->options, &parser->pool);
+  if (!(node->flags & VELLIX_NODE_FLAG_SCRATCH_LITERAL)) free_node_string(node, node->literal);
+  node->flags &= static_cast<uint16_t>(~VELLIX_NODE_FLAG_SCRATCH_LITERAL);
+  node->literal = nullptr;
+  node->literal_len = 0;
+  if (merge) consolidate_text_runs(node);
+  return true;
+}
+
+void drop_inlines_of_block(vellix_parser *parser, vellix_node *node) {
+  while (node->first_child) vellix_node_free(node->first_child);
+  pool_reuse_if_empty(&parser->pool);
+}
+
+void finish_block_phase(vellix_parser *parser) {
+  parser->finished = true;
+  if (parser->partial_line.size > 0) {
+    process_line(parser, parser->partial_line.ptr, parser->partial_line.size);
+    vellix_strbuf_clear(&parser->partial_line);
+  }
+  finish_front_matter(parser);
+  vellix_node *block = parser->current_block;
+  while (block != parser->document) block = close_block(parser, block);
+  close_block(parser, parser->document);
+  parser->current_block = parser->document;
+
+  uint32_t limit = parser->bytes_fed;
+  parser->references->expansion_limit = limit > MIN_EXPANSION_LIMIT ? limit : MIN_EXPANSION_LIMIT;
+  if (parser->options & VELLIX_OPT_FOOTNOTES) collect_footnote_definitions(parser);
+}
+
+void release_parse_storage(vellix_parser *parser) {
+  scratch_release(&parser->scratch);
+  // No node is made after this, so the tree's blocks can go back as soon as
+  // the caller frees their nodes, parser or no parser.
+  pool_release(&parser->pool);
+  vellix_strbuf_release(&parser->leaf_text);
+  vellix_strbuf_release(&parser->line_buf);
+}
 
 }  // namespace vellix
 
@@ -81,28 +114,10 @@ vellix_parser *vellix_parser_new(int options) {
 vellix_node *vellix_parser_finish(vellix_parser *parser) {
   // The tree already belongs to the caller after the first call.
   if (parser == nullptr || parser->finished) return nullptr;
-  parser->finished = true;
-  if (parser->partial_line.size > 0) {
-    process_line(parser, parser->partial_line.ptr, parser->partial_line.size);
-    vellix_strbuf_clear(&parser->partial_line);
-  }
-  finish_front_matter(parser);
-  vellix_node *block = parser->current_block;
-  while (block != parser->document) block = close_block(parser, block);
-  close_block(parser, parser->document);
-  parser->current_block = parser->document;
-
-  uint32_t limit = parser->bytes_fed;
-  parser->references->expansion_limit = limit > MIN_EXPANSION_LIMIT ? limit : MIN_EXPANSION_LIMIT;
-  if (parser->options & VELLIX_OPT_FOOTNOTES) collect_footnote_definitions(parser);
+  finish_block_phase(parser);
   parse_inlines(parser);
   place_footnote_definitions(parser);
-  scratch_release(&parser->scratch);
-  // No node is made after this, so the tree's blocks can go back as soon as
-  // the caller frees their nodes, parser or no parser.
-  pool_release(&parser->pool);
-  vellix_strbuf_release(&parser->leaf_text);
-  vellix_strbuf_release(&parser->line_buf);
+  release_parse_storage(parser);
   return parser->document;
 }
 

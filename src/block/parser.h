@@ -70,6 +70,16 @@ void feed_bytes(vellix_parser *parser, const unsigned char *bytes, size_t len, b
 void process_line(vellix_parser *parser, const unsigned char *bytes, int32_t len);
 // Closes the block and returns its parent as it was when the call began.
 vellix_node *close_block(vellix_parser *parser, vellix_node *block);
+// vellix_parser_finish in its steps, for callers that run the inline phase
+// block by block (the one-call HTML path): the block phase; then, for each
+// block, its inline parse and, once its children have served, their
+// release; then the release of the parser's working storage.
+void finish_block_phase(vellix_parser *parser);
+// False, doing nothing, for a node that has no inline text of its own.
+bool parse_inlines_of_block(vellix_parser *parser, vellix_node *node);
+void drop_inlines_of_block(vellix_parser *parser, vellix_node *node);
+void release_parse_storage(vellix_parser *parser);
+
 // Moves the reference definitions at the start of leaf_text into the map;
 // 1 if content remains.
 int strip_reference_definitions(vellix_parser *parser);

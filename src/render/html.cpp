@@ -1,4 +1,6 @@
 // html.cpp: the HTML renderer and the one-call Markdown to HTML conversion.
+#include "render/html.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -487,27 +489,48 @@ void render_plain(html_state *st, vellix_node *n) {
 
 using namespace vellix;
 
-extern "C" char *vellix_render_html(vellix_node *root, int options) {
-  if (!root) return nullptr;  // there is no allocator to free a result with
+namespace vellix {
+
+char *render_html_expanding(vellix_node *root, int options, uint32_t size_hint,
+                            const html_expander *expander) {
   html_state st = {strbuf_with(root->mem), options, nullptr, 0};
+  // HTML runs a little longer than its Markdown; the buffer grows from there.
+  if (size_hint > 0) {
+    uint64_t want = static_cast<uint64_t>(size_hint) + size_hint / 4 + 64;
+    if (want > static_cast<uint64_t>(VELLIX_STRBUF_MAX) / 2) want = VELLIX_STRBUF_MAX / 2;
+    vellix_strbuf_grow(&st.out, static_cast<int32_t>(want));
+    vellix_strbuf_clear(&st.out);  // an empty result is still a string
+  }
+  vellix_node *expanded = nullptr;
   vellix_iter it = iter_over(root);
   vellix_event_type ev;
   while ((ev = iter_step(&it)) != VELLIX_EVENT_DONE) {
     vellix_node *n = it.node;
+    bool entering = ev == VELLIX_EVENT_ENTER;
+    if (expander && entering && !type_info(n->type).leaf &&
+        expander->expand(expander->context, n)) {
+      // The step above looked for children before there were any.
+      expanded = n;
+      it.next_ev_type = n->first_child ? VELLIX_EVENT_ENTER : VELLIX_EVENT_EXIT;
+      it.next_node = n->first_child ? n->first_child : n;
+    }
     if (st.plain && st.plain != n) {
       render_plain(&st, n);
-      continue;
+    } else {
+      html_handlers[type_index(n->type)](&st, n, entering);
+      st.plain = (entering && n->type == VELLIX_NODE_IMAGE) ? n : nullptr;
     }
-    bool entering = ev == VELLIX_EVENT_ENTER;
-    html_handlers[type_index(n->type)](&st, n, entering);
-    st.plain = (entering && n->type == VELLIX_NODE_IMAGE) ? n : nullptr;
+    if (!entering && n == expanded) {
+      expander->release(expander->context, n);
+      expanded = nullptr;
+    }
   }
   return reinterpret_cast<char *>(vellix_strbuf_take(&st.out));
 }
 
-extern "C" char *vellix_markdown_to_html(const char *text, size_t len, int options) {
-  vellix_node *doc = vellix_parse_document(text, len, options);
-  char *html = vellix_render_html(doc, options);
-  vellix_node_free(doc);
-  return html;
+}  // namespace vellix
+
+extern "C" char *vellix_render_html(vellix_node *root, int options) {
+  if (!root) return nullptr;  // there is no allocator to free a result with
+  return render_html_expanding(root, options, 0, nullptr);
 }

@@ -137,6 +137,16 @@ bool pool_take_back(node_pool *pool, vellix_node *node) {
   return true;
 }
 
+void pool_reuse_if_empty(node_pool *pool) {
+  node_block *b = pool->block;
+  if (b == nullptr) return;
+  int32_t freed = LIVE_BIAS - std::atomic_ref<int32_t>(b->live).load(std::memory_order_acquire);
+  if (freed != pool->handed) return;
+  std::atomic_ref<int32_t>(b->live).store(LIVE_BIAS, std::memory_order_relaxed);
+  pool->handed = 0;
+  pool->next = storage(b);
+}
+
 void pool_release(node_pool *pool) {
   leave_block(pool);
   pool->next_size = 0;

@@ -54,6 +54,9 @@ bool pool_extend(node_pool *pool, const unsigned char *string, int32_t old_size,
 // nothing was carved after it; its bytes stay as they are until the pool
 // carves again. False, changing nothing, otherwise.
 bool pool_take_back(node_pool *pool, vellix_node *node);
+// Starts the block being filled over when every node carved from it is
+// freed again, so a working set made and dropped over and over stays put.
+void pool_reuse_if_empty(node_pool *pool);
 // Lets go of the block being filled; the pool can carve again afterwards.
 void pool_release(node_pool *pool);
 

@@ -105,6 +105,13 @@ bool convert(const std::vector<const char *> &inputs, const settings &s, const c
       vellix_parser_feed(parser, "\n\n", 2);
   }
   std::free(block);
+  if (ok && s.to == format::html && !s.standalone) {
+    // Each block's HTML is written as soon as its inlines are parsed, so the
+    // whole tree is never held.
+    out.body = vellix_parser_finish_html(parser, s.options);
+    vellix_parser_free(parser);
+    return out.body != nullptr;
+  }
   // Finishing even after a failure hands the tree over so that it is freed.
   vellix_node *doc = vellix_parser_finish(parser);
   vellix_parser_free(parser);

@@ -1,0 +1,56 @@
+// one_call.cpp: Markdown to HTML with each block's inlines made, written and dropped in turn.
+#include "block/parser.h"
+#include "render/html.h"
+
+namespace vellix {
+
+namespace {
+
+// Every reference definition is known once the block phase is over, so a
+// block's inlines can be parsed just before it is written and freed right
+// after: the inline nodes in memory are one block's, and they stay in cache.
+// Footnotes are numbered and moved over the whole tree, and heading ids are
+// made unique over it, so with those the tree is built whole first.
+constexpr int WHOLE_TREE_OPTIONS = VELLIX_OPT_FOOTNOTES | VELLIX_OPT_HEADING_IDS;
+
+bool expand(void *context, vellix_node *node) {
+  return parse_inlines_of_block(static_cast<vellix_parser *>(context), node);
+}
+
+void release(void *context, vellix_node *node) {
+  drop_inlines_of_block(static_cast<vellix_parser *>(context), node);
+}
+
+char *finish_to_html(vellix_parser *parser, int options) {
+  if ((parser->options | options) & WHOLE_TREE_OPTIONS) {
+    vellix_node *doc = vellix_parser_finish(parser);
+    char *html = render_html_expanding(doc, options, parser->bytes_fed, nullptr);
+    vellix_node_free(doc);
+    return html;
+  }
+  finish_block_phase(parser);
+  html_expander expander = {expand, release, parser};
+  char *html = render_html_expanding(parser->document, options, parser->bytes_fed, &expander);
+  release_parse_storage(parser);
+  vellix_node_free(parser->document);
+  return html;
+}
+
+}  // namespace
+
+}  // namespace vellix
+
+using namespace vellix;
+
+extern "C" char *vellix_parser_finish_html(vellix_parser *parser, int options) {
+  if (parser == nullptr || parser->finished) return nullptr;
+  return finish_to_html(parser, options);
+}
+
+extern "C" char *vellix_markdown_to_html(const char *text, size_t len, int options) {
+  vellix_parser *parser = vellix_parser_new(options);
+  if (text) feed_bytes(parser, reinterpret_cast<const unsigned char *>(text), len, true);
+  char *html = finish_to_html(parser, options);
+  vellix_parser_free(parser);
+  return html;
+}

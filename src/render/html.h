@@ -1,0 +1,24 @@
+// html.h: the HTML writer's walk, for callers that make a block's children only as it is written.
+#pragma once
+
+#include <cstdint>
+
+#include "vellix.h"
+
+namespace vellix {
+
+// expand is called on entering every node that may have children, before
+// they are looked at; when it returns true, release is called on leaving
+// that node, after its children are written. Expanded nodes never nest.
+struct html_expander {
+  bool (*expand)(void *context, vellix_node *node);
+  void (*release)(void *context, vellix_node *node);
+  void *context;
+};
+
+// vellix_render_html with an expander (or NULL) and the output buffer sized
+// for about size_hint bytes of input from the start.
+char *render_html_expanding(vellix_node *root, int options, uint32_t size_hint,
+                            const html_expander *expander);
+
+}  // namespace vellix
