@@ -109,6 +109,7 @@ typedef VELLIX_ENUM(vellix_node_type) {
   VELLIX_NODE_FOOTNOTE_DEFINITION = 24,
   VELLIX_NODE_FRONT_MATTER = 25,
   /* extension inline types */
+  VELLIX_NODE_STRIKETHROUGH = 26,
   VELLIX_NODE_FOOTNOTE_REFERENCE = 27
 } vellix_node_type;
 

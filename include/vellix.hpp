@@ -70,6 +70,7 @@ enum class node_type : int {
   table_cell = VELLIX_NODE_TABLE_CELL,
   footnote_definition = VELLIX_NODE_FOOTNOTE_DEFINITION,
   front_matter = VELLIX_NODE_FRONT_MATTER,
+  strikethrough = VELLIX_NODE_STRIKETHROUGH,
   footnote_reference = VELLIX_NODE_FOOTNOTE_REFERENCE
 };
 

@@ -1,4 +1,5 @@
 // autolink_literals.cpp: turning bare URLs, www. domains and e-mail addresses in text into links.
+#include "escape/entities.h"
 #include "inline/inline_internal.h"
 
 namespace vellix {
@@ -25,9 +26,15 @@ vellix_node *read_autolink_literal(vellix_inline_state *st) {
   vellix_strbuf url = strbuf_with(st->mem);
   if (m.kind == AUTOLINK_WWW) vellix_strbuf_append_cstr(&url, "http://");
   if (m.kind == AUTOLINK_EMAIL) vellix_strbuf_append_cstr(&url, "mailto:");
-  vellix_strbuf_append(&url, text, len);
+  // Character references mean what they mean anywhere in text, as in the
+  // bracketed form: "?a=1&amp;b=2" is a link to "?a=1&b=2".
+  unescape_html_or_copy(&url, text, len);
   link->as.link.url = vellix_strbuf_take(&url);
-  append_child_unchecked(link, new_text_node(st, m.start, m.end - 1, text, len));
+  vellix_strbuf shown = strbuf_with(st->mem);
+  vellix_node *child = unescape_html(&shown, text, len)
+                           ? new_text_node_from_buffer(st, m.start, m.end - 1, &shown)
+                           : new_text_node(st, m.start, m.end - 1, text, len);
+  append_child_unchecked(link, child);
   st->pos = m.end;
   return link;
 }

@@ -30,9 +30,16 @@ int32_t char_after(const vellix_inline_state *st) {
 
 bool is_emphasis_byte(unsigned char c) { return c == '*' || c == '_'; }
 
+// Bytes whose runs are counted whole and wrap what they match in a node;
+// quotes only change their own text.
+bool wraps(unsigned char c) { return is_emphasis_byte(c) || c == '~'; }
+
+// Runs of three or more tildes never strike through.
+constexpr int32_t longest_tilde_run = 2;
+
 // Kinds of closer that share an opener floor: quotes and '_' one each; '*'
 // six, since whether the closer may open and its length mod 3 decide which
-// openers it may take.
+// openers it may take; '~' two, one per run length.
 int floor_index(const vellix_delimiter *c) {
   switch (c->delim_byte) {
     case '"':
@@ -41,6 +48,8 @@ int floor_index(const vellix_delimiter *c) {
       return 1;
     case '_':
       return 2;
+    case '~':
+      return 9 + c->run_length - 1;
     default:
       return 3 + (c->may_open ? 3 : 0) + c->run_length % 3;
   }
@@ -48,8 +57,10 @@ int floor_index(const vellix_delimiter *c) {
 
 // CommonMark's rule of three: a run that may both open and close pairs with
 // another only if their total length is no multiple of 3, unless both are.
+// Tildes pair only with a run of their own length.
 bool can_pair(const vellix_delimiter *o, const vellix_delimiter *c) {
   if (!o->may_open || o->delim_byte != c->delim_byte) return false;
+  if (c->delim_byte == '~') return o->run_length == c->run_length;
   return !(c->may_open || o->may_close) || c->run_length % 3 == 0 ||
          (o->run_length + c->run_length) % 3 != 0;
 }
@@ -75,13 +86,16 @@ vellix_delimiter *insert_emphasis(vellix_inline_state *st, vellix_delimiter *o,
                                   vellix_delimiter *c) {
   vellix_node *to = o->text_node, *tc = c->text_node;
   int32_t use = to->literal_len >= 2 && tc->literal_len >= 2 ? 2 : 1;
+  bool strike = c->delim_byte == '~';
+  if (strike) use = tc->literal_len;
   to->literal_len -= use;
   to->literal[to->literal_len] = 0;
   tc->literal_len -= use;
   tc->literal[tc->literal_len] = 0;
   while (c->older != o) remove_delimiter(st, c->older);
 
-  vellix_node *emph = new_inline_node(st, use == 1 ? VELLIX_NODE_EMPH : VELLIX_NODE_STRONG);
+  int type = strike ? VELLIX_NODE_STRIKETHROUGH : use == 1 ? VELLIX_NODE_EMPH : VELLIX_NODE_STRONG;
+  vellix_node *emph = new_inline_node(st, type);
   adopt_siblings(emph, to->next, tc);
   link_after(to, emph);
   emph->start_line = to->start_line;
@@ -106,7 +120,7 @@ vellix_node *read_delimiter_run(vellix_inline_state *st, unsigned char c) {
   const unsigned char *in = st->input.data;
   int32_t before = char_before(st);
   int32_t start = st->pos;
-  if (is_emphasis_byte(c)) {
+  if (wraps(c)) {
     while (st->pos < st->input.len && in[st->pos] == c) st->pos++;
   } else {
     st->pos++;
@@ -138,8 +152,8 @@ vellix_node *read_delimiter_run(vellix_inline_state *st, unsigned char c) {
     len = quote_len;
   }
   vellix_node *node = new_text_node(st, start, st->pos - 1, text, len);
-  if ((may_open || may_close) && (is_emphasis_byte(c) || smart))
-    push_delimiter(st, node, c, may_open, may_close);
+  bool pushes = c == '~' ? n <= longest_tilde_run : is_emphasis_byte(c) || smart;
+  if ((may_open || may_close) && pushes) push_delimiter(st, node, c, may_open, may_close);
   return node;
 }
 
@@ -156,7 +170,7 @@ void resolve_emphasis(vellix_inline_state *st, int32_t floor) {
   // floors[i]: the lowest end_pos an opener may have for closers of kind i.
   // Raised to a closer's position when it finds nothing, so the next closer
   // of its kind never searches the same stretch again.
-  int32_t floors[9];
+  int32_t floors[11];
   for (int32_t &f : floors) f = floor;
 
   vellix_delimiter *cand = nullptr;
@@ -173,7 +187,7 @@ void resolve_emphasis(vellix_inline_state *st, int32_t floor) {
     while (o && o->end_pos >= floors[i] && !can_pair(o, c)) o = o->older;
     if (o && o->end_pos < floors[i]) o = nullptr;
 
-    if (is_emphasis_byte(c->delim_byte)) {
+    if (wraps(c->delim_byte)) {
       cand = o ? insert_emphasis(st, o, c) : c->newer;
     } else {
       bool single = c->delim_byte == '\'';

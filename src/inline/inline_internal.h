@@ -8,7 +8,8 @@
 
 namespace vellix {
 
-// One run of '*' or '_', or one straight quote, that may open or close.
+// One run of '*' or '_', one or two '~', or one straight quote, that may
+// open or close.
 // The record never owns text_node; removing the record leaves the node alone.
 struct vellix_delimiter {
   vellix_delimiter *older;
@@ -38,6 +39,10 @@ struct vellix_bracket {
 
 inline bool smart_punct(const vellix_inline_state *st) {
   return (st->options & VELLIX_OPT_SMART_PUNCT) != 0;
+}
+
+inline bool strikethrough(const vellix_inline_state *st) {
+  return (st->options & VELLIX_OPT_STRIKETHROUGH) != 0;
 }
 
 inline bool autolink_literals(const vellix_inline_state *st) {

@@ -26,6 +26,7 @@ enum handler : uint8_t {
   H_OPEN,
   H_BANG,
   H_CLOSE,
+  H_TILDE,  // a delimiter with strikethrough, else text
 };
 
 struct dispatch_entry {
@@ -37,7 +38,7 @@ constexpr dispatch_entry dispatch_entries[] = {
     {'\n', H_LINE_ENDING}, {'\r', H_LINE_ENDING}, {'`', H_CODE},      {'\\', H_BACKSLASH},
     {'&', H_ENTITY},       {'<', H_ANGLE},        {'*', H_DELIMITER}, {'_', H_DELIMITER},
     {'\'', H_DELIMITER},   {'"', H_DELIMITER},    {'-', H_HYPHEN},    {'.', H_PERIOD},
-    {'[', H_OPEN},         {'!', H_BANG},         {']', H_CLOSE},
+    {'[', H_OPEN},         {'!', H_BANG},         {']', H_CLOSE},     {'~', H_TILDE},
 };
 
 constexpr std::array<uint8_t, 256> make_dispatch() {
@@ -54,11 +55,14 @@ constexpr std::array<uint8_t, 256> byte_set(const char *bytes) {
 
 constexpr std::array<uint8_t, 256> dispatch = make_dispatch();
 
-// Bytes that end a text run. Every byte with a handler of its own is in the
-// smart set; the plain set leaves out the four that only matter for smart
-// punctuation, so that without it they stay inside ordinary runs.
-constexpr std::array<uint8_t, 256> stop_plain = byte_set("\n\r!&*<[\\]_`");
-constexpr std::array<uint8_t, 256> stop_smart = byte_set("\n\r!&*<[\\]_`\"'-.");
+// Bytes that end a text run, indexed by smart + 2 * strikethrough. Every
+// byte with a handler of its own is in the fullest set; the others leave out
+// the four that only matter for smart punctuation, or '~', which only
+// matters for strikethrough, so that without those options they stay inside
+// ordinary runs.
+constexpr std::array<uint8_t, 256> stop_sets[4] = {
+    byte_set("\n\r!&*<[\\]_`"), byte_set("\n\r!&*<[\\]_`\"'-."), byte_set("\n\r!&*<[\\]_`~"),
+    byte_set("\n\r!&*<[\\]_`\"'-.~")};
 
 // Finds the text run at pos and moves pos past it; [start, text_end) is the
 // run's text and end - 1 its last byte.
@@ -70,7 +74,7 @@ text_span scan_text_run(vellix_inline_state *st) {
   if (st->autolink_next.kind != AUTOLINK_NONE && st->autolink_next.start == st->pos)
     return {st->pos, st->pos, st->pos};
   const unsigned char *in = st->input.data;
-  const uint8_t *stop = smart_punct(st) ? stop_smart.data() : stop_plain.data();
+  const uint8_t *stop = stop_sets[smart_punct(st) + 2 * strikethrough(st)].data();
   int32_t len = st->input.len, start = st->pos, end = start + 1;
   // What is left of a run cut short for an autolink literal is not read again.
   if (st->autolink_run_end > end) end = st->autolink_run_end;
@@ -216,6 +220,8 @@ vellix_node *dispatch_byte(vellix_inline_state *st) {
       return read_bang(st);
     case H_CLOSE:
       return close_bracket(st);
+    case H_TILDE:
+      return strikethrough(st) ? read_delimiter_run(st, c) : read_text_run(st);
     default:
       return read_text_run(st);
   }

@@ -48,6 +48,8 @@ bool ends_marker_digits(const vellix_render_state *state, unsigned char next) {
 bool text_needs_escape(const vellix_render_state *state, int32_t c, unsigned char next) {
   if (c < 0x20 || text_specials[c]) return true;
   if (c == '&' && ascii_is_alpha(next)) return true;
+  // Any tilde may pair with another into strikethrough.
+  if ((state->options & VELLIX_OPT_STRIKETHROUGH) && c == '~') return true;
   if ((state->options & VELLIX_OPT_SMART_PUNCT) &&
       ((c == '-' && next == '-') || (c == '.' && next == '.') || c == '"' || c == '\''))
     return true;
@@ -823,6 +825,8 @@ constexpr node_markup markup_for(vellix_node_type type) {
   switch (type) {
     case VELLIX_NODE_PARAGRAPH:
       return {{}, then(spacing::blank_line)};
+    case VELLIX_NODE_STRIKETHROUGH:
+      return {literally("~~"), literally("~~")};
     case VELLIX_NODE_IMAGE:
       return {literally("!["), {}};
     case VELLIX_NODE_FOOTNOTE_DEFINITION:

@@ -261,6 +261,13 @@ void render_link(html_state *st, vellix_node *n, bool entering) {
   put(&st->out, "\">");
 }
 
+void render_strikethrough(html_state *st, vellix_node *, bool entering) {
+  if (entering)
+    put(&st->out, "<del>");
+  else
+    put(&st->out, "</del>");
+}
+
 // The alt attribute is written between enter and exit by the plain-text
 // mode; the main loop sets and clears st->plain around it.
 void render_image(html_state *st, vellix_node *n, bool entering) {
@@ -460,6 +467,8 @@ constexpr html_handler handler_for(vellix_node_type type) {
       return render_footnote_reference;
     case VELLIX_NODE_FRONT_MATTER:
       return render_nothing;  // data for other programs, not part of the page
+    case VELLIX_NODE_STRIKETHROUGH:
+      return render_strikethrough;
   }
   return render_nothing;  // unknown types write nothing, their children still do
 }

@@ -126,6 +126,11 @@ constexpr node_markup markup_for(vellix_node_type type) {
       return {literally("\\emph{"), literally("}")};
     case VELLIX_NODE_STRONG:
       return {literally("\\textbf{"), literally("}")};
+    case VELLIX_NODE_STRIKETHROUGH:
+      // A rule drawn over the boxed text: the kernel has no strike-out and
+      // the body must compile without packages of its own. The box does not
+      // break across lines.
+      return {literally("{\\sbox0{"), literally("}\\rlap{\\rule[0.5ex]{\\wd0}{0.4pt}}\\usebox0}")};
     case VELLIX_NODE_LINK:
       return {{}, literally("}")};
     case VELLIX_NODE_TABLE:

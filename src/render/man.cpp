@@ -132,6 +132,8 @@ constexpr node_markup markup_for(vellix_node_type type) {
       return {literally("\\f[B]"), literally("\\f[]")};
     case VELLIX_NODE_IMAGE:
       return {literally("[IMAGE: "), literally("]")};
+    case VELLIX_NODE_STRIKETHROUGH:
+      return {literally("[DELETED: "), literally("]")};
     case VELLIX_NODE_TABLE:
     case VELLIX_NODE_TABLE_ROW:
     case VELLIX_NODE_TABLE_CELL:

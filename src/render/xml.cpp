@@ -27,7 +27,8 @@ struct xml_state {
 // Unknown types would be named "<unknown>", which is no XML name and would
 // make the document ill-formed, so they are written as "unknown".
 constexpr auto xml_names = per_type([](vellix_node_type type) {
-  return std::string_view(type_index(type) == node_type_count ? "unknown" : type_info(type).name);
+  bool named = is_known_type(type) || type == VELLIX_NODE_NONE;
+  return std::string_view(named ? type_info(type).name : "unknown");
 });
 
 inline std::string_view element_name(int32_t type) { return xml_names[type_index(type)]; }
@@ -171,6 +172,7 @@ constexpr attr_writer attrs_for(vellix_node_type type) {
     case VELLIX_NODE_HTML_INLINE:
     case VELLIX_NODE_EMPH:
     case VELLIX_NODE_STRONG:
+    case VELLIX_NODE_STRIKETHROUGH:
       return no_attrs;
   }
   return no_attrs;

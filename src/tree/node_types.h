@@ -82,6 +82,7 @@ constexpr node_type_info describe(vellix_node_type type) {
     case VELLIX_NODE_FOOTNOTE_DEFINITION: return {"footnote_definition", B, flow, flow, false, false, 0};
     case VELLIX_NODE_FRONT_MATTER:   return {"front_matter",   B, flow,    nothing, true,  true,  0};
     case VELLIX_NODE_FOOTNOTE_REFERENCE: return {"footnote_reference", I, inlines, nothing, true, false, 0};
+    case VELLIX_NODE_STRIKETHROUGH:  return {"strikethrough",  I, inlines, inlines, false, false, 0};
       // clang-format on
   }
   return unknown_type_info;
@@ -120,9 +121,9 @@ inline constexpr auto node_types = per_type(describe);
 
 constexpr const node_type_info &type_info(int32_t type) { return node_types[type_index(type)]; }
 
-constexpr bool is_known_type(int32_t type) {
-  return type_index(type) != node_type_count && type != VELLIX_NODE_NONE;
-}
+// Values the enumeration skips (numbers kept for types not yet built) are
+// as unknown as those past its end.
+constexpr bool is_known_type(int32_t type) { return type_info(type).kind != node_class::none; }
 constexpr bool is_block_type(int32_t type) { return type_info(type).kind == node_class::block; }
 constexpr bool is_inline_type(int32_t type) { return type_info(type).kind == node_class::inline_; }
 constexpr bool is_leaf_type(int32_t type) { return type_info(type).leaf; }

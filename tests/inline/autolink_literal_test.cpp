@@ -65,8 +65,10 @@ TEST(AutolinkLiterals, MakeLinksWithGitHubsEndings) {
       {"http://x.org/a;b;", "{link http://x.org/a;b;:http://x.org/a;b;}"},
       // The link ends at whitespace or '<', and takes markup characters in the path as they are.
       {"www.x.org/a<b", "{link http://www.x.org/a:www.x.org/a}<b"},
-      {"http://x.org/`a`*b*&amp;\\",
-       "{link http://x.org/`a`*b*&amp;\\:http://x.org/`a`*b*&amp;\\}"},
+      {"http://x.org/`a`*b*\\", "{link http://x.org/`a`*b*\\:http://x.org/`a`*b*\\}"},
+      // Character references are decoded in the destination and the text.
+      {"http://x.org/?a=1&amp;b=&copy;x",
+       "{link http://x.org/?a=1&b=\xC2\xA9x:http://x.org/?a=1&b=\xC2\xA9x}"},
       {"https://localhost:8080/x", "{link https://localhost:8080/x:https://localhost:8080/x}"},
       // E-mail addresses.
       {"foo@bar.baz", "{link mailto:foo@bar.baz:foo@bar.baz}"},

@@ -11,7 +11,7 @@
 namespace inline_test {
 
 // Text as itself; {sb} and {br} for soft and hard breaks; {code:...},
-// {html:...}, {em:...}, {strong:...}; {link URL:...} and {img URL:...}, with
+// {html:...}, {em:...}, {strong:...}, {del:...}; {link URL:...} and {img URL:...}, with
 // "TITLE" after the URL only when the node has a title (NULL prints nothing).
 inline void describe_into(std::string &out, vellix_node *node) {
   for (vellix_node *n = node->first_child; n; n = n->next) {
@@ -34,7 +34,10 @@ inline void describe_into(std::string &out, vellix_node *node) {
         break;
       case VELLIX_NODE_EMPH:
       case VELLIX_NODE_STRONG:
-        out += n->type == VELLIX_NODE_EMPH ? "{em:" : "{strong:";
+      case VELLIX_NODE_STRIKETHROUGH:
+        out += n->type == VELLIX_NODE_EMPH     ? "{em:"
+               : n->type == VELLIX_NODE_STRONG ? "{strong:"
+                                               : "{del:";
         describe_into(out, n);
         out += "}";
         break;

@@ -15,8 +15,18 @@ const std::set<int> blocks = {VELLIX_NODE_BLOCK_QUOTE,  VELLIX_NODE_LIST,
                               VELLIX_NODE_HEADING,      VELLIX_NODE_THEMATIC_BREAK,
                               VELLIX_NODE_TABLE,        VELLIX_NODE_FOOTNOTE_DEFINITION,
                               VELLIX_NODE_FRONT_MATTER};
-const std::set<int> inlines = {
-    11, 12, 13, 14, 15, 16, 17, 18, 19, 20, VELLIX_NODE_FOOTNOTE_REFERENCE};
+const std::set<int> inlines = {11,
+                               12,
+                               13,
+                               14,
+                               15,
+                               16,
+                               17,
+                               18,
+                               19,
+                               20,
+                               VELLIX_NODE_STRIKETHROUGH,
+                               VELLIX_NODE_FOOTNOTE_REFERENCE};
 // Past the last type, so that unknown values are covered too.
 constexpr int last_type_tested = 30;
 
@@ -48,6 +58,7 @@ std::set<int> allowed_under(int parent) {
     case VELLIX_NODE_STRONG:
     case VELLIX_NODE_LINK:
     case VELLIX_NODE_IMAGE:
+    case VELLIX_NODE_STRIKETHROUGH:
       return inlines;
     default:
       return {};
