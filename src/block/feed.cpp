@@ -72,6 +72,7 @@ inline int32_t clamp_len(size_t n) {
 const unsigned char *skip_byte_order_mark(vellix_parser *parser, const unsigned char *p,
                                           const unsigned char *end, bool final) {
   vellix_strbuf *held = &parser->partial_line;
+  VELLIX_ASSERT(held->size < 3);
   while (p < end && held->size < 3 && *p == byte_order_mark[held->size])
     vellix_strbuf_append_byte(held, *p++);
   if (held->size == 3) {

@@ -47,6 +47,7 @@ vellix_slice begin_line(vellix_parser *p, const unsigned char *bytes, int32_t le
   p->no_break_before = p->indent = 0;
   p->line_blank = p->tab_partly_used = false;
   p->line_no++;
+  VELLIX_ASSERT(buf->size > 0 && is_line_end(buf->ptr[buf->size - 1]) && buf->ptr[buf->size] == 0);
   return {buf->ptr, buf->size};
 }
 

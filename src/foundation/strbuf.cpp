@@ -58,6 +58,7 @@ void vellix_strbuf_grow(vellix_strbuf *buf, int32_t target) {
   void *old = buf->capacity > 0 ? buf->ptr : nullptr;
   buf->ptr = static_cast<unsigned char *>(buf->mem->realloc(old, capacity));
   buf->capacity = capacity;
+  VELLIX_ASSERT(capacity > target && capacity <= VELLIX_STRBUF_MAX_CAPACITY);
 }
 
 void vellix_strbuf_release(vellix_strbuf *buf) {

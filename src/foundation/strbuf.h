@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "foundation/check.h"
 #include "vellix.h"
 
 namespace vellix {
@@ -55,6 +56,10 @@ void vellix_strbuf_collapse_spaces(vellix_strbuf *buf);
 // must not lie inside the buffer.
 inline void strbuf_put(vellix_strbuf *buf, const void *data, int32_t len) {
   if (len <= 0) return;
+  VELLIX_ASSERT(reinterpret_cast<uintptr_t>(data) + static_cast<uint32_t>(len) <=
+                    reinterpret_cast<uintptr_t>(buf->ptr) ||
+                reinterpret_cast<uintptr_t>(data) >=
+                    reinterpret_cast<uintptr_t>(buf->ptr) + static_cast<uint32_t>(buf->capacity));
   if (buf->capacity - buf->size > len) {
     std::memcpy(buf->ptr + buf->size, data, static_cast<size_t>(len));
     buf->size += len;

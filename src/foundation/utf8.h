@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "foundation/check.h"
 #include "foundation/strbuf.h"
 
 namespace vellix {
@@ -45,6 +46,7 @@ inline constexpr std::array<utf8_byte_range, 256> utf8_second_byte = [] {
 // bytes, never the text after it. Each byte is read only after the one
 // before it was taken, so a NUL ends a sequence in terminated text.
 inline int32_t utf8_step(const unsigned char *s, int32_t left) {
+  VELLIX_ASSERT(left >= 1);
   unsigned char c = s[0];
   int32_t n = utf8_sequence_length[c];
   if (n == 1) return 1;

@@ -93,6 +93,7 @@ vellix_node *open_bracket(vellix_inline_state *st, bool image) {
 
 void pop_bracket(vellix_inline_state *st) {
   vellix_bracket *b = st->brackets;
+  VELLIX_ASSERT(b != nullptr);
   st->brackets = b->older;
   st->mem->free(b);
 }

@@ -111,6 +111,9 @@ unsigned char *normalize_label(vellix_mem *mem, vellix_slice label) {
 
 void reference_map_add(vellix_reference_map *map, vellix_slice label, vellix_slice url,
                        vellix_slice title) {
+  // The map is frozen at the first lookup: a definition added later would
+  // never be found.
+  VELLIX_ASSERT(map->sorted == nullptr);
   unsigned char *key = normalize_label(map->mem, label);
   if (!key) return;
   auto *r = static_cast<vellix_reference *>(map->mem->calloc(1, sizeof(vellix_reference)));
