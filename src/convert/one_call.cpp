@@ -29,6 +29,7 @@ char *finish_to_html(vellix_parser *parser, int options) {
     return html;
   }
   finish_block_phase(parser);
+  pool_stop_recycling(&parser->pool);
   html_expander expander = {expand, release, parser};
   char *html = render_html_expanding(parser->document, options, parser->bytes_fed, &expander);
   release_parse_storage(parser);

@@ -50,6 +50,9 @@ void new_block(node_pool *pool, int32_t need) {
   // Never zeroed as a whole: each node is cleared as it is carved.
   auto *block = static_cast<node_block *>(pool->mem->realloc(nullptr, size));
   block->mem = pool->mem;
+  block->owner = pool->recycling ? pool : nullptr;
+  block->older = pool->newest;
+  if (pool->recycling) pool->newest = block;
   block->live = LIVE_BIAS;
   block->size = size - header;
   pool->block = block;
@@ -87,7 +90,24 @@ bool in_block(const vellix_node *node, const unsigned char *p) {
 
 }  // namespace
 
+namespace {
+
+// A record from the free list keeps the block it was first carved from.
+vellix_node *reuse_node(node_pool *pool, int32_t type) {
+  vellix_node *node = pool->free_nodes;
+  pool->free_nodes = node->next;
+  node_block *block = node->block;
+  std::memset(static_cast<void *>(node), 0, sizeof(vellix_node));
+  node->mem = pool->mem;
+  node->block = block;
+  node->type = type;
+  return node;
+}
+
+}  // namespace
+
 vellix_node *pool_node(node_pool *pool, int32_t type) {
+  if (pool->free_nodes) return reuse_node(pool, type);
   if (!has_room(pool, 0)) new_block(pool, NODE_SIZE + 7);
   return carve_node(pool, type);
 }
@@ -95,8 +115,16 @@ vellix_node *pool_node(node_pool *pool, int32_t type) {
 vellix_node *pool_node_with_literal(node_pool *pool, int32_t type, const unsigned char *bytes,
                                     int32_t len) {
   int32_t extra = len < CARVE_MAX ? len + 1 : 0;
-  if (!has_room(pool, extra)) new_block(pool, NODE_SIZE + 7 + extra);
-  vellix_node *node = carve_node(pool, type);
+  vellix_node *node;
+  // A literal may only be carved in its node's own block, so a free record
+  // serves only when it comes from the block being filled.
+  if (pool->free_nodes && pool->free_nodes->block == pool->block &&
+      pool->end - pool->next >= extra) {
+    node = reuse_node(pool, type);
+  } else {
+    if (!has_room(pool, extra)) new_block(pool, NODE_SIZE + 7 + extra);
+    node = carve_node(pool, type);
+  }
   node->literal = pool_string(pool, node, bytes, len);
   node->literal_len = len;
   return node;
@@ -137,9 +165,21 @@ bool pool_take_back(node_pool *pool, vellix_node *node) {
   return true;
 }
 
+// Owners are cleared before any count drops, since the last drop of a block
+// frees it, and with it the link to the next older one.
+void pool_stop_recycling(node_pool *pool) {
+  for (node_block *b = pool->newest; b; b = b->older) b->owner = nullptr;
+  pool->newest = nullptr;
+  pool->recycling = false;
+  while (vellix_node *node = pool->free_nodes) {
+    pool->free_nodes = node->next;
+    drop_live(node->block, 1);
+  }
+}
+
 void pool_reuse_if_empty(node_pool *pool) {
   node_block *b = pool->block;
-  if (b == nullptr) return;
+  if (b == nullptr || b->owner) return;
   int32_t freed = LIVE_BIAS - std::atomic_ref<int32_t>(b->live).load(std::memory_order_acquire);
   if (freed != pool->handed) return;
   std::atomic_ref<int32_t>(b->live).store(LIVE_BIAS, std::memory_order_relaxed);
@@ -148,6 +188,7 @@ void pool_reuse_if_empty(node_pool *pool) {
 }
 
 void pool_release(node_pool *pool) {
+  pool_stop_recycling(pool);
   leave_block(pool);
   pool->next_size = 0;
 }
@@ -222,10 +263,15 @@ unsigned char *resize_node_string(const vellix_node *node, unsigned char *string
 }
 
 void release_node_record(vellix_node *node) {
-  if (node->block)
-    drop_live(node->block, 1);
-  else
+  node_block *b = node->block;
+  if (b == nullptr) {
     node->mem->free(node);
+  } else if (node_pool *pool = b->owner) {
+    node->next = pool->free_nodes;
+    pool->free_nodes = node;
+  } else {
+    drop_live(b, 1);
+  }
 }
 
 }  // namespace vellix

@@ -18,8 +18,15 @@ namespace vellix {
 //   is still carving from it, so that it cannot reach zero under the pool.
 // - Nodes of one block can end up in different trees, freed on different
 //   threads, so live only ever changes atomically once the pool has let go.
+// - While its pool lives (owner set), a node freed goes onto the pool's free
+//   list and stays counted in live: the parser's own frees (delimiters,
+//   merged text, a written block's inlines) are carved again. Only the
+//   parser can free nodes before its pool lets go, so that list needs no lock.
+struct node_pool;
 struct node_block {
   vellix_mem *mem;
+  node_pool *owner;   // the pool carving nodes from it, NULL once it let go
+  node_block *older;  // the pool's previous block, while owner is set
   int32_t live;
   int32_t size;  // bytes of storage after this header
 };
@@ -32,9 +39,14 @@ struct node_pool {
   unsigned char *end;
   int32_t handed;  // nodes carved from block so far
   int32_t next_size;
+  node_block *newest;       // every block carved while recycling, newest first
+  vellix_node *free_nodes;  // freed records, linked through next
+  bool recycling;           // freed nodes go to free_nodes
 };
 
-inline node_pool pool_with(vellix_mem *mem) { return {mem, nullptr, nullptr, nullptr, 0, 0}; }
+inline node_pool pool_with(vellix_mem *mem) {
+  return {mem, nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr, true};
+}
 
 // A zeroed node with the pool's allocator, its block and its type set.
 vellix_node *pool_node(node_pool *pool, int32_t type);
@@ -54,8 +66,11 @@ bool pool_extend(node_pool *pool, const unsigned char *string, int32_t old_size,
 // nothing was carved after it; its bytes stay as they are until the pool
 // carves again. False, changing nothing, otherwise.
 bool pool_take_back(node_pool *pool, vellix_node *node);
-// Starts the block being filled over when every node carved from it is
-// freed again, so a working set made and dropped over and over stays put.
+// From now on freed nodes give their count back at once, as after
+// pool_release, while the pool still carves: for a walk that makes and drops
+// a block's nodes over and over, which pool_reuse_if_empty then keeps in one
+// place by starting the block being filled over once all its nodes are gone.
+void pool_stop_recycling(node_pool *pool);
 void pool_reuse_if_empty(node_pool *pool);
 // Lets go of the block being filled; the pool can carve again afterwards.
 void pool_release(node_pool *pool);
