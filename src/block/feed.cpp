@@ -6,17 +6,14 @@
 #include <cstring>
 
 #include "block/parser.h"
+#include "foundation/bytesets.h"
 
 namespace vellix {
 
 namespace {
 
 // Bytes that end the run of ordinary line bytes: NUL, LF and CR.
-constexpr std::array<bool, 256> line_stop = [] {
-  std::array<bool, 256> t{};
-  t[0] = t['\n'] = t['\r'] = true;
-  return t;
-}();
+constexpr byte_set line_stop = bytes_of({"\n\r\0", 3});
 
 // Word-at-a-time form of the line_stop scan: eight bytes are tested with a
 // few arithmetic operations instead of eight table loads.

@@ -2,11 +2,11 @@
 #pragma once
 
 #include "block/parser.h"
+#include "foundation/chars.h"
 
 namespace vellix {
 
 inline bool is_space_or_tab(unsigned char c) { return c == ' ' || c == '\t'; }
-inline bool is_line_end(unsigned char c) { return c == '\n' || c == '\r'; }
 
 inline bool has_flag(const vellix_node *n, uint16_t f) { return (n->flags & f) != 0; }
 

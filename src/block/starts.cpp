@@ -3,6 +3,7 @@
 
 #include "block/extensions.h"
 #include "block/line_ops.h"
+#include "foundation/bytesets.h"
 #include "foundation/chars.h"
 #include "scan/scanners.h"
 
@@ -24,11 +25,7 @@ inline bool accepts_lines(int type) {
 // nonblank byte of a line. Most lines of prose start with none of them and
 // skip every test at once. '|' and ':' start table delimiter rows, '[' a
 // footnote definition.
-constexpr std::array<bool, 256> block_start_byte = [] {
-  std::array<bool, 256> t{};
-  for (const char *c = ">#`~<=-*_+0123456789|:["; *c; c++) t[static_cast<unsigned char>(*c)] = true;
-  return t;
-}();
+constexpr byte_set block_start_byte = bytes_of(">#`~<=-*_+0123456789|:[");
 
 inline bool is_break_char(unsigned char c) { return c == '*' || c == '_' || c == '-'; }
 

@@ -16,4 +16,7 @@ inline int ascii_is_punct(unsigned char c) { return byte_class_table[c] == byte_
 inline int ascii_is_digit(unsigned char c) { return byte_class_table[c] == byte_class::digit; }
 inline int ascii_is_alpha(unsigned char c) { return byte_class_table[c] == byte_class::alpha; }
 
+// LF or CR, the two bytes that end lines (a CR LF pair ends one line).
+inline bool is_line_end(unsigned char c) { return c == '\n' || c == '\r'; }
+
 }  // namespace vellix

@@ -1,6 +1,7 @@
 // code_spans.cpp: backtick code spans, with the memo that keeps unmatched openers linear.
 #include <cstring>
 
+#include "foundation/chars.h"
 #include "inline/inline_internal.h"
 
 namespace vellix {
@@ -52,7 +53,7 @@ void normalize_code_content(vellix_strbuf *buf, const unsigned char *s, int32_t 
   for (int32_t r = 0; r < len; r++) {
     unsigned char c = s[r];
     if (c == '\r' && r + 1 < len && s[r + 1] == '\n') continue;
-    if (c == '\r' || c == '\n') c = ' ';
+    if (is_line_end(c)) c = ' ';
     only_spaces = only_spaces && c == ' ';
     d[w++] = c;
   }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "escape/entities.h"
+#include "foundation/bytesets.h"
 #include "foundation/chars.h"
 #include "inline/inline_internal.h"
 
@@ -47,13 +48,15 @@ constexpr std::array<uint8_t, 256> make_dispatch() {
   return t;
 }
 
-constexpr std::array<uint8_t, 256> byte_set(const char *bytes) {
+constexpr std::array<uint8_t, 256> dispatch = make_dispatch();
+
+// The run scan below ORs eight entries before one test; as bytes rather than
+// bools the entries need no conversion first, which measurably saves work.
+constexpr std::array<uint8_t, 256> flags(const byte_set &set) {
   std::array<uint8_t, 256> t{};
-  for (; *bytes; bytes++) t[static_cast<unsigned char>(*bytes)] = 1;
+  for (unsigned c = 0; c < 256; c++) t[c] = set[c];
   return t;
 }
-
-constexpr std::array<uint8_t, 256> dispatch = make_dispatch();
 
 // Bytes that end a text run, indexed by smart + 2 * strikethrough. Every
 // byte with a handler of its own is in the fullest set; the others leave out
@@ -61,8 +64,8 @@ constexpr std::array<uint8_t, 256> dispatch = make_dispatch();
 // matters for strikethrough, so that without those options they stay inside
 // ordinary runs.
 constexpr std::array<uint8_t, 256> stop_sets[4] = {
-    byte_set("\n\r!&*<[\\]_`"), byte_set("\n\r!&*<[\\]_`\"'-."), byte_set("\n\r!&*<[\\]_`~"),
-    byte_set("\n\r!&*<[\\]_`\"'-.~")};
+    flags(bytes_of("\n\r!&*<[\\]_`")), flags(bytes_of("\n\r!&*<[\\]_`\"'-.")),
+    flags(bytes_of("\n\r!&*<[\\]_`~")), flags(bytes_of("\n\r!&*<[\\]_`\"'-.~"))};
 
 // Finds the text run at pos and moves pos past it; [start, text_end) is the
 // run's text and end - 1 its last byte.
@@ -88,7 +91,7 @@ text_span scan_text_run(vellix_inline_state *st) {
   if (autolink_literals(st)) end = stop_at_autolink_literal(st, start, end);
   int32_t text_end = end;
   // Spaces before a line ending belong to the break, never to the text.
-  if (end < len && (in[end] == '\n' || in[end] == '\r'))
+  if (end < len && is_line_end(in[end]))
     while (text_end > start && ascii_is_space(in[text_end - 1])) text_end--;
   st->pos = end;
   return {start, end, text_end};
@@ -169,7 +172,7 @@ vellix_node *read_backslash(vellix_inline_state *st) {
     st->pos++;
     return new_text_node(st, b, b + 1, in + b + 1, 1);
   }
-  if (c == '\r' || c == '\n') {
+  if (is_line_end(c)) {
     consume_line_ending(st);
     return new_break_node(st, VELLIX_NODE_LINEBREAK);
   }

@@ -1,34 +1,14 @@
-// bytesets.h: byte sets, ASCII folding and the UTF-8 step shared by the recognisers.
+// bytesets.h: the recognisers' byte sets, ASCII folding and UTF-8 walking.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string_view>
 
+#include "foundation/bytesets.h"
 #include "foundation/utf8.h"
 
 namespace vellix::scan {
-
-// One flag per byte value. Sets are built at compile time from the bytes
-// they hold so each reads like the grammar it comes from.
-using byte_set = std::array<bool, 256>;
-
-constexpr byte_set bytes_of(std::string_view members) {
-  byte_set s{};
-  for (char c : members) s[static_cast<unsigned char>(c)] = true;
-  return s;
-}
-
-constexpr byte_set byte_range(unsigned lo, unsigned hi) {
-  byte_set s{};
-  for (unsigned c = lo; c <= hi; c++) s[c] = true;
-  return s;
-}
-
-constexpr byte_set operator|(byte_set a, const byte_set &b) {
-  for (unsigned c = 0; c < 256; c++) a[c] = a[c] || b[c];
-  return a;
-}
 
 // Stop sets always hold NUL: the text ends there, whatever the grammar says.
 constexpr byte_set stop_at(std::string_view members) {
