@@ -9,7 +9,7 @@ namespace vellix {
 // Rows short of the table's columns are padded with empty cells only while a
 // document's budget of such cells lasts: without it a header of n columns
 // over n one-cell rows would make n * n nodes from a few times n bytes.
-inline constexpr int32_t MAX_PADDING_CELLS = 1 << 18;
+inline constexpr int32_t MAX_PADDING_CELLS = 1 << 16;
 
 // With the delimiter row at first_nonblank of line, turns the last line of
 // the open paragraph into a table's header row: closes the paragraph (which

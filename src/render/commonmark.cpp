@@ -867,9 +867,9 @@ constexpr markup_table fixed_markup = per_type(markup_for);
 int handle_node(cm_state *state, vellix_node *node, vellix_event_type event);
 
 // Columns are padded to their widest cell, counted in code points.
-int32_t display_width(const vellix_strbuf *s) {
+int32_t display_width(const unsigned char *s, int32_t len) {
   int32_t w = 0;
-  for (int32_t i = 0; i < s->size; i++) w += (s->ptr[i] & 0xC0) != 0x80;
+  for (int32_t i = 0; i < len; i++) w += (s[i] & 0xC0) != 0x80;
   return w;
 }
 
@@ -893,47 +893,60 @@ void pad(vellix_strbuf *line, char c, int32_t n) {
   for (; n > 0; n--) vellix_strbuf_append_byte(line, static_cast<unsigned char>(c));
 }
 
-// The whole table at once: every cell is rendered first, so that each column
-// can take the width of its widest cell. The first row is written as the
-// header, as the form has no table without one.
+// The whole table at once: every cell is rendered first, into one buffer,
+// so that each column can take the width of its widest cell. The first row
+// is written as the header, as the form has no table without one, with a
+// cell for every column; other rows keep the cells they have, which reads
+// back padded as they were.
 void write_table(cm_state *state, vellix_node *table) {
   const vellix_table_data &t = table->as.table;
   int32_t columns = t.columns;
   for (vellix_node *row = table->first_child; row && columns == 0; row = row->next)
     for (vellix_node *c = row->first_child; c; c = c->next) columns++;
   if (columns == 0) return;
-  int32_t rows = 0;
-  for (vellix_node *row = table->first_child; row; row = row->next) rows++;
-  auto *cells = static_cast<vellix_strbuf *>(
-      state->mem->calloc(rows * columns > 0 ? rows * columns : 1, sizeof(vellix_strbuf)));
+  int32_t cells = 0;
+  for (vellix_node *row = table->first_child; row; row = row->next) {
+    int32_t c = 0;
+    for (vellix_node *cell = row->first_child; cell && c < columns; cell = cell->next) c++;
+    cells += c;
+  }
+  vellix_strbuf text = strbuf_with(state->mem);
+  // Cell k is text[ends[k - 1], ends[k]); ends[-1] is 0.
+  auto *ends = static_cast<int32_t *>(state->mem->calloc(cells + 1, sizeof(int32_t)));
   auto *widths = static_cast<int32_t *>(state->mem->calloc(columns, sizeof(int32_t)));
-  for (int32_t i = 0; i < rows * columns; i++) cells[i] = strbuf_with(state->mem);
   for (int32_t i = 0; i < columns; i++) widths[i] = 3;
-  int32_t r = 0;
-  for (vellix_node *row = table->first_child; row; row = row->next, r++) {
+  int32_t k = 0;
+  for (vellix_node *row = table->first_child; row; row = row->next) {
     int32_t c = 0;
     for (vellix_node *cell = row->first_child; cell && c < columns; cell = cell->next, c++) {
-      vellix_strbuf *s = &cells[r * columns + c];
-      render_cell(state, cell, s);
-      int32_t w = display_width(s);
+      int32_t start = text.size;
+      render_cell(state, cell, &text);
+      ends[k++] = text.size;
+      int32_t w = display_width(text.ptr + start, text.size - start);
       if (w > widths[c]) widths[c] = w;
     }
   }
   request_blank_line(state);
   vellix_strbuf line = strbuf_with(state->mem);
-  auto write_row = [&](int32_t row) {
+  k = 0;
+  auto write_row = [&](const vellix_node *row, int32_t at_least) {
     vellix_strbuf_clear(&line);
-    for (int32_t c = 0; c < columns; c++) {
-      vellix_strbuf *s = &cells[row * columns + c];
+    int32_t c = 0;
+    for (const vellix_node *cell = row->first_child; cell && c < columns; cell = cell->next, c++) {
+      int32_t start = k > 0 ? ends[k - 1] : 0, end = ends[k++];
       vellix_strbuf_append_cstr(&line, "| ");
-      vellix_strbuf_append(&line, s->ptr, s->size);
-      pad(&line, ' ', widths[c] - display_width(s) + 1);
+      vellix_strbuf_append(&line, text.ptr + start, end - start);
+      pad(&line, ' ', widths[c] - display_width(text.ptr + start, end - start) + 1);
+    }
+    for (; c < at_least; c++) {
+      vellix_strbuf_append_cstr(&line, "| ");
+      pad(&line, ' ', widths[c] + 1);
     }
     vellix_strbuf_append_byte(&line, '|');
     emit_literal(state, reinterpret_cast<const char *>(line.ptr));
     request_line_end(state);
   };
-  write_row(0);
+  write_row(table->first_child, columns);
   vellix_strbuf_clear(&line);
   for (int32_t c = 0; c < columns; c++) {
     uint8_t a = t.alignments && c < t.columns ? t.alignments[c] : 0;
@@ -946,11 +959,11 @@ void write_table(cm_state *state, vellix_node *table) {
   vellix_strbuf_append_byte(&line, '|');
   emit_literal(state, reinterpret_cast<const char *>(line.ptr));
   request_line_end(state);
-  for (int32_t row = 1; row < rows; row++) write_row(row);
+  for (vellix_node *row = table->first_child->next; row; row = row->next) write_row(row, 0);
   request_blank_line(state);
   vellix_strbuf_release(&line);
-  for (int32_t i = 0; i < rows * columns; i++) vellix_strbuf_release(&cells[i]);
-  state->mem->free(cells);
+  vellix_strbuf_release(&text);
+  state->mem->free(ends);
   state->mem->free(widths);
 }
 

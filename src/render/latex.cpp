@@ -517,17 +517,20 @@ footnote_lookup *&footnotes_of(vellix_render_state *state) {
 }
 
 void build_footnote_lookup(vellix_render_state *state, vellix_node *doc) {
+  // Parsed numbers run from 1 to the count of definitions; a number a caller
+  // set beyond that is left out rather than sizing the table.
   int32_t count = 0;
   for (vellix_node *n = doc->last_child; n && n->type == VELLIX_NODE_FOOTNOTE_DEFINITION;
        n = n->prev)
-    if (n->as.footnote.number > count) count = n->as.footnote.number;
+    count++;
   if (count == 0) return;
   auto *lookup = static_cast<footnote_lookup *>(state->mem->calloc(1, sizeof(footnote_lookup)));
   lookup->by_number = static_cast<vellix_node **>(state->mem->calloc(count, sizeof(vellix_node *)));
   lookup->count = count;
   for (vellix_node *n = doc->last_child; n && n->type == VELLIX_NODE_FOOTNOTE_DEFINITION;
        n = n->prev)
-    if (n->as.footnote.number > 0) lookup->by_number[n->as.footnote.number - 1] = n;
+    if (n->as.footnote.number > 0 && n->as.footnote.number <= count)
+      lookup->by_number[n->as.footnote.number - 1] = n;
   footnotes_of(state) = lookup;
 }
 

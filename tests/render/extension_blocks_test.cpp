@@ -379,7 +379,7 @@ TEST(ExtensionBlocks, PaddingIsBounded) {
         vellix_node_get_type(vellix_iter_get_node(it)) == VELLIX_NODE_TABLE_CELL)
       cells++;
   vellix_iter_free(it);
-  EXPECT_LE(cells, 2 * n + (1 << 18));
+  EXPECT_LE(cells, 2 * n + (1 << 16));
   EXPECT_GE(cells, 2 * n);
   vellix_node_free(doc);
 }
