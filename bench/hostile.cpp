@@ -28,7 +28,26 @@ using vellix_test::repeat;
 struct family {
   const char *name;
   std::function<std::string(size_t)> make;  // a document of about n units
+  int options = VELLIX_OPT_DEFAULT;         // parsing and rendering
 };
+
+// The extensions' families parse and render with every extension on.
+constexpr int extensions = VELLIX_OPT_GFM | VELLIX_OPT_FRONT_MATTER;
+
+std::string wide_table(size_t n) {
+  return repeat("a|", n) + "\n" + repeat("-|", n) + "\n" + repeat("x\n", n);
+}
+
+std::string footnotes_in_cells(size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; i++) out += "[^" + std::to_string(i) + "]: note\n";
+  out += "\na|b|c\n-|-|-\n";
+  for (size_t i = n; i-- > 0;) {
+    std::string r = "[^" + std::to_string(i) + "]";
+    out += r + "|" + r + "|" + r + "\n";
+  }
+  return out;
+}
 
 std::string growing_backticks(size_t n) {
   std::string out;
@@ -100,6 +119,16 @@ const std::vector<family> families = {
      [](size_t n) { return "[a]: /" + repeat("x", 50000) + "\n\n" + repeat("[a] ", n); }},
     {"entities", [](size_t n) { return repeat("&amp;&#35;&#x1F600;&nosuch; ", n); }},
     {"table of autolinks", [](size_t n) { return repeat("<http://a.b/c> <a@b.c> ", n); }},
+    {"table rows", [](size_t n) { return "a|b|c\n-|-|-\n" + repeat("x|`y\\|`|z\n", n); },
+     extensions},
+    {"wide header over short rows", wide_table, extensions},
+    {"rows of pipes", [](size_t n) { return "a|b\n-|-\n" + repeat("|", n) + "\n"; }, extensions},
+    {"footnote references in every cell", footnotes_in_cells, extensions},
+    {"nested footnote definitions", [](size_t n) { return repeat("[^a]: ", n) + "x\n\n[^a]"; },
+     extensions},
+    {"undefined footnote references", [](size_t n) { return repeat("[^a] ", n); }, extensions},
+    {"task items", [](size_t n) { return repeat("- [ ] a\n  - [x] b\n", n); }, extensions},
+    {"unclosed front matter", [](size_t n) { return "---\n" + repeat("a: b\n", n); }, extensions},
 };
 
 // A bump allocator that never reuses memory: the C library's allocator costs
@@ -140,16 +169,16 @@ double thread_seconds() {
 
 // The best of several runs of this thread's CPU time, so other load on the
 // machine does not count; the first run also grows the heap for the rest.
-double seconds_to_convert(const std::string &text) {
+double seconds_to_convert(const std::string &text, int options) {
   double best = 1e30;
   for (int round = 0; round < 6; round++) {
     double start = thread_seconds();
     bump.used = 0;
-    vellix_parser *parser = vellix_parser_new_with_mem(VELLIX_OPT_DEFAULT, &bump_mem);
+    vellix_parser *parser = vellix_parser_new_with_mem(options, &bump_mem);
     vellix_parser_feed(parser, text.data(), text.size());
     vellix_node *doc = vellix_parser_finish(parser);
     vellix_parser_free(parser);
-    char *html = vellix_render_html(doc, VELLIX_OPT_DEFAULT);
+    char *html = vellix_render_html(doc, options);
     vellix_node_free(doc);
     double s = thread_seconds() - start;
     (void)html;
@@ -169,7 +198,7 @@ int main(int argc, char **argv) {
   std::printf("%-40s %12s %12s %8s\n", "family", "n", "8n", "ratio");
   for (const family &f : families) {
     std::string small = f.make(n), large = f.make(8 * n);
-    double a = seconds_to_convert(small), b = seconds_to_convert(large);
+    double a = seconds_to_convert(small, f.options), b = seconds_to_convert(large, f.options);
     double ratio = b / (a > 1e-6 ? a : 1e-6);
     bool ok = ratio < 12.0 || b < 0.002;  // below 2 ms the clock says nothing
     if (!ok) worst = 1;
