@@ -28,9 +28,9 @@ struct input {
   uint16_t word() { return static_cast<uint16_t>(byte() | byte() << 8); }
 };
 
-// Every option bit the library reads, chosen by bits 0 to 5 of one byte;
-// bit 6 adds every bit it does not read (the sign bit too), which must change
-// nothing. Bit 7 is left to the target.
+// The option bits the library reads, chosen by bits 0 to 5 of one byte;
+// bit 6 adds every extension and every bit the library does not read (the
+// sign bit too), which must change nothing. Bit 7 is left to the target.
 inline int options_from(uint8_t bits) {
   static const int all[] = {VELLIX_OPT_SOURCEPOS,     VELLIX_OPT_SOFT_TO_HARD,
                             VELLIX_OPT_SOFT_TO_SPACE, VELLIX_OPT_CHECK_UTF8,

@@ -26,6 +26,8 @@ bool is_leaf(vellix_node *n) {
     case VELLIX_NODE_LINEBREAK:
     case VELLIX_NODE_CODE:
     case VELLIX_NODE_HTML_INLINE:
+    case VELLIX_NODE_FRONT_MATTER:
+    case VELLIX_NODE_FOOTNOTE_REFERENCE:
       return true;
     default:
       return false;
@@ -111,11 +113,11 @@ struct program {
   vellix_mem *mem;
 };
 
-// Mostly the 21 types and the first unknown one; now and then a value that
-// is far out of range, or one whose low 16 bits are a valid type.
+// Mostly the known types and a few unknown ones just past them; now and then
+// a value that is far out of range, or one whose low 16 bits are a valid type.
 vellix_node_type type_from(uint8_t b) {
-  static const int odd[8] = {22, 255, 256, 0x10001, 0x10008, -1, INT_MAX, INT_MIN};
-  return static_cast<vellix_node_type>(b >= 0xF8 ? odd[b & 7] : b % 22);
+  static const int odd[8] = {29, 255, 256, 0x10001, 0x10008, -1, INT_MAX, INT_MIN};
+  return static_cast<vellix_node_type>(b >= 0xF8 ? odd[b & 7] : b % 29);
 }
 
 int value_from(uint8_t b) {
@@ -157,6 +159,10 @@ void read_everything(vellix_node *n) {
   sink = sink + vellix_node_get_type(n) + vellix_node_get_heading_level(n) +
          vellix_node_get_list_type(n) + vellix_node_get_list_delim(n) +
          vellix_node_get_list_start(n) + vellix_node_get_list_tight(n) +
+         vellix_node_get_table_columns(n) + vellix_node_get_table_alignment(n, 0) +
+         vellix_node_get_table_row_header(n) + vellix_node_get_task_state(n) +
+         vellix_node_get_footnote_number(n) +
+         (vellix_node_get_footnote_label(n) ? std::strlen(vellix_node_get_footnote_label(n)) : 0) +
          vellix_node_get_start_line(n) + vellix_node_get_start_column(n) +
          vellix_node_get_end_line(n) + vellix_node_get_end_column(n) +
          (vellix_node_get_user_data(n) != nullptr);
@@ -177,7 +183,28 @@ void set_attribute(fuzz::input &in, vellix_node *n) {
   static const setter sets[] = {vellix_node_set_literal,  vellix_node_set_fence_info,
                                 vellix_node_set_url,      vellix_node_set_title,
                                 vellix_node_set_on_enter, vellix_node_set_on_exit};
-  switch (what = (what & 0x7F) % 12) {
+  switch (what = (what & 0x7F) % 19) {
+    case 12:
+      vellix_node_set_table_columns(n, value);
+      break;
+    case 13:
+      vellix_node_set_table_alignment(n, value & 7, static_cast<vellix_table_align>(value >> 3));
+      break;
+    case 14:
+      vellix_node_set_table_row_header(n, value);
+      break;
+    case 15:
+      vellix_node_set_task_state(n, static_cast<vellix_task_state>(value));
+      break;
+    case 16:
+      vellix_node_set_footnote_number(n, value);
+      break;
+    case 17:
+    case 18:
+      // A label read from the node itself, too, must be copied before it goes.
+      vellix_node_set_footnote_label(
+          n, own ? vellix_node_get_footnote_label(n) : read_string(in, buf));
+      break;
     case 0:
       vellix_node_set_heading_level(n, value);
       break;

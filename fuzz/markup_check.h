@@ -20,6 +20,7 @@ inline bool starts_with_nocase(std::string_view s, std::string_view prefix) {
 
 // Reads ` name="value"` pairs up to the end of a tag, which is left at `at`.
 // Values may hold neither quotes nor angle brackets: both escapers replace them.
+// In HTML a name may stand alone, as the footnotes' data attributes do.
 inline const char *read_attributes(std::string_view out, size_t &at, bool html) {
   auto name_byte = [&](size_t i) {
     return i < out.size() && out[i] != 0 && std::strchr("abcdefghijklmnopqrstuvwxyz_:-", out[i]);
@@ -29,6 +30,7 @@ inline const char *read_attributes(std::string_view out, size_t &at, bool html) 
     size_t name = ++at;
     while (name_byte(at)) at++;
     std::string_view attr = out.substr(name, at - name);
+    if (html && attr.substr(0, 5) == "data-" && out.substr(at, 1) != "=") continue;
     if (out.substr(at, 2) != "=\"") return "attribute without a quoted value";
     size_t value = at += 2;
     while (at < out.size() && out[at] != '"') {
@@ -53,9 +55,10 @@ inline const char *read_attributes(std::string_view out, size_t &at, bool html) 
 // angle bracket belongs to a tag the renderer writes itself, and no link or
 // image points at a script.
 inline const char *check_safe_html(std::string_view out) {
-  static const char *const tags[] = {"p",  "blockquote", "ul", "ol",  "li", "pre",  "code",
-                                     "h1", "h2",         "h3", "h4",  "h5", "h6",   "hr",
-                                     "em", "strong",     "a",  "img", "br", nullptr};
+  static const char *const tags[] = {
+      "p",     "blockquote", "ul", "ol", "li", "pre",    "code", "h1",      "h2",   "h3",
+      "h4",    "h5",         "h6", "hr", "em", "strong", "a",    "img",     "br",   "table",
+      "thead", "tbody",      "tr", "th", "td", "input",  "sup",  "section", nullptr};
   constexpr std::string_view omitted = "<!-- raw HTML omitted -->";
   size_t at = 0;
   while (at < out.size()) {
