@@ -1,17 +1,87 @@
-// fuzz_roundtrip.cpp: whatever the CommonMark renderer writes is parsed and rendered again.
+// fuzz_roundtrip.cpp: the CommonMark written for a parsed document reads back as that document.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "fuzz_input.h"
 #include "markup_check.h"
 
-// The written Markdown need not give back the same tree (soft breaks become
-// spaces when wrapping, hard breaks vanish under VELLIX_OPT_SOFT_TO_HARD,
-// adjacent lists gain a comment), so only the second pass's safety is
-// checked; what this target adds is text shaped by the writer's escaping
-// and wrapping, which random bytes seldom are.
-// Input: an option byte, a width byte, then the Markdown.
+namespace {
+
+// Source positions are left out of the comparison: the written text puts
+// every block somewhere else.
+int html_options(int options) { return options & ~VELLIX_OPT_SOURCEPOS; }
+
+// Where the writer wraps, soft breaks fall where the width puts them, so
+// both documents are compared with every soft break read as the space it
+// stands for, merged into the text around it.
+void soft_breaks_to_spaces(vellix_node *doc) {
+  std::vector<vellix_node *> breaks;
+  vellix_iter *it = vellix_iter_new(doc);
+  while (vellix_iter_next(it) != VELLIX_EVENT_DONE) {
+    vellix_node *n = vellix_iter_get_node(it);
+    if (vellix_iter_get_event_type(it) == VELLIX_EVENT_ENTER &&
+        vellix_node_get_type(n) == VELLIX_NODE_SOFTBREAK)
+      breaks.push_back(n);
+  }
+  vellix_iter_free(it);
+  for (vellix_node *b : breaks) {
+    vellix_node *space = vellix_node_new(VELLIX_NODE_TEXT);
+    vellix_node_set_literal(space, " ");
+    vellix_node_replace(b, space);
+    vellix_node_free(b);
+  }
+  vellix_consolidate_text_nodes(doc);
+}
+
+char *compared_html(vellix_node *doc, int options, bool reflow) {
+  if (reflow) soft_breaks_to_spaces(doc);
+  return vellix_render_html(doc, html_options(options));
+}
+
+// Strictly: no overlong forms, surrogates or code points above U+10FFFF.
+bool well_formed_utf8(const uint8_t *s, size_t n) {
+  for (size_t i = 0; i < n;) {
+    uint8_t c = s[i];
+    size_t len = c < 0x80                 ? 1
+                 : c >= 0xC2 && c <= 0xDF ? 2
+                 : c >= 0xE0 && c <= 0xEF ? 3
+                 : c >= 0xF0 && c <= 0xF4 ? 4
+                                          : 0;
+    if (len == 0 || i + len > n) return false;
+    for (size_t k = 1; k < len; k++)
+      if ((s[i + k] & 0xC0) != 0x80) return false;
+    uint8_t d = len > 1 ? s[i + 1] : 0;
+    if ((c == 0xE0 && d < 0xA0) || (c == 0xED && d > 0x9F) || (c == 0xF0 && d < 0x90) ||
+        (c == 0xF4 && d > 0x8F))
+      return false;
+    i += len;
+  }
+  return true;
+}
+
+void check_reads_back(vellix_node *doc, vellix_node *again, int options, int width, bool reflow,
+                      const char *markdown) {
+  char *expected = compared_html(doc, options, reflow);
+  char *got = compared_html(again, options, reflow);
+  if (std::strcmp(expected, got) != 0) {
+    std::fprintf(stderr,
+                 "written Markdown reads back differently (options %#x, width %d)\n"
+                 "--- written\n%s\n--- expected\n%s\n--- got\n%s\n",
+                 static_cast<unsigned>(options), width, markdown, expected, got);
+    std::abort();
+  }
+  std::free(got);
+  std::free(expected);
+}
+
+}  // namespace
+
+// Input: an option byte, a width byte, then the Markdown. What is written is
+// parsed again with the same options and must give the same HTML, up to
+// where soft breaks fall when the width wraps lines; that HTML must also be
+// safe when raw HTML is not allowed.
 extern "C" int FUZZ_ENTRY(const uint8_t *data, size_t size) {
   fuzz::input in{data, size};
   int options = fuzz::options_from(in.byte());
@@ -27,6 +97,14 @@ extern "C" int FUZZ_ENTRY(const uint8_t *data, size_t size) {
       std::abort();
     }
   char *markdown_again = vellix_render_commonmark(again, options, width);
+
+  // Text that is not UTF-8 has no CommonMark form: the writer puts U+FFFD
+  // in its place. Any width but 0 writes soft breaks as spaces, except under
+  // VELLIX_OPT_SOFT_TO_HARD, which ignores the width.
+  if ((options & VELLIX_OPT_CHECK_UTF8) || well_formed_utf8(in.data, in.size)) {
+    bool reflow = width != 0 && !(options & VELLIX_OPT_SOFT_TO_HARD);
+    check_reads_back(doc, again, options, width, reflow, markdown);
+  }
   std::free(markdown_again);
   std::free(html);
   std::free(markdown);

@@ -79,8 +79,16 @@ bool needs_escape(const vellix_render_state *state, vellix_escape_mode mode, int
   }
 }
 
+// A byte order mark is dropped where it begins the input, so one that
+// begins the output is written as a character reference.
+constexpr int32_t byte_order_mark = 0xFEFF;
+
 void write_char(vellix_render_state *state, vellix_escape_mode mode, int32_t c,
                 unsigned char next) {
+  if (c == byte_order_mark && state->buffer->size == 0) {
+    emit_ascii(state, "&#65279;");
+    return;
+  }
   if (c >= 0x80 || !needs_escape(state, mode, c, next)) {
     emit_code_point(state, c);
     return;
@@ -599,26 +607,53 @@ void emit_piece(vellix_render_state *state, vellix_strbuf *scratch, const char *
   emit(state, reinterpret_cast<const char *>(scratch->ptr), wrap, VELLIX_ESC_TEXT);
 }
 
+bool is_emphasis(const vellix_node *node);
+
+bool is_raw_control(char c) {
+  return c > 0 && c < 0x20 && c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r';
+}
+
+bool last_byte_is_delimiter(const vellix_render_state *state) {
+  const vellix_strbuf *out = state->buffer;
+  return out->size > 0 && (out->ptr[out->size - 1] == '*' || out->ptr[out->size - 1] == '_');
+}
+
 // Spaces in text are content, but CommonMark 0.30 takes them off the start
 // and end of a line, and wrapping collapses runs of them and drops them at
 // line starts. So a space that would begin or end a line is written as a
 // character reference, and with wrapping a run of spaces is written as it
 // is, with no break in it; only single spaces between words are break
 // points, where a line end reads back as the space it replaces.
+//
+// A control character is written as a character reference, except next to
+// an emphasis delimiter, where the reference would be punctuation and
+// change whether the delimiter opens or closes: there it stays as it is.
 void write_text(vellix_render_state *state, vellix_node *node) {
   const char *text = vellix_node_get_literal(node);
   size_t len = strlen(text);
   bool wrap = allow_wrap(state);
-  bool lead =
-      len > 0 && text[0] == ' ' && (line_is_empty(state) || (wrap && last_byte_is_space(state)));
-  bool tail = len > 0 && text[len - 1] == ' ' && ends_before_line_end(node);
+  char lead_raw[2] = {
+      len > 0 && is_raw_control(text[0]) && last_byte_is_delimiter(state) ? text[0] : '\0', 0};
+  char tail_raw[2] = {
+      len > 0 && is_raw_control(text[len - 1]) && !node->next && is_emphasis(node->parent)
+          ? text[len - 1]
+          : '\0',
+      0};
+  const char *lead =
+      len > 0 && text[0] == ' ' && (line_is_empty(state) || (wrap && last_byte_is_space(state)))
+          ? "&#32;"
+      : *lead_raw ? lead_raw
+                  : nullptr;
+  const char *tail = len > 0 && text[len - 1] == ' ' && ends_before_line_end(node) ? "&#32;"
+                     : *tail_raw                                                   ? tail_raw
+                                                                                   : nullptr;
   if (!lead && !tail && (!wrap || !strstr(text, "  ")) &&
       !(wrap && len > 0 && text[len - 1] == ' ' && opens_block(node->next))) {
     emit_text(state, text, VELLIX_ESC_TEXT);
     return;
   }
   size_t begin = lead ? 1 : 0, end = tail && len > begin ? len - 1 : len;
-  if (lead) emit_literal(state, "&#32;");
+  if (lead) emit_literal(state, lead);
   vellix_strbuf scratch = strbuf_with(state->mem);
   if (!wrap) {
     emit_piece(state, &scratch, text + begin, end - begin, false);
@@ -639,7 +674,7 @@ void write_text(vellix_render_state *state, vellix_node *node) {
     }
   }
   vellix_strbuf_release(&scratch);
-  if (tail && len > 0 && !(lead && len == 1)) emit_literal(state, "&#32;");
+  if (tail && !(lead && len == 1)) emit_literal(state, tail);
 }
 
 void write_title_part(vellix_render_state *state, vellix_node *node, bool wrap_quote) {
@@ -672,9 +707,9 @@ bool in_emphasis_run(const vellix_node *node) {
 // around it keeps apart), and emphasis right after emphasis that closed
 // with "*" takes "_", where the "_" can close: not before a letter or
 // digit, nor before the parent's own closing.
-bool underscore_can_close(vellix_node *node) {
+bool underscore_can_close(vellix_node *node, bool parent_underscore) {
   vellix_node *next = node->next;
-  if (!next) return !is_emphasis(node->parent);
+  if (!next) return !is_emphasis(node->parent) || !parent_underscore;
   if (next->type != VELLIX_NODE_TEXT) return true;
   auto c = static_cast<unsigned char>(*vellix_node_get_literal(next));
   return c < 0x80 && !ascii_is_alpha(c) && !ascii_is_digit(c);
@@ -688,12 +723,28 @@ bool tracked_underscore(const cm_state *state, int32_t depth) {
 
 // Decided on entry, where the parent's or previous sibling's delimiter is
 // the last thing written.
+//
+// Emphasis first or last among several children of emphasis has its
+// delimiter against its parent's too, and takes "_" where that is "*" and
+// "_" can open and close there; where both characters would clash, "*"
+// stays.
 bool enter_underscore(const cm_state *state, vellix_node *node, int32_t depth) {
   const vellix_strbuf *out = state->buffer;
   unsigned char last = out->size > 0 ? out->ptr[out->size - 1] : 0;
   if (in_emphasis_run(node)) return node->type == VELLIX_NODE_EMPH && last != '_';
-  return depth < tracked_emphasis && is_emphasis(node->prev) && last == '*' &&
-         underscore_can_close(node);
+  if (depth >= tracked_emphasis) return false;
+  bool in_emphasis = is_emphasis(node->parent);
+  bool first = in_emphasis && !node->prev, final = in_emphasis && !node->next;
+  bool parent_underscore = in_emphasis && depth > 0 && tracked_underscore(state, depth - 1);
+  bool after_emphasis = is_emphasis(node->prev);
+  bool star_clashes =
+      (first && last == '*') || (final && !parent_underscore) || (after_emphasis && last == '*');
+  bool underscore_clashes =
+      (first && last == '_') || (final && parent_underscore) || (after_emphasis && last == '_');
+  if (!star_clashes || underscore_clashes) return false;
+  // "_" opens only after a space or punctuation, not inside a word.
+  bool can_open = last < 0x80 && !ascii_is_alpha(last) && !ascii_is_digit(last);
+  return can_open && underscore_can_close(node, parent_underscore);
 }
 
 // Below the tracked depth only the rule for runs applies, and is worked out
