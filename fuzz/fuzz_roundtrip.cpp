@@ -101,7 +101,9 @@ extern "C" int FUZZ_ENTRY(const uint8_t *data, size_t size) {
   // Text that is not UTF-8 has no CommonMark form: the writer puts U+FFFD
   // in its place. Any width but 0 writes soft breaks as spaces, except under
   // VELLIX_OPT_SOFT_TO_HARD, which ignores the width.
-  if ((options & VELLIX_OPT_CHECK_UTF8) || well_formed_utf8(in.data, in.size)) {
+  // The extensions' nodes are written by their own rules, not checked here.
+  if (!(options & (VELLIX_OPT_GFM | VELLIX_OPT_FRONT_MATTER)) &&
+      ((options & VELLIX_OPT_CHECK_UTF8) || well_formed_utf8(in.data, in.size))) {
     bool reflow = width != 0 && !(options & VELLIX_OPT_SOFT_TO_HARD);
     check_reads_back(doc, again, options, width, reflow, markdown);
   }

@@ -343,6 +343,33 @@ looseness_mark mark_after_first_item(vellix_node *item) {
   return item->next ? looseness_mark::blank_line : looseness_mark::definition;
 }
 
+// Writes the bytes from begin up to end as they are.
+void emit_span(vellix_render_state *state, const char *begin, const char *end) {
+  if (end == begin) return;
+  vellix_strbuf piece = strbuf_with(state->mem);
+  vellix_strbuf_append(&piece, reinterpret_cast<const unsigned char *>(begin),
+                       static_cast<int32_t>(end - begin));
+  emit_literal(state, reinterpret_cast<const char *>(piece.ptr));
+  vellix_strbuf_release(&piece);
+}
+
+// An info string is read with its backslash escapes and character
+// references decoded, so a backslash before punctuation, and an "&" that
+// could begin a reference, are escaped; the rest is written as it is.
+void write_info(vellix_render_state *state, const char *info) {
+  const char *plain = info;
+  for (const char *p = info; *p; p++) {
+    auto next = static_cast<unsigned char>(p[1]);
+    bool escape = (*p == '\\' && ascii_is_punct(next)) ||
+                  (*p == '&' && (ascii_is_alpha(next) || next == '#'));
+    if (!escape) continue;
+    emit_span(state, plain, p);
+    emit_literal(state, "\\");
+    plain = p;
+  }
+  emit_literal(state, plain);
+}
+
 void write_code_block(vellix_render_state *state, vellix_node *node) {
   if (!is_first_child_of_item(node)) request_blank_line(state);
   const char *info = vellix_node_get_fence_info(node);
@@ -362,7 +389,7 @@ void write_code_block(vellix_render_state *state, vellix_node *node) {
   char piece[2] = {fence_char, 0};
   for (int32_t i = 0; i < fence_len; i++) emit_literal(state, piece);
   emit_literal(state, " ");
-  emit_literal(state, info);
+  write_info(state, info);
   request_line_end(state);
   emit_literal(state, literal);
   request_line_end(state);
@@ -741,9 +768,17 @@ bool enter_underscore(const cm_state *state, vellix_node *node, int32_t depth) {
       (first && last == '*') || (final && !parent_underscore) || (after_emphasis && last == '*');
   bool underscore_clashes =
       (first && last == '_') || (final && parent_underscore) || (after_emphasis && last == '_');
-  if (!star_clashes || underscore_clashes) return false;
   // "_" opens only after a space or punctuation, not inside a word.
   bool can_open = last < 0x80 && !ascii_is_alpha(last) && !ascii_is_digit(last);
+  if (!star_clashes) {
+    // Emphasis that begins this one and cannot take "_" (it is followed by
+    // a letter or digit) takes "*", so this one takes "_" if it can.
+    vellix_node *child = node->first_child;
+    bool child_needs_star = is_emphasis(child) && child->next && !underscore_can_close(child, true);
+    return child_needs_star && !underscore_clashes && can_open &&
+           underscore_can_close(node, parent_underscore);
+  }
+  if (underscore_clashes) return false;
   return can_open && underscore_can_close(node, parent_underscore);
 }
 
