@@ -69,11 +69,14 @@ bool needs_escape(const vellix_render_state *state, vellix_escape_mode mode, int
   switch (mode) {
     case VELLIX_ESC_TEXT:
       return text_needs_escape(state, c, next);
+    // Destinations and titles decode character references too.
     case VELLIX_ESC_TITLE:
-      return c == '"' || c == '<' || c == '>' || c == '\\' || c == '`';
+      return c == '"' || c == '<' || c == '>' || c == '\\' || c == '`' ||
+             (c == '&' && (ascii_is_alpha(next) || next == '#'));
     case VELLIX_ESC_URL:
       return c == '<' || c == '>' || c == '`' || c == '(' || c == ')' || c == '\\' ||
-             ascii_is_space(static_cast<unsigned char>(c));
+             ascii_is_space(static_cast<unsigned char>(c)) ||
+             (c == '&' && (ascii_is_alpha(next) || next == '#'));
     default:
       return false;
   }
@@ -556,13 +559,11 @@ bool tag_opens_block(vellix_node *node) {
 // which it cannot do on a continuation line: a paragraph so begun came after
 // a link reference definition, and gets one again.
 bool opens_paragraph_as_block(vellix_node *node) {
-  vellix_node *n = node;
-  while (!n->prev && n->parent && is_inline_type(n->parent->type)) n = n->parent;
-  if (n->prev || !n->parent || n->parent->type != VELLIX_NODE_PARAGRAPH) return false;
-  n = node;
-  while (!n->next && n->parent && is_inline_type(n->parent->type)) n = n->parent;
+  // Any inline around it would write its markup first.
+  vellix_node *parent = node->parent;
+  if (node->prev || !parent || parent->type != VELLIX_NODE_PARAGRAPH) return false;
   // The whole tag must be on that line.
-  if (!is_line_end(n->next) || strchr(vellix_node_get_literal(node), '\n')) return false;
+  if (!is_line_end(node->next) || strchr(vellix_node_get_literal(node), '\n')) return false;
   return tag_opens_block(node);
 }
 
@@ -636,9 +637,9 @@ void emit_piece(vellix_render_state *state, vellix_strbuf *scratch, const char *
 
 bool is_emphasis(const vellix_node *node);
 
-bool is_raw_control(char c) {
-  return c > 0 && c < 0x20 && c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r';
-}
+// Beside a delimiter a control character counts as what it is for
+// emphasis; only line ends would change the lines.
+bool is_raw_control(char c) { return c > 0 && c < 0x20 && c != '\n' && c != '\r'; }
 
 bool last_byte_is_delimiter(const vellix_render_state *state) {
   const vellix_strbuf *out = state->buffer;
@@ -659,13 +660,12 @@ void write_text(vellix_render_state *state, vellix_node *node) {
   const char *text = vellix_node_get_literal(node);
   size_t len = strlen(text);
   bool wrap = allow_wrap(state);
-  char lead_raw[2] = {
-      len > 0 && is_raw_control(text[0]) && last_byte_is_delimiter(state) ? text[0] : '\0', 0};
+  bool after_delimiter = !line_is_empty(state) && last_byte_is_delimiter(state) &&
+                         (is_emphasis(node->prev) || (!node->prev && is_emphasis(node->parent)));
+  bool before_delimiter = is_emphasis(node->next) || (!node->next && is_emphasis(node->parent));
+  char lead_raw[2] = {len > 0 && is_raw_control(text[0]) && after_delimiter ? text[0] : '\0', 0};
   char tail_raw[2] = {
-      len > 0 && is_raw_control(text[len - 1]) && !node->next && is_emphasis(node->parent)
-          ? text[len - 1]
-          : '\0',
-      0};
+      len > 0 && is_raw_control(text[len - 1]) && before_delimiter ? text[len - 1] : '\0', 0};
   const char *lead =
       len > 0 && text[0] == ' ' && (line_is_empty(state) || (wrap && last_byte_is_space(state)))
           ? "&#32;"
@@ -734,6 +734,8 @@ bool in_emphasis_run(const vellix_node *node) {
 // around it keeps apart), and emphasis right after emphasis that closed
 // with "*" takes "_", where the "_" can close: not before a letter or
 // digit, nor before the parent's own closing.
+bool is_word_byte(unsigned char c) { return c >= 0x80 || ascii_is_alpha(c) || ascii_is_digit(c); }
+
 bool underscore_can_close(vellix_node *node, bool parent_underscore) {
   vellix_node *next = node->next;
   if (!next) return !is_emphasis(node->parent) || !parent_underscore;
@@ -755,26 +757,53 @@ bool tracked_underscore(const cm_state *state, int32_t depth) {
 // delimiter against its parent's too, and takes "_" where that is "*" and
 // "_" can open and close there; where both characters would clash, "*"
 // stays.
+bool ends_in_word(vellix_node *text) {
+  if (!text || text->type != VELLIX_NODE_TEXT) return false;
+  const char *s = vellix_node_get_literal(text);
+  size_t len = strlen(s);
+  return len > 0 && is_word_byte(static_cast<unsigned char>(s[len - 1]));
+}
+
+// Emphasis written between letters or digits, or first in emphasis and
+// followed by one, can only be written with "*".
+bool needs_star(vellix_node *emphasis) {
+  if (ends_in_word(emphasis->prev)) return true;
+  return emphasis->next && !emphasis->prev && !underscore_can_close(emphasis, true);
+}
+
 bool enter_underscore(const cm_state *state, vellix_node *node, int32_t depth) {
   const vellix_strbuf *out = state->buffer;
   unsigned char last = out->size > 0 ? out->ptr[out->size - 1] : 0;
   if (in_emphasis_run(node)) return node->type == VELLIX_NODE_EMPH && last != '_';
   if (depth >= tracked_emphasis) return false;
   bool in_emphasis = is_emphasis(node->parent);
-  bool first = in_emphasis && !node->prev, final = in_emphasis && !node->next;
+  // A "_" against the parent's "*" is punctuation beside it, where a letter
+  // or digit was before, so the parent's delimiter must not need one: its
+  // opening must follow a space or punctuation, its closing precede one.
+  size_t opener = node->parent && node->parent->type == VELLIX_NODE_STRONG ? 2 : 1;
+  bool first = in_emphasis && !node->prev &&
+               (out->size <= static_cast<int32_t>(opener) ||
+                !is_word_byte(out->ptr[out->size - 1 - opener]));
+  bool final = in_emphasis && !node->next && underscore_can_close(node->parent, true);
   bool parent_underscore = in_emphasis && depth > 0 && tracked_underscore(state, depth - 1);
   bool after_emphasis = is_emphasis(node->prev);
-  bool star_clashes =
-      (first && last == '*') || (final && !parent_underscore) || (after_emphasis && last == '*');
+  // Inside "*" emphasis, a "*" after punctuation could close it as well as
+  // open.
+  bool middle = in_emphasis && node->prev && node->next && !parent_underscore && last < 0x80 &&
+                ascii_is_punct(last);
+  bool star_clashes = (first && last == '*') || (final && !parent_underscore) ||
+                      (after_emphasis && last == '*') || middle;
   bool underscore_clashes =
       (first && last == '_') || (final && parent_underscore) || (after_emphasis && last == '_');
   // "_" opens only after a space or punctuation, not inside a word.
   bool can_open = last < 0x80 && !ascii_is_alpha(last) && !ascii_is_digit(last);
   if (!star_clashes) {
-    // Emphasis that begins this one and cannot take "_" (it is followed by
-    // a letter or digit) takes "*", so this one takes "_" if it can.
-    vellix_node *child = node->first_child;
-    bool child_needs_star = is_emphasis(child) && child->next && !underscore_can_close(child, true);
+    // Emphasis in this one that cannot take "_" (inside a word, or first and
+    // followed by a letter or digit) takes "*", so this one takes "_" if it
+    // can.
+    bool child_needs_star = false;
+    for (vellix_node *child = node->first_child; child && !child_needs_star; child = child->next)
+      child_needs_star = is_emphasis(child) && needs_star(child);
     return child_needs_star && !underscore_clashes && can_open &&
            underscore_can_close(node, parent_underscore);
   }
@@ -820,9 +849,14 @@ void write_emphasis(cm_state *state, vellix_node *node, bool entering) {
 
 // Two spaces alone on a line would make it blank, which ends the paragraph,
 // and after a space they would take it off; a backslash keeps both.
+//
+// Under VELLIX_OPT_SOFT_TO_HARD a line end alone reads back as a hard break,
+// but not where the line is empty.
 void write_hard_break(vellix_render_state *state) {
-  if (!(state->options & VELLIX_OPT_SOFT_TO_HARD))
-    emit_literal(state, line_is_empty(state) || last_byte_is_space(state) ? "\\" : "  ");
+  if (line_is_empty(state))
+    emit_literal(state, "\\");
+  else if (!(state->options & VELLIX_OPT_SOFT_TO_HARD))
+    emit_literal(state, last_byte_is_space(state) ? "\\" : "  ");
   request_line_end(state);
 }
 

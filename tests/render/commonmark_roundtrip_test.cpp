@@ -153,6 +153,16 @@ TEST(CommonmarkRoundTrip, RandomDocumentsReadBackTheSame) {
   }
 }
 
+// Under soft-to-hard a line end alone is a hard break, but an empty line is
+// a paragraph break.
+TEST(CommonmarkRoundTrip, HardBreaksAloneUnderSoftToHard) {
+  const std::string md = "a\\\n\\\nb\n";
+  const int options = VELLIX_OPT_SOFT_TO_HARD;
+  std::string written = commonmark_of(md, 0, options);
+  EXPECT_EQ(written, "a\n\\\nb\n");
+  EXPECT_EQ(html_of(written, options), html_of(md, options));
+}
+
 // The project's own Markdown, real documents that are kept in the tree.
 TEST(CommonmarkRoundTrip, ProjectDocumentsReadBackTheSame) {
   for (const char *path : {"/README.md", "/doc/vellix.1.md", "/doc/vellix.3.md",
@@ -196,6 +206,13 @@ TEST(CommonmarkRoundTrip, MendedFormsReadBackTheSame) {
       {"markers that would read as a thematic break", "9.\n- - - <div>\n",
        "9.  \n\n  -   -   * \n            <div>\n"},
       {"run of spaces in text", "a  b\n", "a  b\n"},
+      {"escapes and references in an info string", "``` a\\\\\\\\b&amp;amp;\n```\n",
+       "``` a\\\\\\b\\&amp;\n```\n"},
+      {"references in a destination and a title", "[a](/u&amp;amp;x \"t&amp;amp;\")\n",
+       "[a](/u\\&amp;x \"t\\&amp;\")\n"},
+      {"emphasis first in emphasis, before a letter", "***fo*o*\n", "\\*_*fo*o_\n"},
+      {"byte order mark beginning the text", "\xEF\xBB\xBF\xEF\xBB\xBF" "a\n", "&#65279;a\n"},
+      {"control character beside a delimiter", "*\x01" "a*\n", "*\x01" "a*\n"},
   };
   for (const mended &c : cases) {
     EXPECT_EQ(commonmark_of(c.markdown, 0), c.written) << c.what;
