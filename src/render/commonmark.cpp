@@ -567,6 +567,15 @@ bool opens_paragraph_as_block(vellix_node *node) {
   return tag_opens_block(node);
 }
 
+// A tag first in a paragraph must keep company on its line: wrapping may
+// not break right after it (see write_text).
+bool follows_leading_tag(vellix_node *text) {
+  vellix_node *tag = text->prev;
+  return tag && tag->type == VELLIX_NODE_HTML_INLINE && !tag->prev && tag->parent &&
+         tag->parent->type == VELLIX_NODE_PARAGRAPH &&
+         !strchr(vellix_node_get_literal(tag), '\n') && tag_opens_block(tag);
+}
+
 bool indented_line_in(const char *literal) {
   for (const char *p = strchr(literal, '\n'); p; p = strchr(p + 1, '\n'))
     if (p[1] == ' ' || p[1] == '\t') return true;
@@ -669,8 +678,9 @@ void write_text(vellix_render_state *state, vellix_node *node) {
   const char *lead =
       len > 0 && text[0] == ' ' && (line_is_empty(state) || (wrap && last_byte_is_space(state)))
           ? "&#32;"
-      : *lead_raw ? lead_raw
-                  : nullptr;
+      : wrap && len > 0 && text[0] == ' ' && follows_leading_tag(node) ? " "
+      : *lead_raw                                                      ? lead_raw
+                                                                       : nullptr;
   const char *tail = len > 0 && text[len - 1] == ' ' && ends_before_line_end(node) ? "&#32;"
                      : *tail_raw                                                   ? tail_raw
                                                                                    : nullptr;
@@ -734,14 +744,19 @@ bool in_emphasis_run(const vellix_node *node) {
 // around it keeps apart), and emphasis right after emphasis that closed
 // with "*" takes "_", where the "_" can close: not before a letter or
 // digit, nor before the parent's own closing.
+// What "_" may stand beside and still open or close: the line's edge, a
+// space or ASCII punctuation (anything else might be a letter).
+bool space_or_punct(unsigned char c) {
+  return c == 0 || c == ' ' || c == '\t' || c == '\n' || ascii_is_punct(c);
+}
+
 bool is_word_byte(unsigned char c) { return c >= 0x80 || ascii_is_alpha(c) || ascii_is_digit(c); }
 
 bool underscore_can_close(vellix_node *node, bool parent_underscore) {
   vellix_node *next = node->next;
   if (!next) return !is_emphasis(node->parent) || !parent_underscore;
   if (next->type != VELLIX_NODE_TEXT) return true;
-  auto c = static_cast<unsigned char>(*vellix_node_get_literal(next));
-  return c < 0x80 && !ascii_is_alpha(c) && !ascii_is_digit(c);
+  return space_or_punct(static_cast<unsigned char>(*vellix_node_get_literal(next)));
 }
 
 constexpr int32_t tracked_emphasis = 64;
@@ -796,7 +811,7 @@ bool enter_underscore(const cm_state *state, vellix_node *node, int32_t depth) {
   bool underscore_clashes =
       (first && last == '_') || (final && parent_underscore) || (after_emphasis && last == '_');
   // "_" opens only after a space or punctuation, not inside a word.
-  bool can_open = last < 0x80 && !ascii_is_alpha(last) && !ascii_is_digit(last);
+  bool can_open = space_or_punct(last);
   if (!star_clashes) {
     // Emphasis in this one that cannot take "_" (inside a word, or first and
     // followed by a letter or digit) takes "*", so this one takes "_" if it
