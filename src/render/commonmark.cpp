@@ -70,8 +70,9 @@ bool needs_escape(const vellix_render_state *state, vellix_escape_mode mode, int
     case VELLIX_ESC_TEXT:
       return text_needs_escape(state, c, next);
     // Destinations and titles decode character references too.
+    // A line end in a title could begin a block on the next line.
     case VELLIX_ESC_TITLE:
-      return c == '"' || c == '<' || c == '>' || c == '\\' || c == '`' ||
+      return c == '"' || c == '<' || c == '>' || c == '\\' || c == '`' || c == '\n' || c == '\r' ||
              (c == '&' && (ascii_is_alpha(next) || next == '#'));
     case VELLIX_ESC_URL:
       return c == '<' || c == '>' || c == '`' || c == '(' || c == ')' || c == '\\' ||
@@ -523,6 +524,9 @@ void write_code_span(vellix_render_state *state, vellix_node *node) {
 const char *autolink_target(vellix_node *link) {
   const char *url = vellix_node_get_url(link);
   if (!url || !*url || !match_scheme(reinterpret_cast<const unsigned char *>(url))) return nullptr;
+  // An autolink holds no spaces, angle brackets or control characters.
+  for (const char *p = url; *p; p++)
+    if (static_cast<unsigned char>(*p) <= ' ' || *p == '<' || *p == '>') return nullptr;
   if (*vellix_node_get_title(link)) return nullptr;
   const char *target = strncmp(url, "mailto:", 7) == 0 ? url + 7 : url;
   return children_spell(link, target) ? target : nullptr;
