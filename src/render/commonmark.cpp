@@ -754,7 +754,8 @@ bool space_or_punct(unsigned char c) {
   return c == 0 || c == ' ' || c == '\t' || c == '\n' || ascii_is_punct(c);
 }
 
-bool is_word_byte(unsigned char c) { return c >= 0x80 || ascii_is_alpha(c) || ascii_is_digit(c); }
+// Anything else counts as part of a word for "_" (control characters too).
+bool is_word_byte(unsigned char c) { return !space_or_punct(c); }
 
 bool underscore_can_close(vellix_node *node, bool parent_underscore) {
   vellix_node *next = node->next;
@@ -787,7 +788,7 @@ bool ends_in_word(vellix_node *text) {
 // followed by one, can only be written with "*".
 bool needs_star(vellix_node *emphasis) {
   if (ends_in_word(emphasis->prev)) return true;
-  return emphasis->next && !emphasis->prev && !underscore_can_close(emphasis, true);
+  return emphasis->next && !underscore_can_close(emphasis, true);
 }
 
 bool enter_underscore(const cm_state *state, vellix_node *node, int32_t depth) {
