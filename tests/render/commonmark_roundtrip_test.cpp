@@ -211,8 +211,15 @@ TEST(CommonmarkRoundTrip, MendedFormsReadBackTheSame) {
       {"references in a destination and a title", "[a](/u&amp;amp;x \"t&amp;amp;\")\n",
        "[a](/u\\&amp;x \"t\\&amp;\")\n"},
       {"emphasis first in emphasis, before a letter", "***fo*o*\n", "\\*_*fo*o_\n"},
-      {"byte order mark beginning the text", "\xEF\xBB\xBF\xEF\xBB\xBF" "a\n", "&#65279;a\n"},
-      {"control character beside a delimiter", "*\x01" "a*\n", "*\x01" "a*\n"},
+      {"byte order mark beginning the text",
+       "\xEF\xBB\xBF\xEF\xBB\xBF"
+       "a\n",
+       "&#65279;a\n"},
+      {"control character beside a delimiter",
+       "*\x01"
+       "a*\n",
+       "*\x01"
+       "a*\n"},
   };
   for (const mended &c : cases) {
     EXPECT_EQ(commonmark_of(c.markdown, 0), c.written) << c.what;
