@@ -930,7 +930,10 @@ bool is_setext(const vellix_render_state *state, vellix_node *heading) {
     return false;
   // A walk without recursion: headings hold inlines of any depth.
   for (vellix_node *n = heading->first_child; n;) {
-    if (ends_line(state, n)) return true;
+    // Raw HTML keeps its line ends wherever it is written.
+    if (ends_line(state, n) ||
+        (n->type == VELLIX_NODE_HTML_INLINE && strchr(vellix_node_get_literal(n), '\n')))
+      return true;
     if (n->first_child) {
       n = n->first_child;
       continue;
