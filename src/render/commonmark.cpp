@@ -1188,9 +1188,16 @@ int enter_node(cm_state *state, vellix_node *node) {
     case VELLIX_NODE_THEMATIC_BREAK:
       write_thematic_break(state, node);
       break;
+    case VELLIX_NODE_PARAGRAPH:
+      allow_lazy_lines(state, true);
+      break;
     case VELLIX_NODE_HEADING:
-      // Underlined text breaks and wraps like a paragraph: no marker, no no_wrap.
-      if (is_setext(state, node)) break;
+      // Underlined text breaks and wraps like a paragraph: no marker, no
+      // no_wrap, and lazy lines (but not for its underline).
+      if (is_setext(state, node)) {
+        allow_lazy_lines(state, true);
+        break;
+      }
       for (int32_t i = vellix_node_get_heading_level(node); i > 0; i--) emit_literal(state, "#");
       emit_literal(state, " ");
       state->at_content_start = true;
@@ -1272,8 +1279,12 @@ void exit_node(cm_state *state, vellix_node *node) {
       emit_literal(state, vellix_node_get_on_exit(node));
       request_blank_line(state);
       break;
+    case VELLIX_NODE_PARAGRAPH:
+      allow_lazy_lines(state, false);
+      break;
     case VELLIX_NODE_HEADING:
       if (is_setext(state, node)) {
+        allow_lazy_lines(state, false);
         request_line_end(state);
         emit_literal(state, vellix_node_get_heading_level(node) == 1 ? "===" : "---");
       }

@@ -5,6 +5,8 @@
 
 #include "foundation/chars.h"
 #include "foundation/utf8.h"
+#include "render/html_out.h"
+#include "scan/scanners.h"
 
 namespace vellix {
 
@@ -12,41 +14,164 @@ namespace {
 
 inline bool is_digit(int32_t c) { return c >= '0' && c <= '9'; }
 
+bool deep_prefix(const vellix_render_state *state) { return state->prefix->size > lazy_prefix; }
+
+// True once the block that allows lazy lines has written something other
+// than spaces and line ends. Asked only where a line ends or may be broken,
+// it looks at the output written since it was last asked, so that writing
+// a character costs nothing; prefixes written while the answer is no move
+// the mark past themselves.
+bool has_content(vellix_render_state *state) {
+  if (state->lazy_ready || !state->lazy_allowed) return state->lazy_ready;
+  const vellix_strbuf *out = state->buffer;
+  for (int32_t i = state->lazy_mark; i < out->size; i++)
+    if (out->ptr[i] > ' ') return state->lazy_ready = true;
+  state->lazy_mark = out->size;
+  return false;
+}
+
+// Moves the mark past what was just written when it cannot be content.
+void skip_for_content(vellix_render_state *state) {
+  if (!state->lazy_ready) state->lazy_mark = state->buffer->size;
+}
+
+// True when a lazy line may begin now: the block allows it and has content.
+bool lazy_now(vellix_render_state *state) { return deep_prefix(state) && has_content(state); }
+
 void start_line(vellix_render_state *state) {
   state->column = 0;
   state->break_at = 0;
   state->at_line_start = true;
   state->at_content_start = true;
+  state->lazy_line = -1;
+}
+
+// A line that goes without the prefix counts its columns as if it were
+// there, so that wrapping and the back ends' line-start tests see the same
+// line either way.
+void start_lazy_line(vellix_render_state *state) {
+  state->lazy_line = state->buffer->size;
+  state->column = state->prefix->size;
+}
+
+// True when the line (NUL-terminated, ending in a newline) reads as
+// continuation text of the paragraph before it also without the prefix.
+// Without it the line is read from an outer container, where an empty or
+// ordered list item, an HTML block of the seventh kind and a quote marker
+// may begin a block that the paragraph would not let begin, and where no
+// underline makes the paragraph a heading. A line that begins any other
+// block does so with the prefix too.
+bool reads_as_continuation(const unsigned char *line) {
+  const unsigned char *p = line;
+  while (*p == ' ' || *p == '\t') p++;
+  auto space_or_end = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\n'; };
+  if (*p == '-' || *p == '+' || *p == '*') {
+    if (space_or_end(p[1])) return false;
+  } else if (ascii_is_digit(*p)) {
+    const unsigned char *q = p;
+    while (ascii_is_digit(*q)) q++;
+    if (q - p <= 9 && (*q == '.' || *q == ')') && space_or_end(q[1])) return false;
+  }
+  if (*p == '>' || match_setext_underline(p)) return false;
+  return *p != '<' || (!match_html_block_start(p) && !match_html_block_start_7(p));
+}
+
+// Ends a line that went without the prefix; one that would read differently
+// so gets it now. Returns the bytes inserted.
+int32_t close_lazy_line(vellix_render_state *state) {
+  int32_t start = state->lazy_line;
+  if (start < 0) return 0;
+  state->lazy_line = -1;
+  vellix_strbuf *out = state->buffer;
+  bool ended = out->size > start && out->ptr[out->size - 1] == '\n';
+  if (!ended && out->size == start) {
+    state->column = 0;  // nothing written: the prefix is due again
+    return 0;
+  }
+  if (!ended) vellix_strbuf_append_byte(out, '\n');
+  bool lazy = reads_as_continuation(out->ptr + start);
+  if (!ended) vellix_strbuf_truncate(out, out->size - 1);
+  if (lazy) return 0;
+  int32_t len = out->size - start, n = state->prefix->size;
+  vellix_strbuf_append(out, state->prefix->ptr, n);
+  memmove(out->ptr + start + n, out->ptr + start, static_cast<size_t>(len));
+  memcpy(out->ptr + start, state->prefix->ptr, static_cast<size_t>(n));
+  if (state->break_at >= start) state->break_at += n;
+  return n;
+}
+
+// A space left at the end of a line for wrapping to break at goes when the
+// line ends there: the break it offered is that line end.
+void drop_break_space(vellix_render_state *state) {
+  vellix_strbuf *out = state->buffer;
+  if (state->break_at > 0 && state->break_at == out->size - 1) {
+    vellix_strbuf_truncate(out, state->break_at);
+    state->break_at = 0;
+    state->column--;
+  }
+}
+
+// Appends the newline that ends the current line.
+int32_t end_line(vellix_render_state *state) {
+  drop_break_space(state);
+  vellix_strbuf_append_byte(state->buffer, '\n');
+  return close_lazy_line(state);
+}
+
+// The prefix for an empty line of a literal (code, raw HTML): whole, or
+// without its trailing spaces when it is deep. Every list item around a
+// literal holds a block already, so a blank line continues it however
+// little it is indented. (An item that holds nothing yet, as after a marker
+// alone on its line, ends at an unindented blank line, which is why the
+// blank lines between blocks keep the whole prefix.)
+void write_literal_blank_prefix(vellix_render_state *state) {
+  int32_t n = state->prefix->size;
+  if (deep_prefix(state))
+    while (n > 0 && state->prefix->ptr[n - 1] == ' ') n--;
+  vellix_strbuf_append(state->buffer, state->prefix->ptr, n);
 }
 
 // Newlines already at the end of the output count towards the request, so
 // requests never double up; a blank line that must be written carries the prefix.
 void settle_newlines(vellix_render_state *state) {
+  if (state->pending_newlines <= 0) return;
+  bool lazy = state->pending_newlines == 1 && lazy_now(state);
+  drop_break_space(state);
   vellix_strbuf *out = state->buffer;
   int32_t k = out->size - 1;
   while (state->pending_newlines > 0) {
     if (k < 0 || out->ptr[k] == '\n') {
       k--;
     } else {
-      vellix_strbuf_append_byte(out, '\n');
+      k += end_line(state);
       if (state->pending_newlines >= 2)
         vellix_strbuf_append(out, state->prefix->ptr, state->prefix->size);
     }
     start_line(state);
     state->pending_newlines--;
   }
+  skip_for_content(state);
+  if (lazy) start_lazy_line(state);
 }
 
-// Moves what follows the space at break_at onto a new prefixed line.
+// Moves what follows the space at break_at onto a new prefixed line, or a
+// lazy one when the space lies after the block's first content.
 void break_line(vellix_render_state *state) {
   vellix_strbuf *out = state->buffer;
   int32_t from = state->break_at + 1;
   int32_t len = out->size - from;
+  bool lazy = state->break_lazy && lazy_now(state);
   vellix_strbuf rest = strbuf_with(state->mem);
   vellix_strbuf_append(&rest, out->ptr + from, len);
   vellix_strbuf_truncate(out, state->break_at);
-  vellix_strbuf_append_byte(out, '\n');
-  vellix_strbuf_append(out, state->prefix->ptr, state->prefix->size);
+  end_line(state);
+  if (lazy)
+    start_lazy_line(state);
+  else
+    vellix_strbuf_append(out, state->prefix->ptr, state->prefix->size);
+  // Without content so far, none lay before the space, so only the moved
+  // text is left to look at.
+  skip_for_content(state);
   vellix_strbuf_append(out, rest.ptr, rest.size);
   vellix_strbuf_release(&rest);
   state->column = state->prefix->size + len;
@@ -73,6 +198,16 @@ vellix_render_state::~vellix_render_state() {
   vellix_strbuf_release(&prefix_);
 }
 
+void allow_lazy_lines(vellix_render_state *state, bool allow) {
+  // The line's content is complete when the block ends, and the prefix it
+  // may need is still the block's.
+  if (!allow) close_lazy_line(state);
+  state->lazy_allowed = allow;
+  state->lazy_ready = false;
+  state->break_lazy = false;
+  state->lazy_mark = state->buffer->size;
+}
+
 void request_line_end(vellix_render_state *state) {
   if (state->pending_newlines < 1) state->pending_newlines = 1;
 }
@@ -95,8 +230,12 @@ void emit(vellix_render_state *state, const char *text, bool wrap, vellix_escape
     // A column of 0 at line start means the prefix is still due (an empty
     // prefix written twice is harmless).
     if (state->at_line_start && state->column == 0) {
-      vellix_strbuf_append(out, state->prefix->ptr, state->prefix->size);
+      if (mode == VELLIX_ESC_NONE && s[i] == '\n')
+        write_literal_blank_prefix(state);
+      else
+        put_bytes(out, state->prefix->ptr, state->prefix->size);
       state->column = state->prefix->size;
+      skip_for_content(state);
     }
     // Every byte that does not begin a well-formed character stands for one
     // U+FFFD, as in XML output, so that no text is lost on any bytes.
@@ -109,24 +248,33 @@ void emit(vellix_render_state *state, const char *text, bool wrap, vellix_escape
 
     if (c == ' ' && wrapping) {
       if (!state->at_line_start) {
-        int32_t p = out->size;
-        vellix_strbuf_append_byte(out, ' ');
-        state->column++;
-        state->at_line_start = false;
-        state->at_content_start = false;
         while (s[i + n] == ' ') n++;
+        // A run of spaces is one space also when it began in the text before.
+        bool joined = state->break_at > 0 && state->break_at == out->size - 1;
+        int32_t p = joined ? state->break_at : out->size;
+        if (!joined) {
+          vellix_strbuf_append_byte(out, ' ');
+          state->column++;
+          state->at_content_start = false;
+        }
         // Breaking before a digit could start a line with an ordered-list marker.
-        if (!ascii_is_digit(s[i + n])) state->break_at = p;
+        if (!ascii_is_digit(s[i + n])) {
+          state->break_at = p;
+          if (!joined) state->break_lazy = has_content(state);
+        } else if (joined) {
+          state->break_at = 0;
+        }
       }
     } else if (mode == VELLIX_ESC_NONE) {
       if (c == '\n') {
-        vellix_strbuf_append_byte(out, '\n');
+        end_line(state);
         start_line(state);
+        if (lazy_now(state)) start_lazy_line(state);
       } else {
         if (ill_formed)
           utf8_encode_char(c, out);
         else
-          vellix_strbuf_append(out, s + i, n);
+          put_bytes(out, s + i, n);
         state->column++;
         state->at_line_start = false;
         state->at_content_start = state->at_content_start && is_digit(c);
@@ -137,8 +285,11 @@ void emit(vellix_render_state *state, const char *text, bool wrap, vellix_escape
       state->at_content_start = state->at_content_start && is_digit(c);
     }
 
+    // A line is broken once something follows the space: broken at the space
+    // itself, it would be left empty, which reads as a blank line if a line
+    // end or another space came next.
     if (state->width > 0 && state->column > state->width && !state->at_line_start &&
-        state->break_at > 0)
+        state->break_at > 0 && state->break_at < out->size - 1)
       break_line(state);
     i += n;
   }
@@ -232,19 +383,24 @@ bool children_spell(const vellix_node *node, const char *text) {
 
 void emit_ascii(vellix_render_state *state, const char *text) {
   int32_t len = static_cast<int32_t>(strlen(text));
-  vellix_strbuf_append(state->buffer, reinterpret_cast<const unsigned char *>(text), len);
+  put_bytes(state->buffer, text, len);
   state->column += len;
 }
 
 void emit_code_point(vellix_render_state *state, int32_t c) {
-  utf8_encode_char(c, state->buffer);
+  if (c < 0x80) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    put_bytes(state->buffer, &byte, 1);
+  } else {
+    utf8_encode_char(c, state->buffer);
+  }
   state->column++;
 }
 
 // Pending newlines still recorded in the state are dropped.
 char *take_output(vellix_render_state *state) {
   vellix_strbuf *out = state->buffer;
-  if (out->size == 0 || out->ptr[out->size - 1] != '\n') vellix_strbuf_append_byte(out, '\n');
+  if (out->size == 0 || out->ptr[out->size - 1] != '\n') end_line(state);
   return reinterpret_cast<char *>(vellix_strbuf_take(out));
 }
 

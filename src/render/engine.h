@@ -55,6 +55,17 @@ struct vellix_render_state {
   bool tight_item = false;  // blank-line requests are weakened to line ends
   char_writer write_char;
 
+  // The engine's own record of lazy continuation lines (allow_lazy_lines):
+  // whether the back end allows them, whether the block has written content
+  // yet (known to be absent before lazy_mark in the output), whether
+  // break_at lies after that content, and where the current line starts
+  // when it went without the prefix (-1 when it did not).
+  bool lazy_allowed = false;
+  bool lazy_ready = false;
+  bool break_lazy = false;
+  int32_t lazy_mark = 0;
+  int32_t lazy_line = -1;
+
  private:
   vellix_strbuf output_, prefix_;
 };
@@ -65,6 +76,20 @@ struct vellix_render_state {
 void emit(vellix_render_state *state, const char *text, bool wrap, vellix_escape_mode mode);
 void request_line_end(vellix_render_state *state);
 void request_blank_line(vellix_render_state *state);
+
+// Lets the continuation lines of the block being written begin without the
+// prefix, as CommonMark 0.30 reads a paragraph's lazy continuation lines.
+// A back end turns this on when it enters a paragraph and off when it
+// leaves, before the prefix changes. Only a prefix longer than lazy_prefix
+// is left off: paid on every line, it makes the output grow with depth
+// times lines. Once the block has written content, the lines begun inside
+// it by a line end, by a newline in unescaped text or by wrapping go
+// without it; a line that would read differently there (a list marker, an
+// HTML block start, an underline or a quote marker at its start) gets it
+// after all. The empty lines of code and raw HTML under such a prefix
+// carry it without its trailing spaces, which mean nothing there.
+inline constexpr int32_t lazy_prefix = 32;
+void allow_lazy_lines(vellix_render_state *state, bool allow);
 
 // For character writers only: raw appends that keep the column right but do
 // no prefix, line-end or wrap handling.

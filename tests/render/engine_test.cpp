@@ -167,6 +167,18 @@ const std::vector<engine_case> &engine_cases() {
          wrapped(s, "aaa bbb  ccc");
        },
        "aaa bbb  ccc\n"},
+      // Broken at the space it has just written, a line would be left empty,
+      // and the next space or line end would make it a blank line.
+      {"a break never leaves a line empty", 3,
+       [](auto *s) {
+         set_prefix(s, "> ");
+         wrapped(s, "ab ");
+         wrapped(s, " c");
+         wrapped(s, "d ");
+         line_end(s);
+         wrapped(s, "e");
+       },
+       "> ab\n> cd\n> e\n"},
   };
   return cases;
 }
@@ -179,6 +191,100 @@ TEST(EngineTest, Cases) {
     }
   }
   EXPECT_EQ(run(0, engine_cases()[3].body), std::string(300, 'x') + " y z\n");
+}
+
+// Under a prefix longer than lazy_prefix, continuation lines of a block
+// that allows it go without the prefix, unless they would read otherwise.
+TEST(EngineTest, LazyLines) {
+  const std::string deep(lazy_prefix + 1, '>'), shallow = "> ";
+  auto lazy = [](const std::string &prefix, std::function<void(vellix_render_state *)> body) {
+    return [prefix, body](vellix_render_state *s) {
+      set_prefix(s, prefix.c_str());
+      allow_lazy_lines(s, true);
+      body(s);
+      allow_lazy_lines(s, false);
+    };
+  };
+  auto lines = [](vellix_render_state *s, std::vector<const char *> texts) {
+    for (const char *t : texts) {
+      emit(s, t, false, VELLIX_ESC_NONE);
+      line_end(s);
+    }
+  };
+  struct lazy_case {
+    const char *name;
+    int width;
+    std::function<void(vellix_render_state *)> body;
+    std::string expected;
+  };
+  const lazy_case cases[] = {
+      {"continuation lines lose a deep prefix", 0,
+       lazy(deep,
+            [&](auto *s) {
+              lines(s, {"a", "b", "c"});
+            }),
+       deep + "a\nb\nc\n"},
+      {"a shallow prefix stays", 0,
+       lazy(shallow,
+            [&](auto *s) {
+              lines(s, {"a", "b"});
+            }),
+       "> a\n> b\n"},
+      {"lines before the block's content keep it", 0,
+       lazy(deep,
+            [&](auto *s) {
+              line_end(s);
+              emit(s, " ", false, VELLIX_ESC_NONE);
+              line_end(s);
+              lines(s, {"a", "b"});
+            }),
+       deep + " \n" + deep + "a\nb\n"},
+      {"lines that would begin a block keep it", 0,
+       lazy(deep,
+            [&](auto *s) {
+              lines(s, {"a", "2. x", "2.x", "- x", "-x", "  +", "<b>", "<b> x", "===", ">x",
+                        "<!-- x", "z"});
+            }),
+       deep + "a\n" + deep + "2. x\n2.x\n" + deep + "- x\n-x\n" + deep + "  +\n" + deep +
+           "<b>\n<b> x\n" + deep + "===\n" + deep + ">x\n" + deep + "<!-- x\nz\n"},
+      {"the last line is checked when the block ends", 0,
+       lazy(deep,
+            [&](auto *s) {
+              emit(s, "a", false, VELLIX_ESC_NONE);
+              line_end(s);
+              emit(s, "1)", false, VELLIX_ESC_NONE);
+            }),
+       deep + "a\n" + deep + "1)\n"},
+      {"newlines in literal text begin lazy lines", 0,
+       lazy(deep, [&](auto *s) { emit(s, "a\nb\n- c\nd", false, VELLIX_ESC_NONE); }),
+       deep + "a\nb\n" + deep + "- c\nd\n"},
+      {"wrapped lines go lazy", lazy_prefix + 8,
+       lazy(deep, [&](auto *s) { wrapped(s, "aaa bbb ccc ddd eee"); }),
+       deep + "aaa bbb\nccc ddd\neee\n"},
+      {"a break before the block's content keeps it", lazy_prefix + 3,
+       [&](auto *s) {
+         set_prefix(s, deep.c_str());
+         emit(s, "-", false, VELLIX_ESC_NONE);
+         allow_lazy_lines(s, true);
+         wrapped(s, " aaaa bbbb");
+         allow_lazy_lines(s, false);
+       },
+       deep + "-\n" + deep + "aaaa\nbbbb\n"},
+  };
+  for (const lazy_case &c : cases) EXPECT_EQ(run(c.width, c.body), c.expected) << c.name;
+}
+
+// The empty lines of a literal under a deep prefix keep only what they need:
+// the quote markers, not the items' indentation.
+TEST(EngineTest, EmptyLiteralLinesUnderADeepPrefixDropTrailingSpaces) {
+  const std::string deep = "> " + std::string(lazy_prefix, ' ');
+  std::string out = run(0, [&](auto *s) {
+    set_prefix(s, deep.c_str());
+    emit(s, "x\n\ny", false, VELLIX_ESC_NONE);
+    blank(s);
+    plain(s, "z");
+  });
+  EXPECT_EQ(out, deep + "x\n>\n" + deep + "y\n" + deep + "\n" + deep + "z\n");
 }
 
 TEST(EngineTest, WriterSeesTheNextByte) {
