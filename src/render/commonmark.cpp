@@ -207,10 +207,13 @@ void close_marked_list(cm_state *state, vellix_node *list) {
   vellix_strbuf_truncate(markers, markers->size - 1);
 }
 
-// The marker of list while it is the innermost open one, else 0.
+// The marker of list while it is the innermost open one, else 0. An item
+// rendered as the root has no list (NULL), and no list is open then either.
 char list_marker(const cm_state *state, const vellix_node *list) {
   const vellix_strbuf *markers = &state->markers;
-  return innermost_list(state) == list ? static_cast<char>(markers->ptr[markers->size - 1]) : 0;
+  return list && markers->size > 0 && innermost_list(state) == list
+             ? static_cast<char>(markers->ptr[markers->size - 1])
+             : 0;
 }
 
 // The marker of list if it is the one closed last, else 0.
