@@ -56,9 +56,9 @@ inline const char *read_attributes(std::string_view out, size_t &at, bool html) 
 // image points at a script.
 inline const char *check_safe_html(std::string_view out) {
   static const char *const tags[] = {
-      "p",     "blockquote", "ul", "ol", "li", "pre",    "code", "h1",      "h2",   "h3",
-      "h4",    "h5",         "h6", "hr", "em", "strong", "a",    "img",     "br",   "table",
-      "thead", "tbody",      "tr", "th", "td", "input",  "sup",  "section", nullptr};
+      "p",     "blockquote", "ul", "ol", "li", "pre",    "code", "h1",      "h2",  "h3",
+      "h4",    "h5",         "h6", "hr", "em", "strong", "a",    "img",     "br",  "table",
+      "thead", "tbody",      "tr", "th", "td", "input",  "sup",  "section", "del", nullptr};
   constexpr std::string_view omitted = "<!-- raw HTML omitted -->";
   size_t at = 0;
   while (at < out.size()) {
