@@ -488,8 +488,12 @@ int32_t code_span_ticks(vellix_render_state *state, const char *literal) {
 // markup: its lines break only at a single space before a letter. Runs of
 // spaces are content, which wrapping would collapse, so code holding one
 // is never broken.
-void emit_code(vellix_render_state *state, const char *literal) {
-  if (!allow_wrap(state) || strstr(literal, "  ")) {
+//
+// Three or more backticks that wrapping leaves alone on a line, or with
+// text but no backtick after them, would open a code fence, so such code
+// is never broken.
+void emit_code(vellix_render_state *state, const char *literal, int32_t ticks) {
+  if (!allow_wrap(state) || strstr(literal, "  ") || ticks >= 3) {
     emit(state, literal, false, VELLIX_ESC_NONE);
     return;
   }
@@ -516,7 +520,7 @@ void write_code_span(vellix_render_state *state, vellix_node *node) {
              (literal[0] == ' ' && literal[len - 1] == ' ' && !all_spaces);
   for (int32_t i = 0; i < ticks; i++) emit_literal(state, "`");
   if (pad) emit_literal(state, " ");
-  emit_code(state, literal);
+  emit_code(state, literal, ticks);
   if (pad) emit_literal(state, " ");
   for (int32_t i = 0; i < ticks; i++) emit_literal(state, "`");
 }
