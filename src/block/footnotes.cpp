@@ -8,7 +8,6 @@
 #include "block/extensions.h"
 #include "block/line_ops.h"
 #include "foundation/chars.h"
-#include "tree/iter.h"
 #include "tree/splice.h"
 
 namespace vellix {
@@ -22,9 +21,7 @@ int compare_entries(const void *a, const void *b) {
                       reinterpret_cast<const char *>(y->label));
   if (c != 0) return c;
   // Equal labels keep document order, so the first definition wins.
-  return x->definition->start_line < y->definition->start_line   ? -1
-         : x->definition->start_line > y->definition->start_line ? 1
-                                                                 : 0;
+  return x->order < y->order ? -1 : x->order > y->order ? 1 : 0;
 }
 
 }  // namespace
@@ -37,6 +34,8 @@ vellix_node *try_open_footnote_definition(vellix_parser *p, vellix_slice line,
   int32_t n = footnote_label_length(s + 2, line.len - at - 2);
   if (n == 0 || s[2 + n + 1] != ':') return nullptr;
   vellix_node *def = add_block(p, container, VELLIX_NODE_FOOTNOTE_DEFINITION, at + 1);
+  vellix_strbuf_append(&p->footnote_defs, reinterpret_cast<const unsigned char *>(&def),
+                       sizeof def);
   def->literal = copy_bytes(p->mem, s + 2, n);
   def->literal_len = n;
   advance(p, line, at + n + 4 - p->pos, false);
@@ -44,25 +43,34 @@ vellix_node *try_open_footnote_definition(vellix_parser *p, vellix_slice line,
   return def;
 }
 
+namespace {
+
+int32_t definition_count(const vellix_parser *p) {
+  return p->footnote_defs.size / static_cast<int32_t>(sizeof(vellix_node *));
+}
+
+vellix_node *definition_at(const vellix_parser *p, int32_t i) {
+  vellix_node *n;
+  std::memcpy(&n, p->footnote_defs.ptr + i * sizeof n, sizeof n);
+  return n;
+}
+
+}  // namespace
+
 void collect_footnote_definitions(vellix_parser *p) {
-  int32_t count = 0;
-  vellix_iter it = iter_over(p->document);
-  vellix_event_type ev;
-  while ((ev = iter_step(&it)) != VELLIX_EVENT_DONE)
-    if (ev == VELLIX_EVENT_ENTER && it.node->type == VELLIX_NODE_FOOTNOTE_DEFINITION) count++;
+  int32_t count = definition_count(p);
   if (count == 0) return;
 
   auto *map = static_cast<vellix_footnote_map *>(p->mem->calloc(1, sizeof(vellix_footnote_map)));
   map->mem = p->mem;
   map->entries =
       static_cast<vellix_footnote_entry *>(p->mem->calloc(count, sizeof(vellix_footnote_entry)));
-  it = iter_over(p->document);
-  while ((ev = iter_step(&it)) != VELLIX_EVENT_DONE) {
-    vellix_node *n = it.node;
-    if (ev != VELLIX_EVENT_ENTER || n->type != VELLIX_NODE_FOOTNOTE_DEFINITION) continue;
+  for (int32_t i = 0; i < count; i++) {
+    vellix_node *n = definition_at(p, i);
     unsigned char *key = normalize_label(p->mem, {n->literal, n->literal_len});
     if (!key) continue;
-    map->entries[map->count++] = {key, n};
+    map->entries[map->count] = {key, n, map->count};
+    map->count++;
   }
   qsort(map->entries, static_cast<size_t>(map->count), sizeof *map->entries, compare_entries);
   int32_t kept = 0;
@@ -86,13 +94,10 @@ void place_footnote_definitions(vellix_parser *p) {
   int32_t numbered = map->numbered;
   auto *order = static_cast<vellix_node **>(
       p->mem->calloc(numbered > 0 ? numbered : 1, sizeof(vellix_node *)));
-  // The iterator has already stepped past a node whose exit it returned, so
-  // the node may leave the tree (or be freed) right there.
-  vellix_iter it = iter_over(p->document);
-  vellix_event_type ev;
-  while ((ev = iter_step(&it)) != VELLIX_EVENT_DONE) {
-    vellix_node *n = it.node;
-    if (ev != VELLIX_EVENT_EXIT || n->type != VELLIX_NODE_FOOTNOTE_DEFINITION) continue;
+  // Backwards, so that a definition nested in another has left it before
+  // the outer one may be freed.
+  for (int32_t i = definition_count(p); i-- > 0;) {
+    vellix_node *n = definition_at(p, i);
     int32_t number = n->as.footnote.number;
     vellix_node_unlink(n);
     if (number > 0 && number <= numbered && !order[number - 1])

@@ -104,6 +104,7 @@ vellix_parser *vellix_parser_new_with_mem(int options, vellix_mem *mem) {
   parser->padding_cells_left = MAX_PADDING_CELLS;
   if (options & VELLIX_OPT_FRONT_MATTER) parser->front_matter = FRONT_MATTER_FIRST_LINE;
   parser->front_lines = strbuf_with(mem);
+  parser->footnote_defs = strbuf_with(mem);
   return parser;
 }
 
@@ -133,6 +134,7 @@ void vellix_parser_free(vellix_parser *parser) {
   vellix_strbuf_release(&parser->line_buf);
   vellix_strbuf_release(&parser->partial_line);
   vellix_strbuf_release(&parser->front_lines);
+  vellix_strbuf_release(&parser->footnote_defs);
   footnote_map_free(parser->references->footnotes);
   reference_map_free(parser->references);
   pool_release(&parser->pool);

@@ -53,6 +53,10 @@ struct vellix_parser {
   uint8_t front_matter;
   int32_t front_line_count;
   vellix::vellix_strbuf front_lines;
+  // Every footnote definition opened, in document order, as node pointers:
+  // no walk over the whole tree is needed to find them again. Definitions
+  // are never freed while the blocks are parsed.
+  vellix::vellix_strbuf footnote_defs;
 };
 
 namespace vellix {

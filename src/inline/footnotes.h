@@ -12,6 +12,7 @@ namespace vellix {
 struct vellix_footnote_entry {
   unsigned char *label;  // owned, normalised like a link label
   vellix_node *definition;
+  int32_t order;  // place among the definitions in the document
 };
 
 struct vellix_footnote_map {
