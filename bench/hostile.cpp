@@ -6,7 +6,8 @@
 // memory stalls push the ratio of linear families to 12-15 until their
 // trees leave the caches altogether, after which doubling n doubles the
 // time again. A quadratic path shows as a ratio near 64 at any size.
-// Pass a larger n to see that.
+// Pass a larger n to see that. The writers' families also print output
+// bytes per input byte, which must not grow with n.
 
 #include <time.h>
 
@@ -131,6 +132,37 @@ const std::vector<family> families = {
     {"unclosed front matter", [](size_t n) { return "---\n" + repeat("a: b\n", n); }, extensions},
 };
 
+// Deep containers around many lines, for the writers: every line that paid
+// the whole prefix once made output (and time) grow with n squared.
+const std::vector<family> render_families = {
+    {"nested lists then lazy lines",
+     [](size_t n) { return repeat("- ", n) + "a\n" + repeat("b\n", n); }},
+    {"nested quotes then lazy lines",
+     [](size_t n) { return repeat(">", n) + " a\n" + repeat("b\n", n); }},
+    {"quotes in lists then lazy lines",
+     [](size_t n) { return repeat("> - ", n / 2) + "a\n" + repeat("b\n", n); }},
+    {"nested lists then many words",
+     [](size_t n) { return repeat("- ", n) + "a" + repeat(" b", n) + "\n"; }},
+    {"tag over many lines in nested quotes",
+     [](size_t n) { return repeat(">", n) + " x <a\n" + repeat("b\n", n) + "> y\n"; }},
+    {"code with blank lines in nested lists",
+     [](size_t n) { return repeat("- ", n) + "```\n" + repeat("\n", n) + "```\n"; }},
+};
+
+struct writer {
+  const char *name;
+  char *(*render)(vellix_node *, int);
+};
+
+const writer writers[] = {
+    {"html", [](vellix_node *d, int) { return vellix_render_html(d, 0); }},
+    {"xml", [](vellix_node *d, int) { return vellix_render_xml(d, 0); }},
+    {"commonmark", [](vellix_node *d, int w) { return vellix_render_commonmark(d, 0, w); }},
+    {"commonmark -w 20", [](vellix_node *d, int) { return vellix_render_commonmark(d, 0, 20); }},
+    {"latex", [](vellix_node *d, int w) { return vellix_render_latex(d, 0, w); }},
+    {"man", [](vellix_node *d, int w) { return vellix_render_man(d, 0, w); }},
+};
+
 // A bump allocator that never reuses memory: the C library's allocator costs
 // more per block as its heap fills with freed blocks, which would be counted
 // against the parser here. Blocks are never moved, so realloc copies.
@@ -187,6 +219,51 @@ double seconds_to_convert(const std::string &text, int options) {
   return best;
 }
 
+struct rendering {
+  double seconds;
+  size_t bytes;
+};
+
+// The best of several runs of one writer over an already parsed document.
+rendering render_timed(const writer &w, vellix_node *doc) {
+  rendering best = {1e30, 0};
+  for (int round = 0; round < 4; round++) {
+    double start = thread_seconds();
+    char *out = w.render(doc, 0);
+    double s = thread_seconds() - start;
+    best.bytes = std::strlen(out);
+    std::free(out);
+    if (s < best.seconds) best.seconds = s;
+  }
+  return best;
+}
+
+// Time and output size of every writer at n and 8n: both grow about 8 times
+// when linear; output per input byte must not grow with n.
+int render_growth(size_t n) {
+  int worst = 0;
+  std::printf("\n%-40s %-17s %10s %10s %7s %8s %8s\n", "family", "writer", "n", "8n", "ratio",
+              "out/in", "8n out/in");
+  for (const family &f : render_families) {
+    std::string small = f.make(n), large = f.make(8 * n);
+    vellix_node *a = vellix_parse_document(small.data(), small.size(), 0);
+    vellix_node *b = vellix_parse_document(large.data(), large.size(), 0);
+    for (const writer &w : writers) {
+      rendering ra = render_timed(w, a), rb = render_timed(w, b);
+      double ratio = rb.seconds / (ra.seconds > 1e-6 ? ra.seconds : 1e-6);
+      double size_a = double(ra.bytes) / small.size(), size_b = double(rb.bytes) / large.size();
+      bool ok = (ratio < 12.0 || rb.seconds < 0.002) && size_b < 1.5 * size_a;
+      if (!ok) worst = 1;
+      std::printf("%-40s %-17s %8.3fms %8.3fms %7.2f %8.2f %8.2f%s\n", f.name, w.name,
+                  ra.seconds * 1e3, rb.seconds * 1e3, ratio, size_a, size_b,
+                  ok ? "" : "  NOT LINEAR");
+    }
+    vellix_node_free(a);
+    vellix_node_free(b);
+  }
+  return worst;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -205,5 +282,5 @@ int main(int argc, char **argv) {
     std::printf("%-40s %10.3fms %10.3fms %8.2f%s\n", f.name, a * 1e3, b * 1e3, ratio,
                 ok ? "" : "  NOT LINEAR");
   }
-  return worst;
+  return render_growth(n) | worst;
 }

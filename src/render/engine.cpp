@@ -118,17 +118,17 @@ int32_t end_line(vellix_render_state *state) {
   return close_lazy_line(state);
 }
 
-// The prefix for an empty line of a literal (code, raw HTML): whole, or
-// without its trailing spaces when it is deep. Every list item around a
-// literal holds a block already, so a blank line continues it however
-// little it is indented. (An item that holds nothing yet, as after a marker
-// alone on its line, ends at an unindented blank line, which is why the
-// blank lines between blocks keep the whole prefix.)
-void write_literal_blank_prefix(vellix_render_state *state) {
+// The length of the prefix for an empty line of a literal (code, raw
+// HTML): whole, or without its trailing spaces when it is deep. Every list
+// item around a literal holds a block already, so a blank line continues it
+// however little it is indented. (An item that holds nothing yet, as after
+// a marker alone on its line, ends at an unindented blank line, which is why
+// the blank lines between blocks keep the whole prefix.)
+int32_t literal_blank_prefix(const vellix_render_state *state) {
   int32_t n = state->prefix->size;
   if (deep_prefix(state))
     while (n > 0 && state->prefix->ptr[n - 1] == ' ') n--;
-  vellix_strbuf_append(state->buffer, state->prefix->ptr, n);
+  return n;
 }
 
 // Newlines already at the end of the output count towards the request, so
@@ -225,14 +225,16 @@ void emit(vellix_render_state *state, const char *text, bool wrap, vellix_escape
   if (state->tight_item && state->pending_newlines >= 2) state->pending_newlines = 1;
   settle_newlines(state);
 
-  int32_t i = 0;
+  int32_t i = 0, blank_prefix = -1;
   while (i < len) {
     // A column of 0 at line start means the prefix is still due (an empty
     // prefix written twice is harmless).
     if (state->at_line_start && state->column == 0) {
-      if (mode == VELLIX_ESC_NONE && s[i] == '\n')
-        write_literal_blank_prefix(state);
-      else
+      if (mode == VELLIX_ESC_NONE && s[i] == '\n') {
+        // Once per piece of text: the prefix does not change within one.
+        if (blank_prefix < 0) blank_prefix = literal_blank_prefix(state);
+        put_bytes(out, state->prefix->ptr, blank_prefix);
+      } else
         put_bytes(out, state->prefix->ptr, state->prefix->size);
       state->column = state->prefix->size;
       skip_for_content(state);
