@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "fuzz_input.h"
 #include "markup_check.h"
@@ -13,29 +14,89 @@ namespace {
   std::abort();
 }
 
+// The bytes a tree holds in URLs and titles. Reference links copy their
+// definition's (up to the parser's expansion limit), so these count as
+// input when output size is measured against it.
+size_t copied_bytes(vellix_node *doc) {
+  size_t total = 0;
+  vellix_iter *it = vellix_iter_new(doc);
+  vellix_event_type ev;
+  while ((ev = vellix_iter_next(it)) != VELLIX_EVENT_DONE) {
+    vellix_node *n = vellix_iter_get_node(it);
+    vellix_node_type type = vellix_node_get_type(n);
+    if (ev == VELLIX_EVENT_ENTER && (type == VELLIX_NODE_LINK || type == VELLIX_NODE_IMAGE))
+      total += std::strlen(vellix_node_get_url(n)) + std::strlen(vellix_node_get_title(n));
+  }
+  vellix_iter_free(it);
+  return total;
+}
+
+// Output must stay within a constant factor of the input however deep the
+// containers. Each factor covers the format's longest markup or escape per
+// input byte: XML writes a node per line, indented by up to 40 spaces, and
+// a closing line per container; the others up to about 20 bytes for one
+// (a LaTeX quote character, a man page's named character, a CommonMark
+// blank line in a code block under a prefix of 32 bytes).
+struct format {
+  const char *name;
+  size_t factor;
+};
+constexpr format html_format{"HTML", 64}, xml_format{"XML", 200};
+constexpr format wrapped_formats[] = {{"CommonMark", 40}, {"LaTeX", 40}, {"man", 40}};
+
+void check_size(const format &f, const char *out, size_t input) {
+  size_t len = std::strlen(out);
+  if (len > f.factor * input + 1024) {
+    std::fprintf(stderr, "%s output of %zu bytes for %zu bytes of input\n", f.name, len, input);
+    fail("output grows faster than the input", out);
+  }
+}
+
+// With a shape byte of 0xC0 or more, the text's first line (up to 16 bytes)
+// goes 1 to 253 times in front of the rest: containers that deep around a
+// paragraph whose further lines are lazy, the shape that once made output
+// grow with depth times lines. A quarter of the inputs take it, and the
+// repetition stays small, so that the fuzzer does not hoard big documents.
+std::string shaped(const char *text, size_t len, uint8_t shape) {
+  std::string doc(text, len);
+  if (shape < 0xC0) return doc;
+  size_t line = doc.find('\n');
+  if (line == std::string::npos || line > 16) return doc;
+  std::string prefix = doc.substr(0, line), out;
+  for (size_t i = 0, count = (shape & 0x3F) * 4u + 1; i < count; i++) out += prefix;
+  return out + doc.substr(line + 1);
+}
+
 }  // namespace
 
 // Input: an option byte (bit 7: also convert with vellix_markdown_to_html),
-// a width byte, then the Markdown. (Repeating short inputs into long, deep
-// documents was tried and dropped: the fuzzer hoards them for their high hit
-// counts and ran ten times fewer inputs for less coverage; deep documents are
-// the hardening tests' job.)
+// a width byte, a shape byte (see shaped), then the Markdown. (Repeating
+// whole inputs into long documents was tried and dropped: the fuzzer hoards
+// them for their high hit counts and ran ten times fewer inputs for less
+// coverage; long documents are the hardening tests' job.)
 extern "C" int FUZZ_ENTRY(const uint8_t *data, size_t size) {
   fuzz::input in{data, size};
   uint8_t head = in.byte();
   int options = fuzz::options_from(head);
   int width = fuzz::width_from(in.byte());
-  const char *text = reinterpret_cast<const char *>(in.data);
-  vellix_node *doc = vellix_parse_document(text, in.size, options);
+  uint8_t shape = in.byte();
+  std::string markdown = shaped(reinterpret_cast<const char *>(in.data), in.size, shape);
+  const char *text = markdown.data();
+  vellix_node *doc = vellix_parse_document(text, markdown.size(), options);
+  size_t input = markdown.size() + copied_bytes(doc);
 
   char *html = vellix_render_html(doc, options);
   char *xml = vellix_render_xml(doc, options);
+  check_size(html_format, html, input);
+  check_size(xml_format, xml, input);
   char *outputs[] = {vellix_render_commonmark(doc, options, width),
                      vellix_render_latex(doc, options, width),
                      vellix_render_man(doc, options, width)};
-  for (char *out : outputs) {
+  for (size_t i = 0; i < 3; i++) {
+    char *out = outputs[i];
     size_t len = std::strlen(out);
     if (len == 0 || out[len - 1] != '\n') fail("wrapped output does not end in a newline", out);
+    check_size(wrapped_formats[i], out, input);
     std::free(out);
   }
   if (!(options & VELLIX_OPT_ALLOW_UNSAFE))
@@ -49,7 +110,7 @@ extern "C" int FUZZ_ENTRY(const uint8_t *data, size_t size) {
   std::free(html_again);
 
   if (head & 0x80) {
-    char *direct = vellix_markdown_to_html(text, in.size, options);
+    char *direct = vellix_markdown_to_html(text, markdown.size(), options);
     if (std::strcmp(html, direct) != 0)
       fail("one-call conversion differs from parse and render", direct);
     std::free(direct);

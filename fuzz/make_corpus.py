@@ -10,7 +10,7 @@ import os
 import sys
 
 HEADERS = {
-    "render": b"\x00\x00",
+    "render": b"\x00\x00\x00",
     "feed": b"\x02\x00\x00",
     "roundtrip": b"\x00\x28",
 }
@@ -47,6 +47,14 @@ def tree_seeds():
     return {"seed-build": build, "seed-parsed": parsed, "seed-lists": lists}
 
 
+def render_seeds():
+    """Deep containers around paragraphs with lazy lines (the shape byte repeats the first line)."""
+    lazy = b"b\n" * 40 + b"c *d* e\n2\\. f\n"
+    return {"seed-deep-%d" % i: b"\x00" + width + b"\xff" + prefix + b"\na\n" + lazy
+            for i, (prefix, width) in enumerate([(b"- ", b"\x00"), (b">", b"\x14"),
+                                                  (b"> 1. ", b"\x00"), (b"* > ", b"\x01")])}
+
+
 def main():
     examples_path, out_dir = sys.argv[1], sys.argv[2]
     with open(examples_path, encoding="utf-8") as f:
@@ -58,6 +66,9 @@ def main():
             path = os.path.join(target_dir, "example-%03d" % ex["number"])
             with open(path, "wb") as f:
                 f.write(header + ex["markdown"].encode("utf-8"))
+    for name, seed in render_seeds().items():
+        with open(os.path.join(out_dir, "render", name), "wb") as f:
+            f.write(seed)
     tree_dir = os.path.join(out_dir, "tree")
     os.makedirs(tree_dir, exist_ok=True)
     for name, program in tree_seeds().items():
