@@ -137,6 +137,17 @@ void extend_run(vellix_inline_state *st, open_run *run, const unsigned char *byt
   node->end_column = end_column;
 }
 
+// A run that has ended gives back the slack its doubling left, so the
+// finished tree holds its text at its exact size. Only a literal grown by
+// doubling has any: one carved from the pool grows to exact sizes.
+void end_run(vellix_inline_state *st, open_run *run) {
+  vellix_node *node = run->node;
+  if (node && run->room > node->literal_len + 1)
+    node->literal =
+        static_cast<unsigned char *>(st->mem->realloc(node->literal, node->literal_len + 1));
+  run->node = nullptr;
+}
+
 // Whether a node a handler returned is text nothing else refers to: the
 // delimiter and bracket a handler pushes are always the newest entries.
 bool is_plain_text(const vellix_inline_state *st, const vellix_node *node) {
@@ -287,12 +298,14 @@ bool parse_inlines_of(vellix_mem *mem, vellix_node *block, vellix_reference_map 
         adjacent_text = true;
       append_child_unchecked(block, node);
       if (merge_text) {
+        end_run(&st, &run);
         run.node = is_plain_text(&st, node) ? node : nullptr;
         run.room = node->literal_len + 1;
       }
     }
   }
 
+  end_run(&st, &run);
   if (st.delimiters) adjacent_text = true;
   resolve_emphasis(&st, 0);
   while (st.delimiters) remove_delimiter(&st, st.delimiters);
