@@ -169,6 +169,12 @@ VELLIX_EXPORT int vellix_node_set_literal(vellix_node *node, const char *content
 
 VELLIX_EXPORT int vellix_node_get_heading_level(vellix_node *node);
 VELLIX_EXPORT int vellix_node_set_heading_level(vellix_node *node, int level);
+/* The heading's anchor name: made from its text by the parser under
+ * VELLIX_OPT_HEADING_IDS (unique in the document), or set by the caller;
+ * "" when it has none. Written as an id in HTML and XML and as a
+ * \hypertarget in LaTeX. */
+VELLIX_EXPORT const char *vellix_node_get_heading_id(vellix_node *node);
+VELLIX_EXPORT int vellix_node_set_heading_id(vellix_node *node, const char *id);
 
 VELLIX_EXPORT vellix_list_type vellix_node_get_list_type(vellix_node *node);
 VELLIX_EXPORT int vellix_node_set_list_type(vellix_node *node, vellix_list_type type);

@@ -206,6 +206,12 @@ class node_ref {
   bool set_heading_level(int level) const noexcept {
     return vellix_node_set_heading_level(node_, level) == 1;
   }
+  std::string_view heading_id() const noexcept {
+    return detail::view(vellix_node_get_heading_id(node_));
+  }
+  bool set_heading_id(const char *id) const noexcept {
+    return vellix_node_set_heading_id(node_, id) == 1;
+  }
 
   ::vellix::list_type list_type() const noexcept {
     return static_cast<::vellix::list_type>(vellix_node_get_list_type(node_));

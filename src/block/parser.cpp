@@ -48,6 +48,10 @@ bool parse_inlines_of_block(vellix_parser *parser, vellix_node *node) {
   node->literal = nullptr;
   node->literal_len = 0;
   if (merge) consolidate_text_runs(node);
+  if (node->type == VELLIX_NODE_HEADING && (parser->options & VELLIX_OPT_HEADING_IDS)) {
+    parser->heading_ids.mem = parser->mem;
+    assign_heading_id(&parser->heading_ids, node);
+  }
   return true;
 }
 
@@ -74,6 +78,7 @@ void finish_block_phase(vellix_parser *parser) {
 }
 
 void release_parse_storage(vellix_parser *parser) {
+  heading_id_set_release(&parser->heading_ids);
   scratch_release(&parser->scratch);
   // No node is made after this, so the tree's blocks can go back as soon as
   // the caller frees their nodes, parser or no parser.

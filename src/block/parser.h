@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "block/heading_ids.h"
 #include "foundation/strbuf.h"
 #include "link/references.h"
 #include "tree/node.h"
@@ -57,6 +58,7 @@ struct vellix_parser {
   // no walk over the whole tree is needed to find them again. Definitions
   // are never freed while the blocks are parsed.
   vellix::vellix_strbuf footnote_defs;
+  vellix::heading_id_set heading_ids;  // names given so far, with heading ids on
 };
 
 namespace vellix {

@@ -194,6 +194,11 @@ void render_heading(html_state *st, vellix_node *n, bool entering) {
     cr(&st->out);
     put_bytes(&st->out, tag, 1);
     put_bytes(&st->out, tag + 2, 2);
+    if (const unsigned char *id = n->as.heading.id) {
+      put(&st->out, " id=\"");
+      escaped_cstr(st, id);
+      put(&st->out, "\"");
+    }
     sourcepos(st, n);
     put(&st->out, ">");
   } else {

@@ -285,8 +285,11 @@ void write_counter_setting(vellix_render_state *state, vellix_node *list) {
 // ---- link targets ----------------------------------------------------------
 
 // The name of the target a heading writes, or NULL when it writes none.
-// Headings have no names yet; every other place asks this one.
-const char *heading_target(vellix_node *) { return nullptr; }
+// Every other place asks this one.
+const char *heading_target(vellix_node *n) {
+  const char *id = vellix_node_get_heading_id(n);
+  return id && id[0] ? id : nullptr;
+}
 
 struct footnote_lookup;
 

@@ -79,6 +79,7 @@ void heading_attrs(xml_state *st, const vellix_node *n) {
   put(&st->out, " level=\"");
   put_int(&st->out, n->as.heading.heading_level);
   put(&st->out, "\"");
+  if (n->as.heading.id) quoted_attr(st, " id=\"", n->as.heading.id);
 }
 
 void code_block_attrs(xml_state *st, const vellix_node *n) {

@@ -62,6 +62,16 @@ int vellix_node_get_heading_level(vellix_node *node) {
   return is_heading(node) ? node->as.heading.heading_level : 0;
 }
 
+const char *vellix_node_get_heading_id(vellix_node *node) {
+  return is_heading(node) ? string_or_empty(node->as.heading.id) : nullptr;
+}
+
+int vellix_node_set_heading_id(vellix_node *node, const char *id) {
+  if (!is_heading(node)) return 0;
+  replace_string(node, &node->as.heading.id, id, nullptr);
+  return 1;
+}
+
 int vellix_node_set_heading_level(vellix_node *node, int level) {
   if (!is_heading(node) || level < 1 || level > 6) return 0;
   node->as.heading.heading_level = level;

@@ -20,6 +20,7 @@ static void free_node_strings(vellix_node *node) {
     free_node_string(node, node->as.custom.on_enter);
     free_node_string(node, node->as.custom.on_exit);
   }
+  if (strings & owns_heading_id) free_node_string(node, node->as.heading.id);
   if (strings & owns_alignments) {
     free_node_string(node, node->as.table.alignments);
   }

@@ -38,6 +38,7 @@ struct vellix_code_data {
 struct vellix_heading_data {
   int32_t heading_level;  // 1 to 6
   uint8_t setext;
+  unsigned char *id;  // owned, or NULL: the anchor name, from the text or the caller
 };
 
 struct vellix_link_data {

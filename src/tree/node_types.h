@@ -24,10 +24,11 @@ enum class node_class : uint8_t { none, block, inline_ };
 
 // The strings a type owns besides its literal, which every node may own.
 enum owned_strings : uint8_t {
-  owns_info = 1,        // as.code.fence_info
-  owns_url_title = 2,   // as.link.url and as.link.title
-  owns_custom = 4,      // as.custom.on_enter and as.custom.on_exit
-  owns_alignments = 8,  // as.table.alignments
+  owns_info = 1,         // as.code.fence_info
+  owns_url_title = 2,    // as.link.url and as.link.title
+  owns_custom = 4,       // as.custom.on_enter and as.custom.on_exit
+  owns_alignments = 8,   // as.table.alignments
+  owns_heading_id = 16,  // as.heading.id
 };
 
 struct node_type_info {
@@ -62,7 +63,7 @@ constexpr node_type_info describe(vellix_node_type type) {
     case VELLIX_NODE_HTML_BLOCK:     return {"html_block",     B, flow,    nothing, true,  true,  0};
     case VELLIX_NODE_CUSTOM_BLOCK:   return {"custom_block",   B, flow,    nothing, false, false, owns_custom};
     case VELLIX_NODE_PARAGRAPH:      return {"paragraph",      B, flow,    inlines, false, false, 0};
-    case VELLIX_NODE_HEADING:        return {"heading",        B, flow,    inlines, false, false, 0};
+    case VELLIX_NODE_HEADING:        return {"heading",        B, flow,    inlines, false, false, owns_heading_id};
     case VELLIX_NODE_THEMATIC_BREAK: return {"thematic_break", B, flow,    nothing, true,  false, 0};
     case VELLIX_NODE_TEXT:           return {"text",           I, inlines, nothing, true,  true,  0};
     case VELLIX_NODE_SOFTBREAK:      return {"softbreak",      I, inlines, nothing, true,  false, 0};
