@@ -130,6 +130,15 @@ const std::vector<family> families = {
     {"undefined footnote references", [](size_t n) { return repeat("[^a] ", n); }, extensions},
     {"task items", [](size_t n) { return repeat("- [ ] a\n  - [x] b\n", n); }, extensions},
     {"unclosed front matter", [](size_t n) { return "---\n" + repeat("a: b\n", n); }, extensions},
+    {"long run of tildes", [](size_t n) { return "x " + repeat("~", 4 * n); }, extensions},
+    {"tilde openers", [](size_t n) { return repeat("~a ~~b ", n); }, extensions},
+    {"tilde runs that open and close", [](size_t n) { return repeat("a~~a~a", n); }, extensions},
+    {"www. fragments in one domain", [](size_t n) { return repeat("www._", n); }, extensions},
+    {"invalid www. domains", [](size_t n) { return repeat("www.a_b ", n); }, extensions},
+    {"bare URLs with unbalanced parentheses",
+     [](size_t n) { return "http://a.b/" + repeat("(", n) + repeat(")", 2 * n); }, extensions},
+    {"addresses without domains", [](size_t n) { return repeat("a.b_c@d", n); }, extensions},
+    {"bare links", [](size_t n) { return repeat("www.a.b/c a@b.cd https://e.f ", n); }, extensions},
 };
 
 // Deep containers around many lines, for the writers: every line that paid
