@@ -240,8 +240,9 @@ VELLIX_EXPORT int vellix_node_replace(vellix_node *oldnode, vellix_node *newnode
 VELLIX_EXPORT int vellix_node_prepend_child(vellix_node *node, vellix_node *child);
 VELLIX_EXPORT int vellix_node_append_child(vellix_node *node, vellix_node *child);
 
-/* Repairs mirrored links in the subtree, reporting each to `out` (may be
- * NULL); returns the number of repairs. */
+/* Repairs mirrored links in the subtree and finds children the containment
+ * rules do not allow (left in place), reporting each to `out` (may be NULL);
+ * returns the number of repairs and disallowed children. */
 VELLIX_EXPORT int vellix_node_check(vellix_node *node, FILE *out);
 
 /* ---- Iteration ------------------------------------------------------ */

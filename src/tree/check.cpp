@@ -13,6 +13,19 @@ static int report(FILE *out, const char *link, const vellix_node *node) {
   return 1;
 }
 
+// A child the containment rules would not have let in: the parsers never
+// make one and the edits refuse one, but a caller can reach one by changing
+// links by hand. Nothing is repaired, since no link is wrong.
+static int check_containment(FILE *out, const vellix_node *parent, const vellix_node *child) {
+  if (type_may_contain(parent->type, child->type)) return 0;
+  if (out) {
+    std::fprintf(out, "Invalid child of type %s in node type %s at %d:%d\n",
+                 node_type_name(child->type), node_type_name(parent->type), child->start_line,
+                 child->start_column);
+  }
+  return 1;
+}
+
 }  // namespace vellix
 
 using namespace vellix;
@@ -36,6 +49,7 @@ int vellix_node_check(vellix_node *root, FILE *out) {
         errors += report(out, "parent", first);
         first->parent = cur;
       }
+      errors += check_containment(out, cur, first);
       cur = first;
       continue;
     }
@@ -50,6 +64,7 @@ int vellix_node_check(vellix_node *root, FILE *out) {
           errors += report(out, "parent", next);
           next->parent = cur->parent;
         }
+        errors += check_containment(out, cur->parent, next);
         cur = next;
         break;
       }

@@ -126,4 +126,30 @@ TEST_F(CheckTest, RootsOwnLinksAreIgnored) {
   vellix_node_free(t.doc);
 }
 
+// Children linked in by hand past the containment rules are found and left
+// where they are: first children and later siblings, at any depth.
+TEST_F(CheckTest, FindsChildrenTheRulesDoNotAllow) {
+  fixture t;
+  std::string written;
+  vellix_node *item = make(VELLIX_NODE_ITEM);
+  vellix_node *text = make(VELLIX_NODE_TEXT, "x");
+  text->start_line = 20;
+  text->start_column = 3;
+  vellix::append_child_unchecked(t.doc, item);      // an item outside a list
+  vellix::append_child_unchecked(t.heading, text);  // fine: inline under a heading
+  vellix_node *para = make(VELLIX_NODE_PARAGRAPH);
+  vellix::append_child_unchecked(t.emph, para);  // a block under an inline, after 'b'
+  vellix_node *emph = make(VELLIX_NODE_EMPH);
+  vellix::append_child_unchecked(item, emph);  // an inline as an item's first child
+  EXPECT_EQ(check_into(t.doc, &written), 3);
+  EXPECT_EQ(written,
+            "Invalid child of type paragraph in node type emph at 0:0\n"
+            "Invalid child of type item in node type document at 0:0\n"
+            "Invalid child of type emph in node type item at 0:0\n");
+  EXPECT_EQ(t.doc->last_child, item);
+  EXPECT_EQ(item->first_child, emph);
+  EXPECT_EQ(check_into(t.heading, &written), 0);
+  vellix_node_free(t.doc);
+}
+
 }  // namespace
