@@ -1053,7 +1053,9 @@ void write_table(cm_state *state, vellix_node *table) {
   int32_t columns = t.columns;
   for (vellix_node *row = table->first_child; row && columns == 0; row = row->next)
     for (vellix_node *c = row->first_child; c; c = c->next) columns++;
-  if (columns == 0) return;
+  // A table built through the API may have columns but no row yet: there
+  // is no header row to write, and no form without one.
+  if (columns == 0 || !table->first_child) return;
   int32_t cells = 0;
   for (vellix_node *row = table->first_child; row; row = row->next) {
     int32_t c = 0;
