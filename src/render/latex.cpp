@@ -498,12 +498,12 @@ void write_tabular_start(vellix_render_state *state, vellix_node *table) {
   request_blank_line(state);
   emit_literal(state, "\\begin{tabular}{");
   const vellix_table_data &t = table->as.table;
-  vellix_strbuf spec = strbuf_with(state->mem);
+  vellix_strbuf column_spec = strbuf_with(state->mem);
   for (int32_t i = 0; i < t.columns; i++)
-    vellix_strbuf_append_byte(&spec, column_kinds[t.alignments ? t.alignments[i] & 3 : 0]);
-  if (t.columns == 0) vellix_strbuf_append_byte(&spec, 'l');
-  emit_literal(state, reinterpret_cast<const char *>(spec.ptr));
-  vellix_strbuf_release(&spec);
+    vellix_strbuf_append_byte(&column_spec, column_kinds[t.alignments ? t.alignments[i] & 3 : 0]);
+  if (t.columns == 0) vellix_strbuf_append_byte(&column_spec, 'l');
+  emit_literal(state, reinterpret_cast<const char *>(column_spec.ptr));
+  vellix_strbuf_release(&column_spec);
   emit_literal(state, "}");
   request_line_end(state);
 }
