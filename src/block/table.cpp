@@ -60,8 +60,9 @@ int delimiter_alignment(const unsigned char *s, cell_span c) {
   return left ? VELLIX_TABLE_ALIGN_LEFT : VELLIX_TABLE_ALIGN_NONE;
 }
 
-vellix_node *new_node(vellix_mem *mem, int type, int32_t line) {
-  vellix_node *n = alloc_node(mem, type);
+// Rows and cells are carved from the parser's pool, as every other block is.
+vellix_node *new_node(vellix_parser *p, int type, int32_t line) {
+  vellix_node *n = pool_node(&p->pool, type);
   n->start_line = n->end_line = line;
   return n;
 }
@@ -69,11 +70,11 @@ vellix_node *new_node(vellix_mem *mem, int type, int32_t line) {
 // The cell's text becomes its literal for the inline phase, with "\|" read
 // as "|" first: the pipe was escaped only from the row, so the escape goes
 // even inside code spans, where a backslash would otherwise stay.
-void add_cell(vellix_mem *mem, vellix_node *row, const unsigned char *s, cell_span c,
+void add_cell(vellix_parser *p, vellix_node *row, const unsigned char *s, cell_span c,
               int32_t column) {
-  vellix_node *cell = new_node(mem, VELLIX_NODE_TABLE_CELL, row->start_line);
+  vellix_node *cell = new_node(p, VELLIX_NODE_TABLE_CELL, row->start_line);
   int32_t len = c.end - c.start;
-  auto *text = static_cast<unsigned char *>(mem->calloc(1, len + 1));
+  auto *text = static_cast<unsigned char *>(p->mem->calloc(1, len + 1));
   int32_t n = 0;
   for (int32_t i = c.start; i < c.end; i++) {
     if (s[i] == '\\' && i + 1 < c.end && s[i + 1] == '|') continue;
@@ -91,16 +92,16 @@ void add_cell(vellix_mem *mem, vellix_node *row, const unsigned char *s, cell_sp
 // source column `column`; short rows are padded while the budget lasts.
 vellix_node *make_row(vellix_parser *p, const unsigned char *s, int32_t len, int32_t columns,
                       int32_t line, int32_t column) {
-  vellix_node *row = new_node(p->mem, VELLIX_NODE_TABLE_ROW, line);
+  vellix_node *row = new_node(p, VELLIX_NODE_TABLE_ROW, line);
   row->start_column = column;
   row->end_column = column + len - 1;
   int32_t have = 0;
   each_cell(s, len, [&](cell_span c) {
-    if (have < columns) add_cell(p->mem, row, s, c, column);
+    if (have < columns) add_cell(p, row, s, c, column);
     have++;
   });
   for (; have < columns && p->padding_cells_left > 0; have++, p->padding_cells_left--)
-    add_cell(p->mem, row, s, cell_span{len, len}, column);
+    add_cell(p, row, s, cell_span{len, len}, column);
   return row;
 }
 
