@@ -3,8 +3,7 @@
 
 #include <cstring>
 
-#include "foundation/chars.h"
-#include "foundation/utf8.h"
+#include "foundation/anchor.h"
 #include "tree/pool.h"
 
 namespace vellix {
@@ -58,41 +57,6 @@ bool take(heading_id_set *set, const unsigned char *s, int32_t len) {
   return true;
 }
 
-void append_char_slug(vellix_strbuf *buf, int32_t c, const unsigned char *bytes, int32_t n) {
-  if (c < 0x80) {
-    if (ascii_is_alpha(static_cast<unsigned char>(c)) ||
-        ascii_is_digit(static_cast<unsigned char>(c)) || c == '-' || c == '_')
-      vellix_strbuf_append_byte(buf, static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c));
-    else if (c == ' ')
-      vellix_strbuf_append_byte(buf, '-');
-    return;
-  }
-  if (utf8_is_space(c) || utf8_is_punctuation(c)) return;
-  // A letter is lowered where folding gives one character for it; "ß",
-  // which folds to "ss", stays as it is.
-  vellix_strbuf folded = strbuf_with(buf->mem);
-  utf8_case_fold(&folded, bytes, n);
-  int32_t f;
-  if (folded.size > 0 && utf8_decode_char(folded.ptr, folded.size, &f) == folded.size)
-    vellix_strbuf_append(buf, folded.ptr, folded.size);
-  else
-    vellix_strbuf_append(buf, bytes, n);
-  vellix_strbuf_release(&folded);
-}
-
-void append_text_slug(vellix_strbuf *buf, const unsigned char *s, int32_t len) {
-  for (int32_t i = 0; i < len;) {
-    int32_t c;
-    int32_t n = utf8_decode_char(s + i, len - i, &c);
-    if (n <= 0) {
-      i++;  // an ill-formed byte names nothing
-      continue;
-    }
-    append_char_slug(buf, c, s + i, n);
-    i += n;
-  }
-}
-
 }  // namespace
 
 // What a reader sees of the heading: text and code, not raw HTML, and not
@@ -102,7 +66,7 @@ void heading_slug(vellix_strbuf *buf, const vellix_node *heading) {
   for (const vellix_node *n = heading->first_child; n;) {
     bool descend = n->first_child && n->type != VELLIX_NODE_IMAGE;
     if (n->type == VELLIX_NODE_TEXT || n->type == VELLIX_NODE_CODE)
-      append_text_slug(buf, n->literal, n->literal_len);
+      anchor_append_text(buf, n->literal, n->literal_len);
     if (descend) {
       n = n->first_child;
       continue;

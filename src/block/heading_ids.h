@@ -19,8 +19,8 @@ struct heading_id_set {
   int32_t count;
 };
 
-// Appends the anchor form of the heading's text to buf: lower case, spaces
-// as '-', punctuation other than '-' and '_' dropped.
+// Appends the anchor form of the heading's text to buf: word characters
+// lowered, spaces as '-', '-' kept, everything else dropped.
 void heading_slug(vellix_strbuf *buf, const vellix_node *heading);
 // Gives the heading (whose inlines are parsed) its name; headings must come
 // in document order.

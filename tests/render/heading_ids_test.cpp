@@ -54,12 +54,51 @@ TEST(HeadingIds, MadeFromTheTextAsGitHubMakesThem) {
   }
 }
 
+// Beyond ASCII, GitHub keeps word characters (letters, marks, decimal and
+// letter numbers, connector punctuation) lowered, and drops the rest.
+TEST(HeadingIds, KeepWordCharactersOfEveryScriptAndDropTheRest) {
+  const slug_case cases[] = {
+      {"# Привет Мир", "привет-мир"},
+      {"# 日本語の説明", "日本語の説明"},
+      {"# ＡＢＣ", "ａｂｃ"},                  // full-width letters lower too
+      {"# İstanbul", "i\xCC\x87stanbul"},      // U+0130 lowers to two code points
+      {"# Cafe\xCC\x81 x", "cafe\xCC\x81-x"},  // a combining mark stays
+      {"# हिंदी", "हिंदी"},                      // vowel signs and the nasal mark are marks
+      {"# ٣ or ४ or Ⅻ", "٣-or-४-or-ⅻ"},        // digits of other scripts, a roman numeral
+      {"# x² ½ ①", "x--"},                     // other numbers are dropped
+      {"# © 2024 Acme™", "-2024-acme"},
+      {"# 🚀 Launch 🎉", "-launch-"},
+      {"# a — b · c", "a--b--c"},  // dashes and dots other than '-' go
+      {"# a\xC2\xA0"
+       "b\xE3\x80\x80"
+       "c",
+       "abc"},           // so do spaces other than U+0020
+      {"# a‿b", "a‿b"},  // connector punctuation, like '_'
+      // A variation selector is a mark, so it outlives the emoji it follows.
+      {"# ❤️ Love", "\xEF\xB8\x8F-love"},
+      {"# a\xFF\xC3"
+       "b",
+       "ab"},  // ill-formed bytes name nothing
+  };
+  for (const slug_case &c : cases) {
+    std::vector<std::string> got = heading_ids(c.heading);
+    ASSERT_EQ(got.size(), 1u) << c.heading;
+    EXPECT_EQ(got[0], c.id) << c.heading;
+  }
+}
+
 TEST(HeadingIds, RepeatsGetNumberedAndNeverCollide) {
   EXPECT_EQ(heading_ids("# A\n## a\n### A!\n"), (std::vector<std::string>{"a", "a-1", "a-2"}));
   // A heading already named like a numbered repeat pushes the repeat on.
   EXPECT_EQ(heading_ids("# a-1\n# a\n# a\n# a\n"),
             (std::vector<std::string>{"a-1", "a", "a-2", "a-3"}));
   EXPECT_EQ(heading_ids("# a\n# a\n# a-1\n"), (std::vector<std::string>{"a", "a-1", "a-1-1"}));
+  // Names compare after lowering, in every script; dropped symbols leave
+  // nothing to tell two headings apart.
+  EXPECT_EQ(heading_ids("# Über\n# über\n# ÜBER ©\n"),
+            (std::vector<std::string>{"über", "über-1", "über-"}));
+  EXPECT_EQ(heading_ids("# 🚀 Go\n# Go\n# 🎉 Go\n"),
+            (std::vector<std::string>{"-go", "go", "-go-1"}));
   // Headings in containers count, in document order.
   vellix_node *doc = vellix_parse_document("> # x\n\n- # x\n", 13, ids);
   char *html = vellix_render_html(doc, 0);
