@@ -144,12 +144,28 @@ char usual_marker(vellix_node *list) {
   return vellix_node_get_list_delim(list) == VELLIX_DELIM_PAREN ? ')' : '.';
 }
 
+// True for HTML first in the first item of a list right under a paragraph
+// in a tight item, where no blank line comes between them: a marker alone
+// on its line cannot interrupt the paragraph ("-" would even underline it),
+// so the HTML starts on the marker line. It can there only when it begins
+// with its tag; the parser never makes an item so begun of indented HTML.
+bool html_on_marker_line(vellix_node *block) {
+  vellix_node *item = block->parent;
+  if (block->type != VELLIX_NODE_HTML_BLOCK || block->prev || !item ||
+      item->type != VELLIX_NODE_ITEM || item->prev)
+    return false;
+  vellix_node *list = item->parent, *outer = list ? list->parent : nullptr;
+  return list->prev && list->prev->type == VELLIX_NODE_PARAGRAPH && outer &&
+         outer->type == VELLIX_NODE_ITEM && vellix_node_get_list_tight(outer->parent) &&
+         *vellix_node_get_literal(block) == '<';
+}
+
 // Blocks that, first in an item, start on the line after its marker.
 bool starts_below_marker(vellix_node *block) {
   if (!block) return true;
   auto type = block->type;
-  return type == VELLIX_NODE_HTML_BLOCK || type == VELLIX_NODE_THEMATIC_BREAK ||
-         type == VELLIX_NODE_CUSTOM_BLOCK;
+  return (type == VELLIX_NODE_HTML_BLOCK && !html_on_marker_line(block)) ||
+         type == VELLIX_NODE_THEMATIC_BREAK || type == VELLIX_NODE_CUSTOM_BLOCK;
 }
 
 // Items that open one another share their marker line; when nothing else
@@ -443,7 +459,7 @@ bool runs_to_container_end(const char *literal, size_t len) {
 void write_html_block(cm_state *state, vellix_node *node) {
   const char *literal = vellix_node_get_literal(node);
   size_t len = strlen(literal);
-  request_blank_line(state);
+  if (!html_on_marker_line(node)) request_blank_line(state);
   if (runs_to_container_end(literal, len)) {
     emit_literal(state, literal);
     state->blank_barred_at = state->buffer->size + 1;
@@ -534,7 +550,7 @@ const char *autolink_target(vellix_node *link) {
   // An autolink holds no spaces, angle brackets or control characters.
   for (const char *p = url; *p; p++)
     if (static_cast<unsigned char>(*p) <= ' ' || *p == '<' || *p == '>') return nullptr;
-  if (*vellix_node_get_title(link)) return nullptr;
+  if (link->as.link.title) return nullptr;
   const char *target = strncmp(url, "mailto:", 7) == 0 ? url + 7 : url;
   return children_spell(link, target) ? target : nullptr;
 }
@@ -598,6 +614,38 @@ bool indented_line_in(const char *literal) {
 // inline and every bracket in text is escaped.
 constexpr const char *definition_line = "[//]: #";
 
+// A line of raw HTML in a paragraph is a continuation line, whose
+// indentation is taken off; one beginning where a block could begin came
+// indented, and is indented again, by as much as keeps it from opening one.
+bool may_begin_block(unsigned char c) { return ascii_is_digit(c) || strchr("#>-+*=_`~<", c); }
+
+//
+// A lazy line keeps its indentation, so such HTML is written without lazy
+// lines, each of them after the prefix.
+bool indents_a_line(const char *literal) {
+  for (const char *p = strchr(literal, '\n'); p; p = strchr(p + 1, '\n'))
+    if (p[1] && may_begin_block(static_cast<unsigned char>(p[1]))) return true;
+  return false;
+}
+
+void emit_html_lines(vellix_render_state *state, const char *literal) {
+  if (!indents_a_line(literal)) {
+    emit_literal(state, literal);
+    return;
+  }
+  bool lazy = state->lazy_allowed;
+  if (lazy) allow_lazy_lines(state, false);
+  const char *from = literal;
+  for (const char *p = strchr(literal, '\n'); p; p = strchr(p + 1, '\n')) {
+    if (!p[1] || !may_begin_block(static_cast<unsigned char>(p[1]))) continue;
+    emit_span(state, from, p + 1);
+    emit_literal(state, "    ");
+    from = p + 1;
+  }
+  emit_literal(state, from);
+  if (lazy) allow_lazy_lines(state, true);
+}
+
 // Such HTML after a line end, as when it followed a soft break, is indented
 // as far as a continuation line may be without opening the block.
 void write_inline_html(vellix_render_state *state, vellix_node *node) {
@@ -609,7 +657,7 @@ void write_inline_html(vellix_render_state *state, vellix_node *node) {
   }
   const char *literal = vellix_node_get_literal(node);
   if (!state->prefix->size || !indented_line_in(literal)) {
-    emit_literal(state, literal);
+    emit_html_lines(state, literal);
     return;
   }
   // CommonMark 0.30 takes the indentation off a paragraph's continuation
@@ -700,9 +748,17 @@ void write_text(vellix_render_state *state, vellix_node *node) {
     emit_text(state, text, VELLIX_ESC_TEXT);
     return;
   }
-  size_t begin = lead ? 1 : 0, end = tail && len > begin ? len - 1 : len;
-  if (lead) emit_literal(state, lead);
+  size_t begin = lead ? 1 : 0;
   vellix_strbuf scratch = strbuf_with(state->mem);
+  // After a leading tag the whole run of spaces stays on the tag's line:
+  // a break at any of them would leave the tag alone there.
+  if (lead && *lead == ' ' && strspn(text, " ") < len) {
+    begin = strspn(text, " ");
+    emit_piece(state, &scratch, text, begin, false);
+  } else if (lead) {
+    emit_literal(state, lead);
+  }
+  size_t end = tail && len > begin ? len - 1 : len;
   if (!wrap) {
     emit_piece(state, &scratch, text + begin, end - begin, false);
   } else {
@@ -725,9 +781,11 @@ void write_text(vellix_render_state *state, vellix_node *node) {
   if (tail && !(lead && len == 1)) emit_literal(state, tail);
 }
 
+// An empty title is still a title (HTML writes it as an empty attribute), so
+// only a missing one is left out.
 void write_title_part(vellix_render_state *state, vellix_node *node, bool wrap_quote) {
+  if (!node->as.link.title) return;
   const char *title = vellix_node_get_title(node);
-  if (!*title) return;
   emit(state, " \"", wrap_quote && allow_wrap(state), VELLIX_ESC_NONE);
   emit(state, title, false, VELLIX_ESC_TITLE);
   emit_literal(state, "\"");
@@ -954,8 +1012,13 @@ bool is_setext(const vellix_render_state *state, vellix_node *heading) {
 // In a tight item a paragraph after a quote would be read as lazy lines of
 // the quote's last paragraph, so an empty quote line ends that paragraph
 // first, as a blank line would.
-void close_quote(vellix_render_state *state, vellix_node *quote) {
-  if (state->tight_item && quote->next && quote->next->type == VELLIX_NODE_PARAGRAPH) {
+//
+// HTML that ran to the quote's end takes no lazy lines, and an empty quote
+// line after it would be one of its lines; the quote must end there instead.
+void close_quote(cm_state *state, vellix_node *quote) {
+  bool after_open_html = state->blank_barred_at == state->buffer->size + 1;
+  if (state->tight_item && !after_open_html && quote->next &&
+      quote->next->type == VELLIX_NODE_PARAGRAPH) {
     request_line_end(state);
     emit_literal(state, "");
     cut_prefix(state, 1);

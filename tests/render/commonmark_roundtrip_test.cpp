@@ -215,6 +215,11 @@ TEST(CommonmarkRoundTrip, MendedFormsReadBackTheSame) {
        "\xEF\xBB\xBF\xEF\xBB\xBF"
        "a\n",
        "&#65279;a\n"},
+      {"empty title", "[a](/u \"\")\n", "[a](/u \"\")\n"},
+      {"HTML first in an item under a paragraph", "* foo\n  * <!A b\n", "  - foo\n      - <!A b\n"},
+      {"paragraph after unclosed HTML in a quote", "> <!--foo\n\nr\n", "> \n> \n> <!--foo\nr\n"},
+      {"raw HTML line that could begin a block", "a <b\n    > c\n", "a <b\n    > c\n"},
+      {"spaces after a tag first in a paragraph", "<a href=x>  b c\n", "<a href=x>  b c\n"},
       {"control character beside a delimiter",
        "*\x01"
        "a*\n",
