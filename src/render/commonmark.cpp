@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/chars.h"
+#include "foundation/utf8.h"
 #include "render/engine.h"
 #include "scan/scanners.h"
 
@@ -705,6 +706,68 @@ void emit_piece(vellix_render_state *state, vellix_strbuf *scratch, const char *
 
 bool is_emphasis(const vellix_node *node);
 
+// ---- characters beside emphasis delimiters ---------------------------------
+//
+// Whether a delimiter opens or closes depends on the classes of the
+// characters on either side as written: space, punctuation or other. A
+// character reference is punctuation at both ends whatever it stands for,
+// so text read from one ("&#x1F600;*---*", "*&nbsp;x*") gives emphasis its
+// own character would not give. Where that is so, the character is written
+// as a reference again.
+
+enum class char_class { space, punct, other };
+
+char_class class_of(int32_t c) {
+  if (c < 0 || utf8_is_space(c)) return c < 0 ? char_class::other : char_class::space;
+  return utf8_is_punctuation(c) ? char_class::punct : char_class::other;
+}
+
+// The first and last code points of a text, -1 for none or an ill-formed
+// one; *bytes is their length.
+int32_t first_code_point(const char *text, size_t len, int32_t *bytes) {
+  int32_t c = -1;
+  *bytes = len ? utf8_decode_char(reinterpret_cast<const unsigned char *>(text),
+                                  static_cast<int32_t>(len), &c)
+               : -1;
+  return *bytes > 0 ? c : -1;
+}
+
+int32_t last_code_point(const char *text, size_t len, int32_t *bytes) {
+  size_t start = len;
+  while (start > 0 && len - start < 4 &&
+         (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80)
+    start--;
+  if (start == 0) return *bytes = -1;
+  int32_t c = first_code_point(text + start - 1, len - start + 1, bytes);
+  return *bytes == static_cast<int32_t>(len - start + 1) ? c : (*bytes = -1);
+}
+
+// The class of what emphasis writes first inside its opener, or last inside
+// its closer: a text's own character, anything else begins and ends with
+// punctuation ("`", "[", "<", "!", a delimiter, ")", ">").
+char_class inner_edge(const vellix_node *emphasis, bool at_end) {
+  const vellix_node *child = at_end ? emphasis->last_child : emphasis->first_child;
+  if (!child || child->type != VELLIX_NODE_TEXT) return char_class::punct;
+  const char *text = reinterpret_cast<const char *>(child->literal);
+  size_t len = text ? strlen(text) : 0;
+  int32_t bytes;
+  int32_t c = at_end ? last_code_point(text, len, &bytes) : first_code_point(text, len, &bytes);
+  return class_of(c);
+}
+
+// A character outside a delimiter that is neither space nor punctuation
+// lets an opener open, or a closer close, only where the other side is not
+// punctuation. Inside one, a space keeps it from opening or closing at all.
+bool blocks_outer_edge(int32_t c, const vellix_node *emphasis, bool before_opener) {
+  return c >= 0x80 && class_of(c) == char_class::other &&
+         inner_edge(emphasis, !before_opener) == char_class::punct;
+}
+
+bool blocks_inner_edge(int32_t c) { return c >= 0x80 && class_of(c) == char_class::space; }
+
+// Writes the reference for c into out (at least 16 bytes).
+void reference_for(int32_t c, char *out) { snprintf(out, 16, "&#%d;", static_cast<int>(c)); }
+
 // Beside a delimiter a control character counts as what it is for
 // emphasis; only line ends would change the lines.
 bool is_raw_control(char c) { return c > 0 && c < 0x20 && c != '\n' && c != '\r'; }
@@ -743,12 +806,35 @@ void write_text(vellix_render_state *state, vellix_node *node) {
   const char *tail = len > 0 && text[len - 1] == ' ' && ends_before_line_end(node) ? "&#32;"
                      : *tail_raw                                                   ? tail_raw
                                                                                    : nullptr;
+  // The bytes of the text that lead and tail stand for.
+  size_t lead_bytes = 1, tail_bytes = 1;
+  char lead_ref[16], tail_ref[16];
+  if (!lead && len > 0 && static_cast<unsigned char>(text[0]) >= 0x80) {
+    int32_t bytes, c = first_code_point(text, len, &bytes);
+    bool after_opener = after_delimiter && !node->prev;
+    if ((after_opener && blocks_inner_edge(c)) ||
+        (is_emphasis(node->prev) && blocks_outer_edge(c, node->prev, false))) {
+      reference_for(c, lead_ref);
+      lead = lead_ref;
+      lead_bytes = static_cast<size_t>(bytes);
+    }
+  }
+  if (!tail && len > 0 && static_cast<unsigned char>(text[len - 1]) >= 0x80) {
+    int32_t bytes, c = last_code_point(text, len, &bytes);
+    bool before_closer = !node->next && is_emphasis(node->parent);
+    if ((before_closer && blocks_inner_edge(c)) ||
+        (is_emphasis(node->next) && blocks_outer_edge(c, node->next, true))) {
+      reference_for(c, tail_ref);
+      tail = tail_ref;
+      tail_bytes = static_cast<size_t>(bytes);
+    }
+  }
   if (!lead && !tail && (!wrap || !strstr(text, "  ")) &&
       !(wrap && len > 0 && text[len - 1] == ' ' && opens_block(node->next))) {
     emit_text(state, text, VELLIX_ESC_TEXT);
     return;
   }
-  size_t begin = lead ? 1 : 0;
+  size_t begin = lead ? lead_bytes : 0;
   vellix_strbuf scratch = strbuf_with(state->mem);
   // After a leading tag the whole run of spaces stays on the tag's line:
   // a break at any of them would leave the tag alone there.
@@ -758,7 +844,9 @@ void write_text(vellix_render_state *state, vellix_node *node) {
   } else if (lead) {
     emit_literal(state, lead);
   }
-  size_t end = tail && len > begin ? len - 1 : len;
+  // A tail that is the lead's own character is written once, as the lead.
+  if (tail && begin + tail_bytes > len) tail = nullptr;
+  size_t end = tail ? len - tail_bytes : len;
   if (!wrap) {
     emit_piece(state, &scratch, text + begin, end - begin, false);
   } else {
@@ -778,7 +866,7 @@ void write_text(vellix_render_state *state, vellix_node *node) {
     }
   }
   vellix_strbuf_release(&scratch);
-  if (tail && !(lead && len == 1)) emit_literal(state, tail);
+  if (tail) emit_literal(state, tail);
 }
 
 // An empty title is still a title (HTML writes it as an empty attribute), so

@@ -220,6 +220,9 @@ TEST(CommonmarkRoundTrip, MendedFormsReadBackTheSame) {
       {"paragraph after unclosed HTML in a quote", "> <!--foo\n\nr\n", "> \n> \n> <!--foo\nr\n"},
       {"raw HTML line that could begin a block", "a <b\n    > c\n", "a <b\n    > c\n"},
       {"spaces after a tag first in a paragraph", "<a href=x>  b c\n", "<a href=x>  b c\n"},
+      {"symbol before an opener, from a reference", "&#x1F600;*---*\n", "&#128512;*---*\n"},
+      {"symbol after a closer, from a reference", "*-x-*&#x1F600;\n", "*-x-*&#128512;\n"},
+      {"no-break spaces inside delimiters", "*&nbsp;x&nbsp;*\n", "*&#160;x&#160;*\n"},
       {"control character beside a delimiter",
        "*\x01"
        "a*\n",
