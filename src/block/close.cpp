@@ -17,8 +17,8 @@ void set_end_position(vellix_parser *parser, vellix_node *block) {
     return;
   }
   bool ends_on_this_line = block->type == VELLIX_NODE_DOCUMENT ||
-                           (block->type == VELLIX_NODE_HEADING && block->as.heading.setext) ||
-                           (block->type == VELLIX_NODE_CODE_BLOCK && block->as.code.fenced);
+                           (block->type == VELLIX_NODE_HEADING && attrs(block).heading.setext) ||
+                           (block->type == VELLIX_NODE_CODE_BLOCK && attrs(block).code.fenced);
   if (!ends_on_this_line) {
     block->end_line = parser->line_no - 1;
     block->end_column = parser->last_line_len;
@@ -39,9 +39,9 @@ void hand_over_text(vellix_parser *parser, vellix_node *block) {
   block->literal_len = text->size;
   // Paragraph and heading text only lives until the inline phase.
   if (type_info(block->type).literal) {
-    block->literal = pool_string(&parser->pool, block, text->ptr, text->size);
+    set_literal(block, pool_string(&parser->pool, block, text->ptr, text->size));
   } else {
-    block->literal = scratch_copy(&parser->scratch, text->ptr, text->size);
+    set_literal(block, scratch_copy(&parser->scratch, text->ptr, text->size));
     block->flags |= VELLIX_NODE_FLAG_SCRATCH_LITERAL;
   }
   vellix_strbuf_clear(text);
@@ -56,9 +56,9 @@ void take_fence_info(vellix_parser *parser, vellix_node *block) {
     vellix_strbuf info = strbuf_with(parser->mem);
     unescape_html_and_punct(&info, text->ptr, n);
     vellix_strbuf_trim(&info);
-    block->as.code.fence_info = vellix_strbuf_take(&info);
+    attrs(block).code.fence_info = vellix_strbuf_take(&info);
   } else {
-    block->as.code.fence_info = nullptr;
+    attrs(block).code.fence_info = nullptr;
   }
   int32_t drop = n;
   if (drop < text->size && text->ptr[drop] == '\r') drop++;
@@ -93,18 +93,18 @@ bool ends_blank(vellix_node *node) {
       return has_flag(node, VELLIX_NODE_FLAG_LAST_LINE_BLANK);
     node->flags |= VELLIX_NODE_FLAG_VISITED;
     bool container = node->type == VELLIX_NODE_LIST || node->type == VELLIX_NODE_ITEM;
-    if (!container || node->last_child == nullptr)
+    if (!container || last_child(node) == nullptr)
       return has_flag(node, VELLIX_NODE_FLAG_LAST_LINE_BLANK);
-    node = node->last_child;
+    node = last_child(node);
   }
 }
 
 // A blank line between items, or between blocks of an item, makes a list
 // loose; one after the very end of the list does not.
 uint8_t list_is_tight(vellix_node *list) {
-  for (vellix_node *item = list->first_child; item; item = item->next) {
+  for (vellix_node *item = first_child(list); item; item = item->next) {
     if (has_flag(item, VELLIX_NODE_FLAG_LAST_LINE_BLANK) && item->next) return 0;
-    for (vellix_node *child = item->first_child; child; child = child->next) {
+    for (vellix_node *child = first_child(item); child; child = child->next) {
       if (item->next == nullptr && child->next == nullptr) break;
       if (ends_blank(child)) return 0;
     }
@@ -147,7 +147,7 @@ vellix_node *close_block(vellix_parser *parser, vellix_node *block) {
       hand_over_text(parser, block);
       break;
     case VELLIX_NODE_CODE_BLOCK:
-      if (block->as.code.fenced)
+      if (attrs(block).code.fenced)
         take_fence_info(parser, block);
       else
         trim_trailing_blank_lines(&parser->leaf_text);
@@ -158,7 +158,7 @@ vellix_node *close_block(vellix_parser *parser, vellix_node *block) {
       hand_over_text(parser, block);
       break;
     case VELLIX_NODE_LIST:
-      block->as.list.list_tight = list_is_tight(block);
+      attrs(block).list.list_tight = list_is_tight(block);
       break;
     default:
       break;

@@ -36,7 +36,7 @@ vellix_node *try_open_footnote_definition(vellix_parser *p, vellix_slice line,
   vellix_node *def = add_block(p, container, VELLIX_NODE_FOOTNOTE_DEFINITION, at + 1);
   vellix_strbuf_append(&p->footnote_defs, reinterpret_cast<const unsigned char *>(&def),
                        sizeof def);
-  def->literal = copy_bytes(p->mem, s + 2, n);
+  set_literal(def, copy_bytes(p->mem, s + 2, n));
   def->literal_len = n;
   advance(p, line, at + n + 4 - p->pos, false);
   while (is_space_or_tab(line.data[p->pos])) advance(p, line, 1, false);
@@ -67,7 +67,7 @@ void collect_footnote_definitions(vellix_parser *p) {
       static_cast<vellix_footnote_entry *>(p->mem->calloc(count, sizeof(vellix_footnote_entry)));
   for (int32_t i = 0; i < count; i++) {
     vellix_node *n = definition_at(p, i);
-    unsigned char *key = normalize_label(p->mem, {n->literal, n->literal_len});
+    unsigned char *key = normalize_label(p->mem, {literal(n), n->literal_len});
     if (!key) continue;
     map->entries[map->count] = {key, n, map->count};
     map->count++;
@@ -98,7 +98,7 @@ void place_footnote_definitions(vellix_parser *p) {
   // the outer one may be freed.
   for (int32_t i = definition_count(p); i-- > 0;) {
     vellix_node *n = definition_at(p, i);
-    int32_t number = n->as.footnote.number;
+    int32_t number = attrs(n).footnote.number;
     vellix_node_unlink(n);
     if (number > 0 && number <= numbered && !order[number - 1])
       order[number - 1] = n;

@@ -47,7 +47,7 @@ bool take_front_matter_line(vellix_parser *p, const unsigned char *bytes, int32_
   while (held->ptr[first] != '\n') first++;
   vellix_node *fm = pool_node(&p->pool, VELLIX_NODE_FRONT_MATTER);
   fm->literal_len = held->size - first - 1;
-  fm->literal = pool_string(&p->pool, fm, held->ptr + first + 1, fm->literal_len);
+  set_literal(fm, pool_string(&p->pool, fm, held->ptr + first + 1, fm->literal_len));
   p->line_no = p->front_line_count + 1;
   fm->start_line = 1;
   fm->start_column = 1;

@@ -63,12 +63,12 @@ bool take(heading_id_set *set, const unsigned char *s, int32_t len) {
 // image descriptions, which are no text on the page. Line breaks add
 // nothing, as GitHub drops them with the punctuation.
 void heading_slug(vellix_strbuf *buf, const vellix_node *heading) {
-  for (const vellix_node *n = heading->first_child; n;) {
-    bool descend = n->first_child && n->type != VELLIX_NODE_IMAGE;
+  for (const vellix_node *n = first_child(heading); n;) {
+    bool descend = first_child(n) && n->type != VELLIX_NODE_IMAGE;
     if (n->type == VELLIX_NODE_TEXT || n->type == VELLIX_NODE_CODE)
-      anchor_append_text(buf, n->literal, n->literal_len);
+      anchor_append_text(buf, literal(n), n->literal_len);
     if (descend) {
-      n = n->first_child;
+      n = first_child(n);
       continue;
     }
     while (n != heading && !n->next) n = n->parent;
@@ -100,8 +100,9 @@ void assign_heading_id(heading_id_set *set, vellix_node *heading) {
       if (take(set, name.ptr, name.size)) break;
     }
   }
-  free_node_string(heading, heading->as.heading.id);
-  heading->as.heading.id = name.size > 0 ? copy_bytes(heading->mem, name.ptr, name.size) : nullptr;
+  free_node_string(heading, attrs(heading).heading.id);
+  attrs(heading).heading.id =
+      name.size > 0 ? copy_bytes(node_mem(heading), name.ptr, name.size) : nullptr;
   vellix_strbuf_release(&name);
 }
 

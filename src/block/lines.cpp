@@ -62,10 +62,10 @@ int continues(vellix_parser *p, vellix_slice line, vellix_node *b) {
       if (is_space_or_tab(line.data[p->pos])) advance(p, line, 1, true);
       return 1;
     case VELLIX_NODE_ITEM: {
-      int32_t width = b->as.list.marker_offset + b->as.list.marker_width;
+      int32_t width = attrs(b).list.marker_offset + attrs(b).list.marker_width;
       if (p->indent >= width) {
         advance(p, line, width, true);
-      } else if (p->line_blank && b->first_child) {
+      } else if (p->line_blank && first_child(b)) {
         advance(p, line, p->first_nonblank - p->pos, false);
       } else {
         return 0;
@@ -73,8 +73,8 @@ int continues(vellix_parser *p, vellix_slice line, vellix_node *b) {
       return 1;
     }
     case VELLIX_NODE_CODE_BLOCK:
-      if (b->as.code.fenced) {
-        const vellix_code_data &code = b->as.code;
+      if (attrs(b).code.fenced) {
+        const vellix_code_data &code = attrs(b).code;
         if (p->indent <= 3 && line.data[p->first_nonblank] == code.fence_char) {
           int32_t m = match_at(match_fence_close, line, p->first_nonblank);
           if (m >= code.fence_length) {
@@ -95,7 +95,7 @@ int continues(vellix_parser *p, vellix_slice line, vellix_node *b) {
       }
       return 1;
     case VELLIX_NODE_HTML_BLOCK:
-      return b->as.html_block_kind <= 5 || !p->line_blank;
+      return attrs(b).html_block_kind <= 5 || !p->line_blank;
     case VELLIX_NODE_PARAGRAPH:
     case VELLIX_NODE_TABLE:
       return !p->line_blank;
@@ -133,13 +133,13 @@ void chop_closing_sequence(vellix_slice *line) {
 // container are cleared as they are passed (while matching and as blocks are
 // added), so no walk up the tree is needed here.
 void note_blank_line(vellix_parser *p, vellix_node *container) {
-  if (p->line_blank && container->last_child)
-    container->last_child->flags |= VELLIX_NODE_FLAG_LAST_LINE_BLANK;
+  if (p->line_blank && last_child(container))
+    last_child(container)->flags |= VELLIX_NODE_FLAG_LAST_LINE_BLANK;
   int t = container->type;
   bool keeps_no_blank = t == VELLIX_NODE_BLOCK_QUOTE || t == VELLIX_NODE_HEADING ||
                         t == VELLIX_NODE_THEMATIC_BREAK ||
-                        (t == VELLIX_NODE_CODE_BLOCK && container->as.code.fenced) ||
-                        (t == VELLIX_NODE_ITEM && container->first_child == nullptr &&
+                        (t == VELLIX_NODE_CODE_BLOCK && attrs(container).code.fenced) ||
+                        (t == VELLIX_NODE_ITEM && first_child(container) == nullptr &&
                          container->start_line == p->line_no);
   if (p->line_blank && !keeps_no_blank)
     container->flags |= VELLIX_NODE_FLAG_LAST_LINE_BLANK;
@@ -180,7 +180,7 @@ void add_text(vellix_parser *p, vellix_slice *linep, vellix_node *container,
       break;
     case VELLIX_NODE_HTML_BLOCK: {
       add_line(p, line);
-      int32_t kind = container->as.html_block_kind;
+      int32_t kind = attrs(container).html_block_kind;
       if (kind >= 1 && kind <= 5 &&
           match_at(html_block_end_by_kind[kind], line, p->first_nonblank) > 0) {
         vellix_node *html = container;
@@ -195,7 +195,7 @@ void add_text(vellix_parser *p, vellix_slice *linep, vellix_node *container,
       break;
     default:
       if (p->line_blank) break;
-      if (container->type == VELLIX_NODE_HEADING && !container->as.heading.setext)
+      if (container->type == VELLIX_NODE_HEADING && !attrs(container).heading.setext)
         chop_closing_sequence(&line);
       if (container->type != VELLIX_NODE_PARAGRAPH && container->type != VELLIX_NODE_HEADING)
         container = add_block(p, container, VELLIX_NODE_PARAGRAPH, p->first_nonblank + 1);
@@ -217,8 +217,8 @@ vellix_node *match_open_blocks(vellix_parser *p, vellix_slice line, bool *all_ma
   int32_t item_columns = 0;
   *all_matched = true;
   *simple = true;
-  for (vellix_node *child = container->last_child; child && has_flag(child, VELLIX_NODE_FLAG_OPEN);
-       child = child->last_child) {
+  for (vellix_node *child = last_child(container); child && has_flag(child, VELLIX_NODE_FLAG_OPEN);
+       child = last_child(child)) {
     int r = continues(p, line, child);
     if (r < 0) {
       p->current_block = close_block(p, child);
@@ -229,8 +229,8 @@ vellix_node *match_open_blocks(vellix_parser *p, vellix_slice line, bool *all_ma
       break;
     }
     if (child->type == VELLIX_NODE_ITEM) {
-      item_columns += child->as.list.marker_offset + child->as.list.marker_width;
-      if (!child->first_child) *simple = false;
+      item_columns += attrs(child).list.marker_offset + attrs(child).list.marker_width;
+      if (!first_child(child)) *simple = false;
     } else if (child->type == VELLIX_NODE_BLOCK_QUOTE || child->type == VELLIX_NODE_PARAGRAPH ||
                child->type == VELLIX_NODE_CUSTOM_BLOCK) {
       *simple = false;

@@ -43,9 +43,9 @@ bool parse_inlines_of_block(vellix_parser *parser, vellix_node *node) {
     return false;
   bool merge = parse_block_inlines_merging_text(parser->mem, node, parser->references,
                                                 parser->options, &parser->pool);
-  if (!(node->flags & VELLIX_NODE_FLAG_SCRATCH_LITERAL)) free_node_string(node, node->literal);
+  if (!(node->flags & VELLIX_NODE_FLAG_SCRATCH_LITERAL)) free_node_string(node, literal(node));
   node->flags &= static_cast<uint16_t>(~VELLIX_NODE_FLAG_SCRATCH_LITERAL);
-  node->literal = nullptr;
+  set_literal(node, nullptr);
   node->literal_len = 0;
   if (merge) consolidate_text_runs(node);
   if (node->type == VELLIX_NODE_HEADING && (parser->options & VELLIX_OPT_HEADING_IDS)) {
@@ -56,7 +56,7 @@ bool parse_inlines_of_block(vellix_parser *parser, vellix_node *node) {
 }
 
 void drop_inlines_of_block(vellix_parser *parser, vellix_node *node) {
-  while (node->first_child) vellix_node_free(node->first_child);
+  while (first_child(node)) vellix_node_free(first_child(node));
   pool_reuse_if_empty(&parser->pool);
 }
 

@@ -121,14 +121,14 @@ vellix_node *open_list_item(vellix_parser *p, vellix_slice line, vellix_node *co
   data.marker_offset = p->indent;
   data.list_tight = 0;
 
-  const vellix_list_data &have = container->as.list;
+  const vellix_list_data &have = attrs(container).list;
   if (container->type != VELLIX_NODE_LIST || have.list_type != data.list_type ||
       have.list_delim != data.list_delim || have.bullet_char != data.bullet_char) {
     container = add_block(p, container, VELLIX_NODE_LIST, at + 1);
-    container->as.list = data;
+    attrs(container).list = data;
   }
   vellix_node *item = add_block(p, container, VELLIX_NODE_ITEM, at + 1);
-  item->as.list = data;
+  attrs(item).list = data;
   return item;
 }
 
@@ -148,18 +148,19 @@ vellix_node *open_scanned_block(vellix_parser *p, vellix_slice line, vellix_node
     vellix_node *h = add_block(p, container, VELLIX_NODE_HEADING, at + 1);
     int32_t level = 0;
     while (line.data[at + level] == '#') level++;
-    h->as.heading.heading_level = level;
-    h->as.heading.setext = 0;
-    h->content_offset = m;
+    attrs(h).heading.heading_level = level;
+    attrs(h).heading.setext = 0;
+    set_content_offset(h, m);
     return h;
   }
   if ((c == '`' || c == '~') && (m = match_at(match_fence_open, line, at)) > 0) {
     vellix_node *code = add_block(p, container, VELLIX_NODE_CODE_BLOCK, at + 1);
-    code->as.code.fenced = 1;
-    code->as.code.fence_char = c;
-    code->as.code.fence_length = static_cast<uint8_t>(m < MAX_FENCE_LENGTH ? m : MAX_FENCE_LENGTH);
-    code->as.code.fence_offset = static_cast<uint8_t>(at - p->pos);
-    code->as.code.fence_info = nullptr;
+    attrs(code).code.fenced = 1;
+    attrs(code).code.fence_char = c;
+    attrs(code).code.fence_length =
+        static_cast<uint8_t>(m < MAX_FENCE_LENGTH ? m : MAX_FENCE_LENGTH);
+    attrs(code).code.fence_offset = static_cast<uint8_t>(at - p->pos);
+    attrs(code).code.fence_info = nullptr;
     advance(p, line, at + m - p->pos, false);
     return code;
   }
@@ -170,7 +171,7 @@ vellix_node *open_scanned_block(vellix_parser *p, vellix_slice line, vellix_node
     if (kind > 0) {
       // Nothing is consumed: the block keeps the line's leading spaces.
       vellix_node *html = add_block(p, container, VELLIX_NODE_HTML_BLOCK, at + 1);
-      html->as.html_block_kind = kind;
+      attrs(html).html_block_kind = kind;
       return html;
     }
   }
@@ -183,8 +184,8 @@ void turn_into_setext_heading(vellix_parser *p, vellix_slice line, vellix_node *
                               int32_t level) {
   if (!strip_reference_definitions(p)) return;
   para->type = VELLIX_NODE_HEADING;
-  para->as.heading.heading_level = level;
-  para->as.heading.setext = 1;
+  attrs(para).heading.heading_level = level;
+  attrs(para).heading.setext = 1;
   advance(p, line, line.len - 1 - p->pos, false);
 }
 

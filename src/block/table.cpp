@@ -81,7 +81,7 @@ void add_cell(vellix_parser *p, vellix_node *row, const unsigned char *s, cell_s
     text[n++] = s[i];
   }
   text[n] = 0;
-  cell->literal = text;
+  set_literal(cell, text);
   cell->literal_len = n;
   cell->start_column = column + c.start;
   cell->end_column = column + c.end - 1;
@@ -128,18 +128,18 @@ vellix_node *try_open_table(vellix_parser *p, vellix_slice line, vellix_node *pa
   int32_t header_line = p->line_no - 1;
   int32_t column = only_line ? para->start_column : p->first_nonblank + 1;
   vellix_node *header = make_row(p, h, end - begin, columns, header_line, column);
-  header->as.table_row_header = 1;
+  attrs(header).table_row_header = 1;
   vellix_strbuf_truncate(text, begin);
 
   // Closing the paragraph keeps what came before the header, or frees the
   // paragraph when nothing (or only link reference definitions) did.
   vellix_node *table = add_block(p, para, VELLIX_NODE_TABLE, column);
   table->start_line = header_line;
-  table->as.table.columns = columns;
-  table->as.table.alignments = static_cast<uint8_t *>(p->mem->calloc(1, columns));
+  attrs(table).table.columns = columns;
+  attrs(table).table.alignments = static_cast<uint8_t *>(p->mem->calloc(1, columns));
   int32_t i = 0;
   each_cell(d, dlen, [&](cell_span c) {
-    table->as.table.alignments[i++] = static_cast<uint8_t>(delimiter_alignment(d, c));
+    attrs(table).table.alignments[i++] = static_cast<uint8_t>(delimiter_alignment(d, c));
   });
   append_child_unchecked(table, header);
   advance(p, line, line.len - 1 - p->pos, false);
@@ -150,7 +150,8 @@ void add_table_row(vellix_parser *p, vellix_node *table, vellix_slice line) {
   int32_t at = p->first_nonblank;
   int32_t len = line.len - at;
   while (len > 0 && is_line_end(line.data[at + len - 1])) len--;
-  vellix_node *row = make_row(p, line.data + at, len, table->as.table.columns, p->line_no, at + 1);
+  vellix_node *row =
+      make_row(p, line.data + at, len, attrs(table).table.columns, p->line_no, at + 1);
   append_child_unchecked(table, row);
 }
 

@@ -70,7 +70,7 @@ vellix_node *new_autolink_node(vellix_inline_state *st, int32_t a, int32_t z, bo
   vellix_strbuf url = strbuf_with(st->mem);
   if (email) vellix_strbuf_append_cstr(&url, "mailto:");
   unescape_html_or_copy(&url, target.data, target.len);
-  link->as.link.url = vellix_strbuf_take(&url);
+  attrs(link).link.url = vellix_strbuf_take(&url);
   vellix_strbuf text = strbuf_with(st->mem);
   vellix_node *child = unescape_html(&text, target.data, target.len)
                            ? new_text_node_from_buffer(st, a + 1, z - 1, &text)
@@ -98,7 +98,7 @@ vellix_node *read_angle_bracket(vellix_inline_state *st) {
   if (m == 0) return new_text_node(st, a, a, in + a, 1);
   vellix_node *node = new_inline_node(st, VELLIX_NODE_HTML_INLINE);
   set_span(st, node, a, st->pos + m - 1);
-  node->literal = node_string(st, node, in + a, m + 1);
+  set_literal(node, node_string(st, node, in + a, m + 1));
   node->literal_len = m + 1;
   st->pos += m;
   account_for_line_endings(st, node, m, 1);

@@ -119,8 +119,8 @@ vellix_node *close_bracket(vellix_inline_state *st) {
 
   vellix_node *opener = b->text_node;
   vellix_node *link = new_inline_node(st, b->is_image ? VELLIX_NODE_IMAGE : VELLIX_NODE_LINK);
-  link->as.link.url = target.url;
-  link->as.link.title = target.title;
+  attrs(link).link.url = target.url;
+  attrs(link).link.title = target.title;
   link->start_line = opener->start_line;
   link->start_column = opener->start_column;
   link->end_line = st->line;

@@ -85,10 +85,10 @@ vellix_node *read_code_span(vellix_inline_state *st) {
   node->literal_len = buf.size;
   if (st->pool) {
     // At its exact size, next to the node, rather than in the buffer's slack.
-    node->literal = node_string(st, node, buf.ptr, buf.size);
+    set_literal(node, node_string(st, node, buf.ptr, buf.size));
     vellix_strbuf_release(&buf);
   } else {
-    node->literal = vellix_strbuf_take(&buf);
+    set_literal(node, vellix_strbuf_take(&buf));
   }
   st->pos = endpos;
   account_for_line_endings(st, node, endpos - startpos, n);

@@ -89,9 +89,9 @@ vellix_delimiter *insert_emphasis(vellix_inline_state *st, vellix_delimiter *o,
   bool strike = c->delim_byte == '~';
   if (strike) use = tc->literal_len;
   to->literal_len -= use;
-  to->literal[to->literal_len] = 0;
+  literal(to)[to->literal_len] = 0;
   tc->literal_len -= use;
-  tc->literal[tc->literal_len] = 0;
+  literal(tc)[tc->literal_len] = 0;
   while (c->older != o) remove_delimiter(st, c->older);
 
   int type = strike ? VELLIX_NODE_STRIKETHROUGH : use == 1 ? VELLIX_NODE_EMPH : VELLIX_NODE_STRONG;

@@ -59,15 +59,15 @@ vellix_node *read_footnote_reference(vellix_inline_state *st) {
   vellix_footnote_map *map = st->references->footnotes;
   vellix_node *def = footnote_map_find(map, {const_cast<unsigned char *>(s) + 2, n});
   if (!def) return nullptr;
-  vellix_footnote_data &fd = def->as.footnote;
+  vellix_footnote_data &fd = attrs(def).footnote;
   if (fd.number == 0) fd.number = ++map->numbered;
   vellix_node *ref = new_inline_node(st, VELLIX_NODE_FOOTNOTE_REFERENCE);
   // The definition's spelling of the label, so that the reference's link
   // target is the definition's id even where the two differ in case.
-  ref->literal = copy_bytes(st->mem, def->literal, def->literal_len);
+  set_literal(ref, copy_bytes(st->mem, literal(def), def->literal_len));
   ref->literal_len = def->literal_len;
-  ref->as.footnote.number = fd.number;
-  ref->as.footnote.ref_index = ++fd.ref_index;
+  attrs(ref).footnote.number = fd.number;
+  attrs(ref).footnote.ref_index = ++fd.ref_index;
   set_span(st, ref, st->pos, st->pos + n + 2);
   st->pos += n + 3;
   return ref;

@@ -120,20 +120,20 @@ void extend_run(vellix_inline_state *st, open_run *run, const unsigned char *byt
   vellix_node *node = run->node;
   int64_t need = static_cast<int64_t>(node->literal_len) + len + 1;
   if (need > run->room && st->pool && need <= VELLIX_STRBUF_MAX &&
-      pool_extend(st->pool, node->literal, run->room, static_cast<int32_t>(need))) {
+      pool_extend(st->pool, literal(node), run->room, static_cast<int32_t>(need))) {
     // Carved last from the pool: it grows where it lies, to its exact size.
     run->room = static_cast<int32_t>(need);
   } else if (need > run->room) {
     int64_t room = 2 * static_cast<int64_t>(run->room);
     if (room < need || room > static_cast<int64_t>(VELLIX_STRBUF_MAX) + 1) room = need;
-    node->literal =
-        resize_node_string(node, node->literal, node->literal_len + 1, static_cast<int32_t>(room));
+    set_literal(node, resize_node_string(node, literal(node), node->literal_len + 1,
+                                         static_cast<int32_t>(room)));
     run->room = static_cast<int32_t>(room);
   }
   // The bytes may lie just past the literal, in a node taken back to the pool.
-  if (len > 0) std::memmove(node->literal + node->literal_len, bytes, static_cast<size_t>(len));
+  if (len > 0) std::memmove(literal(node) + node->literal_len, bytes, static_cast<size_t>(len));
   node->literal_len += len;
-  node->literal[node->literal_len] = 0;
+  literal(node)[node->literal_len] = 0;
   node->end_column = end_column;
 }
 
@@ -143,8 +143,8 @@ void extend_run(vellix_inline_state *st, open_run *run, const unsigned char *byt
 void end_run(vellix_inline_state *st, open_run *run) {
   vellix_node *node = run->node;
   if (node && run->room > node->literal_len + 1)
-    node->literal =
-        static_cast<unsigned char *>(st->mem->realloc(node->literal, node->literal_len + 1));
+    set_literal(
+        node, static_cast<unsigned char *>(st->mem->realloc(literal(node), node->literal_len + 1)));
   run->node = nullptr;
 }
 
@@ -250,11 +250,11 @@ bool parse_inlines_of(vellix_mem *mem, vellix_node *block, vellix_reference_map 
   vellix_inline_state st;
   st.mem = mem;
   st.pool = pool;
-  st.input = {block->literal, block->literal ? block->literal_len : 0};
+  st.input = {literal(block), literal(block) ? block->literal_len : 0};
   st.html_skip = 0;
   st.line = block->start_line;
   st.pos = 0;
-  st.block_column = block->start_column + block->content_offset - 1;
+  st.block_column = block->start_column + content_offset(block) - 1;
   st.line_origin = 0;
   st.references = refs;
   st.delimiters = nullptr;
@@ -290,10 +290,10 @@ bool parse_inlines_of(vellix_mem *mem, vellix_node *block, vellix_reference_map 
       // A node just carved goes back to the pool first, so the run can grow
       // over it; its bytes stay readable until the run's copy is done.
       bool taken_back = st.pool && pool_take_back(st.pool, node);
-      extend_run(&st, &run, node->literal, node->literal_len, node->end_column);
+      extend_run(&st, &run, literal(node), node->literal_len, node->end_column);
       if (!taken_back) vellix_node_free(node);
     } else {
-      vellix_node *last = block->last_child;
+      vellix_node *last = last_child(block);
       if (last && last->type == VELLIX_NODE_TEXT && node->type == VELLIX_NODE_TEXT)
         adjacent_text = true;
       append_child_unchecked(block, node);

@@ -26,7 +26,7 @@ vellix_node *new_text_node(vellix_inline_state *st, int32_t s, int32_t e,
     node = pool_node_with_literal(st->pool, VELLIX_NODE_TEXT, bytes, len);
   } else {
     node = alloc_node(st->mem, VELLIX_NODE_TEXT);
-    node->literal = copy_bytes(st->mem, bytes, len);
+    set_literal(node, copy_bytes(st->mem, bytes, len));
     node->literal_len = len;
   }
   set_span(st, node, s, e);
@@ -43,7 +43,7 @@ vellix_node *new_text_node_from_buffer(vellix_inline_state *st, int32_t s, int32
   vellix_node *node = new_inline_node(st, VELLIX_NODE_TEXT);
   set_span(st, node, s, e);
   node->literal_len = buf->size;
-  node->literal = vellix_strbuf_take(buf);
+  set_literal(node, vellix_strbuf_take(buf));
   return node;
 }
 

@@ -175,9 +175,9 @@ bool starts_below_marker(vellix_node *block) {
 // may differ; it may have been switched to "*" (a list right after a list),
 // and then the innermost switches too, which is harmless.
 bool markers_read_as_break(vellix_node *list) {
-  vellix_node *first = list->first_child;
+  vellix_node *first = first_child(list);
   if (vellix_node_get_list_type(list) != VELLIX_LIST_BULLET || !first ||
-      !starts_below_marker(first->first_child))
+      !starts_below_marker(first_child(first)))
     return false;
   int32_t markers = 1;
   vellix_node *l = list;
@@ -272,7 +272,7 @@ int32_t item_marker(cm_state *state, vellix_node *item, char *out) {
     return snprintf(out, 32, "  %c ", marker);
   int64_t number = item_number(state, item);
   if (number > max_item_number) number = max_item_number;
-  bool below = item->first_child && starts_below_marker(item->first_child);
+  bool below = first_child(item) && starts_below_marker(first_child(item));
   return snprintf(out, 32, "%lld%c%s", static_cast<long long>(number), marker,
                   number < 10 && !below ? "  " : " ");
 }
@@ -293,7 +293,7 @@ bool is_bullet_list(vellix_node *node) {
 // to that column through the same two spaces, but any other block after
 // them must be indented by two more, or it falls out of the item.
 bool shifted_after_lists(vellix_node *item) {
-  vellix_node *child = item->first_child;
+  vellix_node *child = first_child(item);
   if (!is_bullet_list(child)) return false;
   while (is_bullet_list(child)) child = child->next;
   return child != nullptr;
@@ -318,8 +318,8 @@ bool is_first_child_of_item(vellix_node *node) {
 // every block but a list does; a list does when its last item does.
 bool ends_with_blank(vellix_node *block) {
   while (block && block->type == VELLIX_NODE_LIST) {
-    vellix_node *item = block->last_child;
-    block = item ? item->last_child : nullptr;
+    vellix_node *item = last_child(block);
+    block = item ? last_child(item) : nullptr;
   }
   return block != nullptr;
 }
@@ -350,12 +350,12 @@ enum class looseness_mark { none, blank_line, definition };
 looseness_mark mark_after_first_item(vellix_node *item) {
   vellix_node *list = item->parent;
   if (item->prev || !list || vellix_node_get_list_tight(list) ||
-      (item->next && ends_with_blank(item->last_child)))
+      (item->next && ends_with_blank(last_child(item))))
     return looseness_mark::none;
   bool has_paragraph = false;
-  for (vellix_node *i = list->first_child; i; i = i->next) {
-    if (i != item && i->next && ends_with_blank(i->last_child)) return looseness_mark::none;
-    for (vellix_node *b = i->first_child; b; b = b->next) {
+  for (vellix_node *i = first_child(list); i; i = i->next) {
+    if (i != item && i->next && ends_with_blank(last_child(i))) return looseness_mark::none;
+    for (vellix_node *b = first_child(i); b; b = b->next) {
       has_paragraph = has_paragraph || b->type == VELLIX_NODE_PARAGRAPH;
       // A list followed by a block asks for a blank line on exit.
       if (b->next &&
@@ -575,7 +575,7 @@ bool is_line_end(const vellix_node *node) {
 
 // The recogniser reads a whole line, its line end included.
 bool tag_opens_block(vellix_node *node) {
-  vellix_strbuf line = strbuf_with(node->mem);
+  vellix_strbuf line = strbuf_with(node_mem(node));
   vellix_strbuf_append_cstr(&line, vellix_node_get_literal(node));
   vellix_strbuf_append_byte(&line, '\n');
   bool opens = match_html_block_start_7(line.ptr) != 0;
@@ -975,7 +975,7 @@ bool enter_underscore(const cm_state *state, vellix_node *node, int32_t depth) {
     // followed by a letter or digit) takes "*", so this one takes "_" if it
     // can.
     bool child_needs_star = false;
-    for (vellix_node *child = node->first_child; child && !child_needs_star; child = child->next)
+    for (vellix_node *child = first_child(node); child && !child_needs_star; child = child->next)
       child_needs_star = is_emphasis(child) && needs_star(child);
     return child_needs_star && !underscore_clashes && can_open &&
            underscore_can_close(node, parent_underscore);
@@ -992,7 +992,7 @@ bool exit_underscore(const cm_state *state, vellix_node *node, int32_t depth) {
   if (depth < tracked_emphasis) return tracked_underscore(state, depth);
   if (node->type != VELLIX_NODE_EMPH || !in_emphasis_run(node)) return false;
   const vellix_strbuf *out = state->buffer;
-  vellix_node *child = node->first_child;
+  vellix_node *child = first_child(node);
   if (child && child->type == VELLIX_NODE_EMPH && in_emphasis_run(child))
     return out->size > 0 && out->ptr[out->size - 1] == '*';
   bool flip = true;  // this node's choice is the opposite of its parent's
@@ -1082,13 +1082,13 @@ bool is_setext(const vellix_render_state *state, vellix_node *heading) {
        prev->type == VELLIX_NODE_LIST))
     return false;
   // A walk without recursion: headings hold inlines of any depth.
-  for (vellix_node *n = heading->first_child; n;) {
+  for (vellix_node *n = first_child(heading); n;) {
     // Raw HTML keeps its line ends wherever it is written.
     if (ends_line(state, n) ||
         (n->type == VELLIX_NODE_HTML_INLINE && strchr(vellix_node_get_literal(n), '\n')))
       return true;
-    if (n->first_child) {
-      n = n->first_child;
+    if (first_child(n)) {
+      n = first_child(n);
       continue;
     }
     while (n != heading && !n->next) n = n->parent;
@@ -1200,17 +1200,17 @@ void pad(vellix_strbuf *line, char c, int32_t n) {
 // cell for every column; other rows keep the cells they have, which reads
 // back padded as they were.
 void write_table(cm_state *state, vellix_node *table) {
-  const vellix_table_data &t = table->as.table;
+  const vellix_table_data &t = attrs(table).table;
   int32_t columns = t.columns;
-  for (vellix_node *row = table->first_child; row && columns == 0; row = row->next)
-    for (vellix_node *c = row->first_child; c; c = c->next) columns++;
+  for (vellix_node *row = first_child(table); row && columns == 0; row = row->next)
+    for (vellix_node *c = first_child(row); c; c = c->next) columns++;
   // A table built through the API may have columns but no row yet: there
   // is no header row to write, and no form without one.
-  if (columns == 0 || !table->first_child) return;
+  if (columns == 0 || !first_child(table)) return;
   int32_t cells = 0;
-  for (vellix_node *row = table->first_child; row; row = row->next) {
+  for (vellix_node *row = first_child(table); row; row = row->next) {
     int32_t c = 0;
-    for (vellix_node *cell = row->first_child; cell && c < columns; cell = cell->next) c++;
+    for (vellix_node *cell = first_child(row); cell && c < columns; cell = cell->next) c++;
     cells += c;
   }
   vellix_strbuf text = strbuf_with(state->mem);
@@ -1219,9 +1219,9 @@ void write_table(cm_state *state, vellix_node *table) {
   auto *widths = static_cast<int32_t *>(state->mem->calloc(columns, sizeof(int32_t)));
   for (int32_t i = 0; i < columns; i++) widths[i] = 3;
   int32_t k = 0;
-  for (vellix_node *row = table->first_child; row; row = row->next) {
+  for (vellix_node *row = first_child(table); row; row = row->next) {
     int32_t c = 0;
-    for (vellix_node *cell = row->first_child; cell && c < columns; cell = cell->next, c++) {
+    for (vellix_node *cell = first_child(row); cell && c < columns; cell = cell->next, c++) {
       int32_t start = text.size;
       render_cell(state, cell, &text);
       ends[k++] = text.size;
@@ -1235,7 +1235,7 @@ void write_table(cm_state *state, vellix_node *table) {
   auto write_row = [&](const vellix_node *row, int32_t at_least) {
     vellix_strbuf_clear(&line);
     int32_t c = 0;
-    for (const vellix_node *cell = row->first_child; cell && c < columns; cell = cell->next, c++) {
+    for (const vellix_node *cell = first_child(row); cell && c < columns; cell = cell->next, c++) {
       int32_t start = k > 0 ? ends[k - 1] : 0, end = ends[k++];
       vellix_strbuf_append_cstr(&line, "| ");
       vellix_strbuf_append(&line, text.ptr + start, end - start);
@@ -1249,7 +1249,7 @@ void write_table(cm_state *state, vellix_node *table) {
     emit_literal(state, reinterpret_cast<const char *>(line.ptr));
     request_line_end(state);
   };
-  write_row(table->first_child, columns);
+  write_row(first_child(table), columns);
   vellix_strbuf_clear(&line);
   for (int32_t c = 0; c < columns; c++) {
     uint8_t a = t.alignments && c < t.columns ? t.alignments[c] : 0;
@@ -1262,7 +1262,7 @@ void write_table(cm_state *state, vellix_node *table) {
   vellix_strbuf_append_byte(&line, '|');
   emit_literal(state, reinterpret_cast<const char *>(line.ptr));
   request_line_end(state);
-  for (vellix_node *row = table->first_child->next; row; row = row->next) write_row(row, 0);
+  for (vellix_node *row = first_child(table)->next; row; row = row->next) write_row(row, 0);
   request_blank_line(state);
   vellix_strbuf_release(&line);
   vellix_strbuf_release(&text);
@@ -1328,8 +1328,8 @@ int enter_node(cm_state *state, vellix_node *node) {
     case VELLIX_NODE_ITEM: {
       int32_t width = item_marker(state, node, marker);
       emit_literal(state, marker);
-      if (node->as.list.task == VELLIX_TASK_CHECKED) emit_literal(state, "[x] ");
-      if (node->as.list.task == VELLIX_TASK_UNCHECKED) emit_literal(state, "[ ] ");
+      if (attrs(node).list.task == VELLIX_TASK_CHECKED) emit_literal(state, "[x] ");
+      if (attrs(node).list.task == VELLIX_TASK_UNCHECKED) emit_literal(state, "[ ] ");
       state->at_content_start = true;
       for (int32_t i = 0; i < width; i++) vellix_strbuf_append_byte(state->prefix, ' ');
       break;

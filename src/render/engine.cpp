@@ -185,13 +185,13 @@ void break_line(vellix_render_state *state) {
 vellix_render_state::vellix_render_state(vellix_node *root, int32_t options_, int32_t width_,
                                          char_writer writer)
     : options(options_),
-      mem(root->mem),
+      mem(node_mem(root)),
       buffer(&output_),
       prefix(&prefix_),
       width(width_),
       write_char(writer),
-      output_(strbuf_with(root->mem)),
-      prefix_(strbuf_with(root->mem)) {}
+      output_(strbuf_with(node_mem(root))),
+      prefix_(strbuf_with(node_mem(root))) {}
 
 vellix_render_state::~vellix_render_state() {
   vellix_strbuf_release(&output_);
@@ -370,7 +370,7 @@ void write_fixed_markup(vellix_render_state *state, const markup_table &table,
 }
 
 bool children_spell(const vellix_node *node, const char *text) {
-  const vellix_node *child = node->first_child;
+  const vellix_node *child = first_child(node);
   if (!child) return false;
   size_t done = 0, len = strlen(text);
   for (; child; child = child->next) {

@@ -87,7 +87,7 @@ void render_block_quote(html_state *st, vellix_node *n, bool entering) {
 }
 
 void render_list(html_state *st, vellix_node *n, bool entering) {
-  const vellix_list_data &l = n->as.list;
+  const vellix_list_data &l = attrs(n).list;
   if (l.list_type == VELLIX_LIST_BULLET) {
     if (entering)
       block_open(st, n, "<ul", ">\n");
@@ -115,14 +115,14 @@ void render_item(html_state *st, vellix_node *n, bool entering) {
     return;
   }
   block_open(st, n, "<li", ">");
-  if (n->as.list.task == VELLIX_TASK_CHECKED)
+  if (attrs(n).list.task == VELLIX_TASK_CHECKED)
     put(&st->out, "<input type=\"checkbox\" checked=\"\" disabled=\"\" /> ");
-  else if (n->as.list.task == VELLIX_TASK_UNCHECKED)
+  else if (attrs(n).list.task == VELLIX_TASK_UNCHECKED)
     put(&st->out, "<input type=\"checkbox\" disabled=\"\" /> ");
 }
 
 void render_code_block(html_state *st, vellix_node *n, bool) {
-  const unsigned char *info = n->as.code.fence_info;
+  const unsigned char *info = attrs(n).code.fence_info;
   cr(&st->out);
   put(&st->out, "<pre");
   sourcepos(st, n);
@@ -135,7 +135,7 @@ void render_code_block(html_state *st, vellix_node *n, bool) {
   } else {
     put(&st->out, "><code>");
   }
-  escaped(st, n->literal, n->literal_len);
+  escaped(st, literal(n), n->literal_len);
   put(&st->out, "</code></pre>\n");
 }
 
@@ -143,7 +143,7 @@ void render_code_block(html_state *st, vellix_node *n, bool) {
 // tag that would turn the rest of the page into raw text or script becomes
 // "&lt;", so the tag shows as text instead.
 void raw_html(html_state *st, const vellix_node *n) {
-  const unsigned char *s = n->literal, *end = s + n->literal_len;
+  const unsigned char *s = literal(n), *end = s + n->literal_len;
   if (!s || !(st->options & VELLIX_OPT_TAGFILTER)) {
     put_bytes(&st->out, s, n->literal_len);
     return;
@@ -169,7 +169,7 @@ void render_html_block(html_state *st, vellix_node *n, bool) {
 // Custom texts are the caller's own markup and are written unescaped.
 void render_custom_block(html_state *st, vellix_node *n, bool entering) {
   cr(&st->out);
-  put_cstr(&st->out, entering ? n->as.custom.on_enter : n->as.custom.on_exit);
+  put_cstr(&st->out, entering ? attrs(n).custom.on_enter : attrs(n).custom.on_exit);
   cr(&st->out);
 }
 
@@ -177,7 +177,7 @@ void footnote_backrefs(html_state *st, vellix_node *def);
 
 void render_paragraph(html_state *st, vellix_node *n, bool entering) {
   const vellix_node *grand = n->parent ? n->parent->parent : nullptr;
-  if (grand && grand->type == VELLIX_NODE_LIST && grand->as.list.list_tight) return;
+  if (grand && grand->type == VELLIX_NODE_LIST && attrs(grand).list.list_tight) return;
   if (entering) {
     block_open(st, n, "<p", ">");
     return;
@@ -189,12 +189,12 @@ void render_paragraph(html_state *st, vellix_node *n, bool entering) {
 }
 
 void render_heading(html_state *st, vellix_node *n, bool entering) {
-  char tag[5] = {'<', '/', 'h', static_cast<char>('0' + n->as.heading.heading_level), '>'};
+  char tag[5] = {'<', '/', 'h', static_cast<char>('0' + attrs(n).heading.heading_level), '>'};
   if (entering) {
     cr(&st->out);
     put_bytes(&st->out, tag, 1);
     put_bytes(&st->out, tag + 2, 2);
-    if (const unsigned char *id = n->as.heading.id) {
+    if (const unsigned char *id = attrs(n).heading.id) {
       put(&st->out, " id=\"");
       escaped_cstr(st, id);
       put(&st->out, "\"");
@@ -211,7 +211,7 @@ void render_thematic_break(html_state *st, vellix_node *n, bool) {
   block_open(st, n, "<hr", " />\n");
 }
 
-void render_text(html_state *st, vellix_node *n, bool) { escaped(st, n->literal, n->literal_len); }
+void render_text(html_state *st, vellix_node *n, bool) { escaped(st, literal(n), n->literal_len); }
 
 void render_softbreak(html_state *st, vellix_node *, bool) {
   if (st->options & VELLIX_OPT_SOFT_TO_HARD)
@@ -226,7 +226,7 @@ void render_linebreak(html_state *st, vellix_node *, bool) { put(&st->out, "<br 
 
 void render_code(html_state *st, vellix_node *n, bool) {
   put(&st->out, "<code>");
-  escaped(st, n->literal, n->literal_len);
+  escaped(st, literal(n), n->literal_len);
   put(&st->out, "</code>");
 }
 
@@ -238,7 +238,7 @@ void render_html_inline(html_state *st, vellix_node *n, bool) {
 }
 
 void render_custom_inline(html_state *st, vellix_node *n, bool entering) {
-  put_cstr(&st->out, entering ? n->as.custom.on_enter : n->as.custom.on_exit);
+  put_cstr(&st->out, entering ? attrs(n).custom.on_enter : attrs(n).custom.on_exit);
 }
 
 void render_emph(html_state *st, vellix_node *, bool entering) {
@@ -261,8 +261,8 @@ void render_link(html_state *st, vellix_node *n, bool entering) {
     return;
   }
   put(&st->out, "<a href=\"");
-  destination(st, n->as.link.url);
-  title_attr(st, n->as.link.title);
+  destination(st, attrs(n).link.url);
+  title_attr(st, attrs(n).link.title);
   put(&st->out, "\">");
 }
 
@@ -278,10 +278,10 @@ void render_strikethrough(html_state *st, vellix_node *, bool entering) {
 void render_image(html_state *st, vellix_node *n, bool entering) {
   if (entering) {
     put(&st->out, "<img src=\"");
-    destination(st, n->as.link.url);
+    destination(st, attrs(n).link.url);
     put(&st->out, "\" alt=\"");
   } else {
-    title_attr(st, n->as.link.title);
+    title_attr(st, attrs(n).link.title);
     put(&st->out, "\" />");
   }
 }
@@ -289,7 +289,7 @@ void render_image(html_state *st, vellix_node *n, bool entering) {
 // ---- extensions: tables, footnotes ----------------------------------------
 
 bool is_header_row(const vellix_node *row) {
-  return row && row->type == VELLIX_NODE_TABLE_ROW && row->as.table_row_header;
+  return row && row->type == VELLIX_NODE_TABLE_ROW && attrs(row).table_row_header;
 }
 
 void render_table(html_state *st, vellix_node *n, bool entering) {
@@ -297,7 +297,7 @@ void render_table(html_state *st, vellix_node *n, bool entering) {
     block_open(st, n, "<table", ">\n");
     return;
   }
-  if (n->last_child && !is_header_row(n->last_child)) put(&st->out, "</tbody>\n");
+  if (last_child(n) && !is_header_row(last_child(n))) put(&st->out, "</tbody>\n");
   put(&st->out, "</table>\n");
 }
 
@@ -331,9 +331,9 @@ void render_table_cell(html_state *st, vellix_node *n, bool entering) {
   put(&st->out, header ? "<th" : "<td");
   const vellix_node *table = n->parent ? n->parent->parent : nullptr;
   int align = VELLIX_TABLE_ALIGN_NONE;
-  if (table && table->type == VELLIX_NODE_TABLE && table->as.table.alignments &&
-      st->cell_column < table->as.table.columns)
-    align = table->as.table.alignments[st->cell_column];
+  if (table && table->type == VELLIX_NODE_TABLE && attrs(table).table.alignments &&
+      st->cell_column < attrs(table).table.columns)
+    align = attrs(table).table.alignments[st->cell_column];
   if (align == VELLIX_TABLE_ALIGN_LEFT)
     put(&st->out, " align=\"left\"");
   else if (align == VELLIX_TABLE_ALIGN_CENTER)
@@ -347,7 +347,7 @@ void render_table_cell(html_state *st, vellix_node *n, bool entering) {
 // Labels are the writer's own text: inside ids and fragments they are
 // written URL-escaped, which also keeps them from ending the attribute.
 void footnote_label(html_state *st, const vellix_node *n) {
-  escape_href(&st->out, n->literal, n->literal ? n->literal_len : 0);
+  escape_href(&st->out, literal(n), literal(n) ? n->literal_len : 0);
 }
 
 void reference_suffix(html_state *st, int32_t index) {
@@ -361,16 +361,16 @@ void render_footnote_reference(html_state *st, vellix_node *n, bool) {
   footnote_label(st, n);
   put(&st->out, "\" id=\"fnref-");
   footnote_label(st, n);
-  reference_suffix(st, n->as.footnote.ref_index);
+  reference_suffix(st, attrs(n).footnote.ref_index);
   put(&st->out, "\" data-footnote-ref>");
-  put_int(&st->out, n->as.footnote.number);
+  put_int(&st->out, attrs(n).footnote.number);
   put(&st->out, "</a></sup>");
 }
 
 // One link back per reference, the first plain and the others numbered.
 void footnote_backrefs(html_state *st, vellix_node *def) {
-  int32_t number = def->as.footnote.number;
-  for (int32_t i = 1; i <= def->as.footnote.ref_index; i++) {
+  int32_t number = attrs(def).footnote.number;
+  for (int32_t i = 1; i <= attrs(def).footnote.ref_index; i++) {
     put(&st->out, " <a href=\"#fnref-");
     footnote_label(st, def);
     reference_suffix(st, i);
@@ -406,7 +406,7 @@ void render_footnote_definition(html_state *st, vellix_node *n, bool entering) {
     put(&st->out, ">\n");
     return;
   }
-  if (!n->last_child || n->last_child->type != VELLIX_NODE_PARAGRAPH) {
+  if (!last_child(n) || last_child(n)->type != VELLIX_NODE_PARAGRAPH) {
     cr(&st->out);
     footnote_backrefs(st, n);
   }
@@ -487,7 +487,7 @@ void render_plain(html_state *st, vellix_node *n) {
     case VELLIX_NODE_TEXT:
     case VELLIX_NODE_CODE:
     case VELLIX_NODE_HTML_INLINE:
-      escaped(st, n->literal, n->literal_len);
+      escaped(st, literal(n), n->literal_len);
       break;
     case VELLIX_NODE_SOFTBREAK:
     case VELLIX_NODE_LINEBREAK:
@@ -507,7 +507,7 @@ namespace vellix {
 
 char *render_html_expanding(vellix_node *root, int options, uint32_t size_hint,
                             const html_expander *expander) {
-  html_state st = {strbuf_with(root->mem), options, nullptr, 0};
+  html_state st = {strbuf_with(node_mem(root)), options, nullptr, 0};
   // HTML runs a little longer than its Markdown; the buffer grows from there.
   if (size_hint > 0) {
     uint64_t want = static_cast<uint64_t>(size_hint) + size_hint / 4 + 64;
@@ -525,8 +525,8 @@ char *render_html_expanding(vellix_node *root, int options, uint32_t size_hint,
         expander->expand(expander->context, n)) {
       // The step above looked for children before there were any.
       expanded = n;
-      it.next_ev_type = n->first_child ? VELLIX_EVENT_ENTER : VELLIX_EVENT_EXIT;
-      it.next_node = n->first_child ? n->first_child : n;
+      it.next_ev_type = first_child(n) ? VELLIX_EVENT_ENTER : VELLIX_EVENT_EXIT;
+      it.next_node = first_child(n) ? first_child(n) : n;
     }
     if (st.plain && st.plain != n) {
       render_plain(&st, n);

@@ -245,7 +245,7 @@ bool labels_show(int32_t level, int64_t start, vellix_node *list) {
   if (start < 1) return false;
   if (level == 3) return true;
   int64_t last = start - 1;
-  for (vellix_node *item = list->first_child; item && last <= 26; item = item->next) last++;
+  for (vellix_node *item = first_child(list); item && last <= 26; item = item->next) last++;
   return last <= 26;
 }
 
@@ -329,8 +329,8 @@ void collect_targets(latex_state *state) {
         state->targets[state->target_count++] = name;
       }
     }
-    if (n->first_child && is_block_type(n->first_child->type)) {
-      n = n->first_child;
+    if (first_child(n) && is_block_type(first_child(n)->type)) {
+      n = first_child(n);
       continue;
     }
     while (n != root && !n->next) n = n->parent;
@@ -375,7 +375,7 @@ int enter_link(latex_state *state, vellix_node *node) {
     emit_literal(state, "\\href{");
     emit_url(state, url);
     emit_literal(state, "}{");
-  } else if (!node->first_child) {
+  } else if (!first_child(node)) {
     emit_literal(state, "{");
   } else if (strncmp(url, "mailto:", 7) != 0 && children_spell(node, url)) {
     emit_literal(state, "\\url{");
@@ -453,7 +453,7 @@ int enter_image(vellix_render_state *state, vellix_node *node) {
     bool in_link = node->parent && node->parent->type == VELLIX_NODE_LINK;
     if (in_link) {
       emit_literal(state, "{");
-    } else if (node->first_child) {
+    } else if (first_child(node)) {
       emit_literal(state, "\\href{");
       emit_url(state, url);
       emit_literal(state, "}{");
@@ -497,7 +497,7 @@ void write_tabular_start(vellix_render_state *state, vellix_node *table) {
   static constexpr char column_kinds[] = {'l', 'l', 'c', 'r'};
   request_blank_line(state);
   emit_literal(state, "\\begin{tabular}{");
-  const vellix_table_data &t = table->as.table;
+  const vellix_table_data &t = attrs(table).table;
   vellix_strbuf column_spec = strbuf_with(state->mem);
   for (int32_t i = 0; i < t.columns; i++)
     vellix_strbuf_append_byte(&column_spec, column_kinds[t.alignments ? t.alignments[i] & 3 : 0]);
@@ -523,17 +523,17 @@ void build_footnote_lookup(vellix_render_state *state, vellix_node *doc) {
   // Parsed numbers run from 1 to the count of definitions; a number a caller
   // set beyond that is left out rather than sizing the table.
   int32_t count = 0;
-  for (vellix_node *n = doc->last_child; n && n->type == VELLIX_NODE_FOOTNOTE_DEFINITION;
+  for (vellix_node *n = last_child(doc); n && n->type == VELLIX_NODE_FOOTNOTE_DEFINITION;
        n = n->prev)
     count++;
   if (count == 0) return;
   auto *lookup = static_cast<footnote_lookup *>(state->mem->calloc(1, sizeof(footnote_lookup)));
   lookup->by_number = static_cast<vellix_node **>(state->mem->calloc(count, sizeof(vellix_node *)));
   lookup->count = count;
-  for (vellix_node *n = doc->last_child; n && n->type == VELLIX_NODE_FOOTNOTE_DEFINITION;
+  for (vellix_node *n = last_child(doc); n && n->type == VELLIX_NODE_FOOTNOTE_DEFINITION;
        n = n->prev)
-    if (n->as.footnote.number > 0 && n->as.footnote.number <= count)
-      lookup->by_number[n->as.footnote.number - 1] = n;
+    if (attrs(n).footnote.number > 0 && attrs(n).footnote.number <= count)
+      lookup->by_number[attrs(n).footnote.number - 1] = n;
   footnotes_of(state) = lookup;
 }
 
@@ -553,17 +553,17 @@ int handle_node(latex_state *state, vellix_node *node, vellix_event_type event);
 // repeat the mark.
 void write_footnote_reference(vellix_render_state *state, vellix_node *ref) {
   footnote_lookup *lookup = footnotes_of(state);
-  int32_t number = ref->as.footnote.number;
+  int32_t number = attrs(ref).footnote.number;
   vellix_node *def =
       lookup && number > 0 && number <= lookup->count ? lookup->by_number[number - 1] : nullptr;
   char mark[32];
-  if (!def || ref->as.footnote.ref_index != 1) {
+  if (!def || attrs(ref).footnote.ref_index != 1) {
     snprintf(mark, sizeof mark, "\\footnotemark[%d]", static_cast<int>(number));
     emit_literal(state, mark);
     return;
   }
   vellix_strbuf text = strbuf_with(state->mem);
-  for (vellix_node *b = def->first_child; b; b = b->next) {
+  for (vellix_node *b = first_child(def); b; b = b->next) {
     latex_state own(b, state->options, 0, write_char);
     own.root = static_cast<latex_state *>(state)->root;  // links still reach the document's targets
     char *part = run_renderer(&own, b, handle_node);
@@ -593,8 +593,9 @@ int enter_extension(vellix_render_state *state, vellix_node *node) {
       if (node->prev) emit_literal(state, " & ");
       return 1;
     case VELLIX_NODE_ITEM:
-      if (node->as.list.task == VELLIX_TASK_CHECKED) emit_literal(state, "\\fbox{x} ");
-      if (node->as.list.task == VELLIX_TASK_UNCHECKED) emit_literal(state, "\\fbox{\\phantom{x}} ");
+      if (attrs(node).list.task == VELLIX_TASK_CHECKED) emit_literal(state, "\\fbox{x} ");
+      if (attrs(node).list.task == VELLIX_TASK_UNCHECKED)
+        emit_literal(state, "\\fbox{\\phantom{x}} ");
       return 1;
     case VELLIX_NODE_FOOTNOTE_REFERENCE:
       write_footnote_reference(state, node);
@@ -658,7 +659,7 @@ void exit_node(vellix_render_state *state, vellix_node *node) {
       free_footnote_lookup(state);
       break;
     case VELLIX_NODE_TABLE_ROW:
-      if (node->as.table_row_header) {
+      if (attrs(node).table_row_header) {
         emit_literal(state, "\\hline");
         request_line_end(state);
       }

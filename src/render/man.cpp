@@ -260,7 +260,7 @@ void write_soft_break(man_state *state) {
 // A link whose whole text is its URL already shows it. Written twice, a
 // long URL leaves troff a line holding one long word that it cannot adjust.
 bool text_is_url(vellix_node *link) {
-  vellix_node *text = link->first_child;
+  vellix_node *text = first_child(link);
   return text && !text->next && text->type == VELLIX_NODE_TEXT &&
          strcmp(vellix_node_get_literal(text), vellix_node_get_url(link)) == 0;
 }
@@ -285,7 +285,7 @@ void write_cell(man_state *state, vellix_node *cell) {
 
 void write_format_line(man_state *state, const vellix_node *table, bool bold) {
   static constexpr const char *kinds[] = {"l", "l", "c", "r"};
-  const vellix_table_data &t = table->as.table;
+  const vellix_table_data &t = attrs(table).table;
   int32_t columns = t.columns > 0 ? t.columns : 1;
   for (int32_t i = 0; i < columns; i++) {
     if (i > 0) emit_literal(state, " ");
@@ -299,7 +299,7 @@ void write_table(man_state *state, vellix_node *table) {
   write_macro(state, ".TS");
   emit_literal(state, "allbox;");
   request_line_end(state);
-  bool header = table->first_child && table->first_child->as.table_row_header;
+  bool header = first_child(table) && attrs(first_child(table)).table_row_header;
   if (header) {
     write_format_line(state, table, true);
     request_line_end(state);
@@ -307,8 +307,8 @@ void write_table(man_state *state, vellix_node *table) {
   write_format_line(state, table, false);
   emit_literal(state, ".");
   request_line_end(state);
-  for (vellix_node *row = table->first_child; row; row = row->next) {
-    for (vellix_node *cell = row->first_child; cell; cell = cell->next) {
+  for (vellix_node *row = first_child(table); row; row = row->next) {
+    for (vellix_node *cell = first_child(row); cell; cell = cell->next) {
       if (cell->prev) emit_literal(state, "\t");
       write_cell(state, cell);
     }
@@ -330,14 +330,14 @@ int enter_extension(man_state *state, vellix_node *node) {
     case VELLIX_NODE_TABLE_CELL:  // only met when a cell's own render starts there
       return 1;
     case VELLIX_NODE_FOOTNOTE_REFERENCE:
-      snprintf(mark, sizeof mark, "[%d]", static_cast<int>(node->as.footnote.number));
+      snprintf(mark, sizeof mark, "[%d]", static_cast<int>(attrs(node).footnote.number));
       emit_literal(state, mark);
       return 0;
     case VELLIX_NODE_FOOTNOTE_DEFINITION:
       // Tagged like an item, so its first paragraph stays on the tag line.
       push_counter(state);
       request_line_end(state);
-      snprintf(mark, sizeof mark, ".IP \"[%d]\" 4", static_cast<int>(node->as.footnote.number));
+      snprintf(mark, sizeof mark, ".IP \"[%d]\" 4", static_cast<int>(attrs(node).footnote.number));
       emit_literal(state, mark);
       request_line_end(state);
       return 1;
@@ -355,8 +355,8 @@ void enter_node(man_state *state, vellix_node *node) {
       break;
     case VELLIX_NODE_ITEM:
       write_item_start(state, node);
-      if (node->as.list.task == VELLIX_TASK_CHECKED) emit_literal(state, "[x] ");
-      if (node->as.list.task == VELLIX_TASK_UNCHECKED) emit_literal(state, "[ ] ");
+      if (attrs(node).list.task == VELLIX_TASK_CHECKED) emit_literal(state, "[x] ");
+      if (attrs(node).list.task == VELLIX_TASK_UNCHECKED) emit_literal(state, "[ ] ");
       break;
     case VELLIX_NODE_CODE_BLOCK:
       request_line_end(state);

@@ -73,41 +73,41 @@ void document_attrs(xml_state *st, const vellix_node *) {
   put(&st->out, " xmlns=\"http://commonmark.org/xml/1.0\"");
 }
 
-void list_attrs_of(xml_state *st, const vellix_node *n) { list_attrs(st, n->as.list); }
+void list_attrs_of(xml_state *st, const vellix_node *n) { list_attrs(st, attrs(n).list); }
 
 void heading_attrs(xml_state *st, const vellix_node *n) {
   put(&st->out, " level=\"");
-  put_int(&st->out, n->as.heading.heading_level);
+  put_int(&st->out, attrs(n).heading.heading_level);
   put(&st->out, "\"");
-  if (n->as.heading.id) quoted_attr(st, " id=\"", n->as.heading.id);
+  if (attrs(n).heading.id) quoted_attr(st, " id=\"", attrs(n).heading.id);
 }
 
 void code_block_attrs(xml_state *st, const vellix_node *n) {
-  if (n->as.code.fence_info) quoted_attr(st, " info=\"", n->as.code.fence_info);
+  if (attrs(n).code.fence_info) quoted_attr(st, " info=\"", attrs(n).code.fence_info);
 }
 
 void custom_attrs(xml_state *st, const vellix_node *n) {
-  quoted_attr(st, " on_enter=\"", n->as.custom.on_enter);
-  quoted_attr(st, " on_exit=\"", n->as.custom.on_exit);
+  quoted_attr(st, " on_enter=\"", attrs(n).custom.on_enter);
+  quoted_attr(st, " on_exit=\"", attrs(n).custom.on_exit);
 }
 
 void link_attrs(xml_state *st, const vellix_node *n) {
-  quoted_attr(st, " destination=\"", n->as.link.url);
-  if (n->as.link.title) quoted_attr(st, " title=\"", n->as.link.title);
+  quoted_attr(st, " destination=\"", attrs(n).link.url);
+  if (attrs(n).link.title) quoted_attr(st, " title=\"", attrs(n).link.title);
 }
 
 // Items without a checkbox keep the attributes they always had.
 void item_attrs(xml_state *st, const vellix_node *n) {
-  if (n->as.list.task == VELLIX_TASK_CHECKED)
+  if (attrs(n).list.task == VELLIX_TASK_CHECKED)
     put(&st->out, " task=\"checked\"");
-  else if (n->as.list.task == VELLIX_TASK_UNCHECKED)
+  else if (attrs(n).list.task == VELLIX_TASK_UNCHECKED)
     put(&st->out, " task=\"unchecked\"");
 }
 
 constexpr const char *alignment_names[] = {"none", "left", "center", "right"};
 
 void table_attrs(xml_state *st, const vellix_node *n) {
-  const vellix_table_data &t = n->as.table;
+  const vellix_table_data &t = attrs(n).table;
   put(&st->out, " columns=\"");
   put_int(&st->out, t.columns);
   put(&st->out, "\" alignments=\"");
@@ -120,14 +120,14 @@ void table_attrs(xml_state *st, const vellix_node *n) {
 }
 
 void table_row_attrs(xml_state *st, const vellix_node *n) {
-  if (n->as.table_row_header) put(&st->out, " header=\"true\"");
+  if (attrs(n).table_row_header) put(&st->out, " header=\"true\"");
 }
 
 void footnote_attrs(xml_state *st, const vellix_node *n) {
   put(&st->out, " label=\"");
-  escape_xml(&st->out, n->literal, n->literal ? n->literal_len : 0);
+  escape_xml(&st->out, literal(n), literal(n) ? n->literal_len : 0);
   put(&st->out, "\" number=\"");
-  put_int(&st->out, n->as.footnote.number);
+  put_int(&st->out, attrs(n).footnote.number);
   put(&st->out, "\"");
 }
 
@@ -190,17 +190,17 @@ void enter_element(xml_state *st, const vellix_node *n) {
     put_sourcepos(&st->out, " sourcepos=\"", n->start_line, n->start_column, n->end_line,
                   n->end_column);
   attr_writers[type_index(n->type)](st, n);
-  bool literal = type_info(n->type).literal;
-  if (literal) {
+  bool holds_text = type_info(n->type).literal;
+  if (holds_text) {
     put(&st->out, " xml:space=\"preserve\">");
-    escape_xml(&st->out, n->literal, n->literal_len);
+    escape_xml(&st->out, literal(n), n->literal_len);
     put(&st->out, "</");
     put_name(st, name);
   }
-  if (n->first_child) {
+  if (first_child(n)) {
     st->indent += 2;
     put(&st->out, ">\n");
-  } else if (literal) {
+  } else if (holds_text) {
     put(&st->out, ">\n");
   } else {
     put(&st->out, " />\n");
@@ -208,7 +208,7 @@ void enter_element(xml_state *st, const vellix_node *n) {
 }
 
 void exit_element(xml_state *st, const vellix_node *n) {
-  if (!n->first_child) return;
+  if (!first_child(n)) return;
   put_indent(st, st->indent - 2);
   put(&st->out, "</");
   put_name(st, element_name(n->type));
@@ -223,7 +223,7 @@ using namespace vellix;
 
 extern "C" char *vellix_render_xml(vellix_node *root, int options) {
   if (!root) return nullptr;  // there is no allocator to free a result with
-  xml_state st = {strbuf_with(root->mem), options, 0};
+  xml_state st = {strbuf_with(node_mem(root)), options, 0};
   put(&st.out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
   put(&st.out, "<!DOCTYPE document SYSTEM \"CommonMark.dtd\">\n");
   vellix_iter it = iter_over(root);

@@ -18,7 +18,8 @@ static void replace_string(const vellix_node *node, unsigned char **field, const
                            int32_t *len_out) {
   int32_t len = value ? static_cast<int32_t>(std::strlen(value)) : 0;
   unsigned char *copy = nullptr;
-  if (len > 0) copy = copy_bytes(node->mem, reinterpret_cast<const unsigned char *>(value), len);
+  if (len > 0)
+    copy = copy_bytes(node_mem(node), reinterpret_cast<const unsigned char *>(value), len);
   free_node_string(node, *field);
   *field = copy;
   if (len_out) *len_out = len;
@@ -49,123 +50,124 @@ extern "C" {
 
 const char *vellix_node_get_literal(vellix_node *node) {
   if (node == nullptr || !has_literal(node)) return nullptr;
-  return string_or_empty(node->literal);
+  return string_or_empty(literal(node));
 }
 
 int vellix_node_set_literal(vellix_node *node, const char *content) {
   if (node == nullptr || !has_literal(node)) return 0;
-  replace_string(node, &node->literal, content, &node->literal_len);
+  replace_string(node, literal_field(node), content, &node->literal_len);
   return 1;
 }
 
 int vellix_node_get_heading_level(vellix_node *node) {
-  return is_heading(node) ? node->as.heading.heading_level : 0;
+  return is_heading(node) ? attrs(node).heading.heading_level : 0;
 }
 
 const char *vellix_node_get_heading_id(vellix_node *node) {
-  return is_heading(node) ? string_or_empty(node->as.heading.id) : nullptr;
+  return is_heading(node) ? string_or_empty(attrs(node).heading.id) : nullptr;
 }
 
 int vellix_node_set_heading_id(vellix_node *node, const char *id) {
   if (!is_heading(node)) return 0;
-  replace_string(node, &node->as.heading.id, id, nullptr);
+  replace_string(node, &attrs(node).heading.id, id, nullptr);
   return 1;
 }
 
 int vellix_node_set_heading_level(vellix_node *node, int level) {
   if (!is_heading(node) || level < 1 || level > 6) return 0;
-  node->as.heading.heading_level = level;
+  attrs(node).heading.heading_level = level;
   return 1;
 }
 
 vellix_list_type vellix_node_get_list_type(vellix_node *node) {
-  return is_list(node) ? static_cast<vellix_list_type>(node->as.list.list_type) : VELLIX_LIST_NONE;
+  return is_list(node) ? static_cast<vellix_list_type>(attrs(node).list.list_type)
+                       : VELLIX_LIST_NONE;
 }
 
 int vellix_node_set_list_type(vellix_node *node, vellix_list_type type) {
   if (!is_list(node) || (type != VELLIX_LIST_BULLET && type != VELLIX_LIST_ORDERED)) return 0;
-  node->as.list.list_type = static_cast<uint8_t>(type);
+  attrs(node).list.list_type = static_cast<uint8_t>(type);
   return 1;
 }
 
 vellix_delim_type vellix_node_get_list_delim(vellix_node *node) {
-  return is_list(node) ? static_cast<vellix_delim_type>(node->as.list.list_delim)
+  return is_list(node) ? static_cast<vellix_delim_type>(attrs(node).list.list_delim)
                        : VELLIX_DELIM_NONE;
 }
 
 int vellix_node_set_list_delim(vellix_node *node, vellix_delim_type delim) {
   if (!is_list(node) || (delim != VELLIX_DELIM_PERIOD && delim != VELLIX_DELIM_PAREN)) return 0;
-  node->as.list.list_delim = static_cast<uint8_t>(delim);
+  attrs(node).list.list_delim = static_cast<uint8_t>(delim);
   return 1;
 }
 
 int vellix_node_get_list_start(vellix_node *node) {
-  return is_list(node) ? node->as.list.list_start : 0;
+  return is_list(node) ? attrs(node).list.list_start : 0;
 }
 
 int vellix_node_set_list_start(vellix_node *node, int start) {
   if (!is_list(node) || start < 0) return 0;
-  node->as.list.list_start = start;
+  attrs(node).list.list_start = start;
   return 1;
 }
 
 int vellix_node_get_list_tight(vellix_node *node) {
-  return is_list(node) ? node->as.list.list_tight : 0;
+  return is_list(node) ? attrs(node).list.list_tight : 0;
 }
 
 int vellix_node_set_list_tight(vellix_node *node, int tight) {
   if (!is_list(node)) return 0;
-  node->as.list.list_tight = tight == 1;
+  attrs(node).list.list_tight = tight == 1;
   return 1;
 }
 
 const char *vellix_node_get_fence_info(vellix_node *node) {
-  return is_code_block(node) ? string_or_empty(node->as.code.fence_info) : nullptr;
+  return is_code_block(node) ? string_or_empty(attrs(node).code.fence_info) : nullptr;
 }
 
 int vellix_node_set_fence_info(vellix_node *node, const char *info) {
   if (!is_code_block(node)) return 0;
-  replace_string(node, &node->as.code.fence_info, info, nullptr);
+  replace_string(node, &attrs(node).code.fence_info, info, nullptr);
   return 1;
 }
 
 const char *vellix_node_get_url(vellix_node *node) {
-  return is_link_or_image(node) ? string_or_empty(node->as.link.url) : nullptr;
+  return is_link_or_image(node) ? string_or_empty(attrs(node).link.url) : nullptr;
 }
 
 int vellix_node_set_url(vellix_node *node, const char *url) {
   if (!is_link_or_image(node)) return 0;
-  replace_string(node, &node->as.link.url, url, nullptr);
+  replace_string(node, &attrs(node).link.url, url, nullptr);
   return 1;
 }
 
 const char *vellix_node_get_title(vellix_node *node) {
-  return is_link_or_image(node) ? string_or_empty(node->as.link.title) : nullptr;
+  return is_link_or_image(node) ? string_or_empty(attrs(node).link.title) : nullptr;
 }
 
 int vellix_node_set_title(vellix_node *node, const char *title) {
   if (!is_link_or_image(node)) return 0;
-  replace_string(node, &node->as.link.title, title, nullptr);
+  replace_string(node, &attrs(node).link.title, title, nullptr);
   return 1;
 }
 
 const char *vellix_node_get_on_enter(vellix_node *node) {
-  return is_custom(node) ? string_or_empty(node->as.custom.on_enter) : nullptr;
+  return is_custom(node) ? string_or_empty(attrs(node).custom.on_enter) : nullptr;
 }
 
 int vellix_node_set_on_enter(vellix_node *node, const char *on_enter) {
   if (!is_custom(node)) return 0;
-  replace_string(node, &node->as.custom.on_enter, on_enter, nullptr);
+  replace_string(node, &attrs(node).custom.on_enter, on_enter, nullptr);
   return 1;
 }
 
 const char *vellix_node_get_on_exit(vellix_node *node) {
-  return is_custom(node) ? string_or_empty(node->as.custom.on_exit) : nullptr;
+  return is_custom(node) ? string_or_empty(attrs(node).custom.on_exit) : nullptr;
 }
 
 int vellix_node_set_on_exit(vellix_node *node, const char *on_exit) {
   if (!is_custom(node)) return 0;
-  replace_string(node, &node->as.custom.on_exit, on_exit, nullptr);
+  replace_string(node, &attrs(node).custom.on_exit, on_exit, nullptr);
   return 1;
 }
 

@@ -40,7 +40,7 @@ int vellix_node_check(vellix_node *root, FILE *out) {
   int errors = 0;
   vellix_node *cur = root;
   for (;;) {
-    if (vellix_node *first = cur->first_child) {
+    if (vellix_node *first = first_child(cur)) {
       if (first->prev) {
         errors += report(out, "prev", first);
         first->prev = nullptr;
@@ -69,9 +69,9 @@ int vellix_node_check(vellix_node *root, FILE *out) {
         break;
       }
       vellix_node *parent = cur->parent;
-      if (parent->last_child != cur) {
+      if (last_child(parent) != cur) {
         errors += report(out, "last_child", parent);
-        parent->last_child = cur;
+        set_last_child(parent, cur);
       }
       cur = parent;
     }

@@ -16,16 +16,16 @@ void merge_text_run(vellix_iter *iter, vellix_node *text) {
   for (vellix_node *sib = text->next; sib && sib->type == VELLIX_NODE_TEXT; sib = sib->next)
     total += sib->literal_len;
   // The limit of any one buffer applies to the merged literal too.
-  vellix_strbuf buf = strbuf_with(text->mem);
+  vellix_strbuf buf = strbuf_with(node_mem(text));
   if (total > VELLIX_STRBUF_MAX) vellix_strbuf_grow(&buf, VELLIX_STRBUF_MAX + 1);
   auto len = static_cast<int32_t>(total);
-  int32_t at = text->literal ? text->literal_len : 0;
-  unsigned char *out = resize_node_string(text, text->literal, at, len + 1);
+  int32_t at = literal(text) ? text->literal_len : 0;
+  unsigned char *out = resize_node_string(text, literal(text), at, len + 1);
   vellix_node *sib = text->next;
   while (sib && sib->type == VELLIX_NODE_TEXT) {
     iter_step(iter);
     if (sib->literal_len > 0)
-      std::memcpy(out + at, sib->literal, static_cast<size_t>(sib->literal_len));
+      std::memcpy(out + at, literal(sib), static_cast<size_t>(sib->literal_len));
     at += sib->literal_len;
     vellix_node *after = sib->next;
     text->end_column = sib->end_column;
@@ -33,7 +33,7 @@ void merge_text_run(vellix_iter *iter, vellix_node *text) {
     sib = after;
   }
   out[at] = 0;
-  text->literal = out;
+  set_literal(text, out);
   text->literal_len = at;
 }
 

@@ -7,7 +7,7 @@ namespace vellix {
 // parent is only needed when the child has children.
 bool node_can_contain(const vellix_node *parent, const vellix_node *child) {
   if (parent == nullptr || child == nullptr || parent == child) return false;
-  if (child->first_child) {
+  if (first_child(child)) {
     for (const vellix_node *p = parent->parent; p; p = p->parent)
       if (p == child) return false;
   }
@@ -20,8 +20,8 @@ static void detach(vellix_node *node) {
   if (node->prev) node->prev->next = node->next;
   if (node->next) node->next->prev = node->prev;
   if (vellix_node *parent = node->parent) {
-    if (parent->first_child == node) parent->first_child = node->next;
-    if (parent->last_child == node) parent->last_child = node->prev;
+    if (first_child(parent) == node) set_first_child(parent, node->next);
+    if (last_child(parent) == node) set_last_child(parent, node->prev);
   }
 }
 
@@ -66,15 +66,15 @@ int vellix_node_replace(vellix_node *oldnode, vellix_node *newnode) {
 int vellix_node_prepend_child(vellix_node *node, vellix_node *child) {
   if (!node_can_contain(node, child)) return 0;
   detach(child);
-  vellix_node *first = node->first_child;
+  vellix_node *first = first_child(node);
   child->prev = nullptr;
   child->next = first;
   child->parent = node;
-  node->first_child = child;
+  set_first_child(node, child);
   if (first)
     first->prev = child;
   else
-    node->last_child = child;
+    set_last_child(node, child);
   return 1;
 }
 

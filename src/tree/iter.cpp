@@ -7,7 +7,7 @@ extern "C" {
 
 vellix_iter *vellix_iter_new(vellix_node *root) {
   if (root == nullptr) return nullptr;
-  vellix_mem *mem = root->mem;
+  vellix_mem *mem = node_mem(root);
   vellix_iter *iter = static_cast<vellix_iter *>(mem->calloc(1, sizeof(vellix_iter)));
   iter->mem = mem;
   iter->root = root;

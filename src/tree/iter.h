@@ -27,8 +27,8 @@ inline vellix_event_type iter_step(vellix_iter *iter) {
   iter->node = node;
   if (ev == VELLIX_EVENT_DONE) return ev;
   if (ev == VELLIX_EVENT_ENTER && !is_leaf_type(node->type)) {
-    if (node->first_child) {
-      iter->next_node = node->first_child;
+    if (first_child(node)) {
+      iter->next_node = first_child(node);
     } else {
       iter->next_ev_type = VELLIX_EVENT_EXIT;
     }
@@ -51,7 +51,7 @@ inline vellix_event_type iter_step(vellix_iter *iter) {
 // An iterator over root that needs no allocation, for walks that end in the
 // function that starts them.
 inline vellix_iter iter_over(vellix_node *root) {
-  return {root->mem, root, VELLIX_EVENT_NONE, nullptr, VELLIX_EVENT_ENTER, root};
+  return {node_mem(root), root, VELLIX_EVENT_NONE, nullptr, VELLIX_EVENT_ENTER, root};
 }
 
 // vellix_consolidate_text_nodes without allocating its iterator; root must

@@ -11,28 +11,28 @@ namespace vellix {
 // every type: a node owns its literal whatever its type (paragraphs and
 // headings hold their raw text for a while), so skipping it would leak.
 static void free_node_strings(vellix_node *node) {
-  if (!(node->flags & VELLIX_NODE_FLAG_SCRATCH_LITERAL)) free_node_string(node, node->literal);
+  if (!(node->flags & VELLIX_NODE_FLAG_SCRATCH_LITERAL)) free_node_string(node, literal(node));
   uint8_t strings = type_info(node->type).strings;
   if (strings & owns_info) {
-    free_node_string(node, node->as.code.fence_info);
+    free_node_string(node, attrs(node).code.fence_info);
   }
   if (strings & owns_custom) {
-    free_node_string(node, node->as.custom.on_enter);
-    free_node_string(node, node->as.custom.on_exit);
+    free_node_string(node, attrs(node).custom.on_enter);
+    free_node_string(node, attrs(node).custom.on_exit);
   }
-  if (strings & owns_heading_id) free_node_string(node, node->as.heading.id);
+  if (strings & owns_heading_id) free_node_string(node, attrs(node).heading.id);
   if (strings & owns_alignments) {
-    free_node_string(node, node->as.table.alignments);
+    free_node_string(node, attrs(node).table.alignments);
   }
   if (strings & owns_url_title) {
-    free_node_string(node, node->as.link.url);
-    free_node_string(node, node->as.link.title);
+    free_node_string(node, attrs(node).link.url);
+    free_node_string(node, attrs(node).link.title);
   }
 }
 
 vellix_node *alloc_node(vellix_mem *mem, int32_t type) {
   auto *node = static_cast<vellix_node *>(mem->calloc(1, sizeof(vellix_node)));
-  node->mem = mem;
+  node->mem_ = mem;
   node->type = type;
   return node;
 }
@@ -47,9 +47,9 @@ vellix_node *vellix_node_new_with_mem(vellix_node_type type, vellix_mem *mem) {
   if (mem == nullptr) mem = vellix_get_default_mem_allocator();
   vellix_node *node = alloc_node(mem, type);
   if (type == VELLIX_NODE_LIST) {
-    node->as.list.list_type = VELLIX_LIST_BULLET;
+    attrs(node).list.list_type = VELLIX_LIST_BULLET;
   } else if (type == VELLIX_NODE_HEADING) {
-    node->as.heading.heading_level = 1;
+    attrs(node).heading.heading_level = 1;
   }
   return node;
 }
@@ -67,9 +67,9 @@ void vellix_node_free(vellix_node *node) {
   vellix_node *cur = node;
   while (cur) {
     free_node_strings(cur);
-    if (cur->first_child) {
-      cur->last_child->next = cur->next;
-      cur->next = cur->first_child;
+    if (first_child(cur)) {
+      last_child(cur)->next = cur->next;
+      cur->next = first_child(cur);
     }
     vellix_node *next = cur->next;
     release_node_record(cur);
@@ -81,9 +81,9 @@ vellix_node *vellix_node_next(vellix_node *node) { return node ? node->next : nu
 vellix_node *vellix_node_previous(vellix_node *node) { return node ? node->prev : nullptr; }
 vellix_node *vellix_node_parent(vellix_node *node) { return node ? node->parent : nullptr; }
 vellix_node *vellix_node_first_child(vellix_node *node) {
-  return node ? node->first_child : nullptr;
+  return node ? first_child(node) : nullptr;
 }
-vellix_node *vellix_node_last_child(vellix_node *node) { return node ? node->last_child : nullptr; }
+vellix_node *vellix_node_last_child(vellix_node *node) { return node ? last_child(node) : nullptr; }
 
 // Unknown types read back as given, so a caller's own values survive.
 vellix_node_type vellix_node_get_type(vellix_node *node) {
@@ -94,11 +94,11 @@ const char *vellix_node_get_type_string(vellix_node *node) {
   return node ? node_type_name(node->type) : "NONE";
 }
 
-void *vellix_node_get_user_data(vellix_node *node) { return node ? node->user_data : nullptr; }
+void *vellix_node_get_user_data(vellix_node *node) { return node ? user_data(node) : nullptr; }
 
 int vellix_node_set_user_data(vellix_node *node, void *user_data) {
   if (node == nullptr) return 0;
-  node->user_data = user_data;
+  set_user_data(node, user_data);
   return 1;
 }
 

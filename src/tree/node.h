@@ -93,22 +93,45 @@ struct node_block;
 }
 
 struct vellix_node {
-  vellix_mem *mem;
+  vellix_mem *mem_;
   vellix::node_block *block;  // the block it was carved from, or NULL if allocated alone
   vellix_node *next;
   vellix_node *prev;
   vellix_node *parent;
-  vellix_node *first_child;
-  vellix_node *last_child;
-  void *user_data;
-  unsigned char *literal;  // owned, NUL-terminated, or NULL
+  vellix_node *first_child_;
+  vellix_node *last_child_;
+  void *user_data_;
+  unsigned char *literal_;  // owned, NUL-terminated, or NULL
   int32_t literal_len;
   int32_t start_line;
   int32_t start_column;
   int32_t end_line;
   int32_t end_column;
-  int32_t content_offset;
+  int32_t content_offset_;
   int32_t type;  // as the caller gave it: any value outside the table is an unknown type
   uint16_t flags;
-  vellix::vellix_node_attrs as;
+  vellix::vellix_node_attrs as_;
 };
+
+namespace vellix {
+
+// Every field that only some types have is read and written through these,
+// so that the record's layout can differ by type without touching callers.
+// Reading a part the type lacks gives its empty value; writing one is only
+// done for types that have it.
+inline vellix_mem *node_mem(const vellix_node *n) { return n->mem_; }
+inline vellix_node *first_child(const vellix_node *n) { return n->first_child_; }
+inline vellix_node *last_child(const vellix_node *n) { return n->last_child_; }
+inline void set_first_child(vellix_node *n, vellix_node *child) { n->first_child_ = child; }
+inline void set_last_child(vellix_node *n, vellix_node *child) { n->last_child_ = child; }
+inline unsigned char *literal(const vellix_node *n) { return n->literal_; }
+inline void set_literal(vellix_node *n, unsigned char *bytes) { n->literal_ = bytes; }
+inline unsigned char **literal_field(vellix_node *n) { return &n->literal_; }
+inline vellix_node_attrs &attrs(vellix_node *n) { return n->as_; }
+inline const vellix_node_attrs &attrs(const vellix_node *n) { return n->as_; }
+inline void *user_data(const vellix_node *n) { return n->user_data_; }
+inline void set_user_data(vellix_node *n, void *data) { n->user_data_ = data; }
+inline int32_t content_offset(const vellix_node *n) { return n->content_offset_; }
+inline void set_content_offset(vellix_node *n, int32_t offset) { n->content_offset_ = offset; }
+
+}  // namespace vellix

@@ -75,7 +75,7 @@ vellix_node *carve_node(node_pool *pool, int32_t type) {
   pool->next = reinterpret_cast<unsigned char *>(node) + NODE_SIZE;
   pool->handed++;
   std::memset(static_cast<void *>(node), 0, sizeof(vellix_node));
-  node->mem = pool->mem;
+  node->mem_ = pool->mem;
   node->block = pool->block;
   node->type = type;
   return node;
@@ -98,7 +98,7 @@ vellix_node *reuse_node(node_pool *pool, int32_t type) {
   pool->free_nodes = node->next;
   node_block *block = node->block;
   std::memset(static_cast<void *>(node), 0, sizeof(vellix_node));
-  node->mem = pool->mem;
+  node->mem_ = pool->mem;
   node->block = block;
   node->type = type;
   return node;
@@ -125,7 +125,7 @@ vellix_node *pool_node_with_literal(node_pool *pool, int32_t type, const unsigne
     if (!has_room(pool, extra)) new_block(pool, NODE_SIZE + 7 + extra);
     node = carve_node(pool, type);
   }
-  node->literal = pool_string(pool, node, bytes, len);
+  set_literal(node, pool_string(pool, node, bytes, len));
   node->literal_len = len;
   return node;
 }
@@ -135,7 +135,7 @@ unsigned char *pool_string(node_pool *pool, const vellix_node *owner, const unsi
   if (len < 0) len = 0;
   if (owner->block == nullptr || owner->block != pool->block || len >= CARVE_MAX ||
       pool->end - pool->next < len + 1)
-    return copy_bytes(owner->mem, bytes, len);
+    return copy_bytes(node_mem(owner), bytes, len);
   unsigned char *s = pool->next;
   if (len > 0) std::memcpy(s, bytes, static_cast<size_t>(len));
   s[len] = 0;
@@ -155,9 +155,9 @@ bool pool_take_back(node_pool *pool, vellix_node *node) {
   if (pool->block == nullptr || node->block != pool->block) return false;
   auto *start = reinterpret_cast<unsigned char *>(node);
   unsigned char *after = start + NODE_SIZE;
-  if (node->literal == after)
+  if (literal(node) == after)
     after += node->literal_len + 1;
-  else if (node->literal)
+  else if (literal(node))
     return false;  // its own allocation, which only freeing the node gives back
   if (after != pool->next) return false;
   pool->next = start;
@@ -250,14 +250,14 @@ void scratch_release(text_scratch *scratch) {
 }
 
 void free_node_string(const vellix_node *node, unsigned char *string) {
-  if (string && !in_block(node, string)) node->mem->free(string);
+  if (string && !in_block(node, string)) node_mem(node)->free(string);
 }
 
 unsigned char *resize_node_string(const vellix_node *node, unsigned char *string, int32_t keep,
                                   int32_t size) {
   if (string == nullptr || !in_block(node, string))
-    return static_cast<unsigned char *>(node->mem->realloc(string, size));
-  auto *out = static_cast<unsigned char *>(node->mem->realloc(nullptr, size));
+    return static_cast<unsigned char *>(node_mem(node)->realloc(string, size));
+  auto *out = static_cast<unsigned char *>(node_mem(node)->realloc(nullptr, size));
   if (keep > 0) std::memcpy(out, string, static_cast<size_t>(keep < size ? keep : size));
   return out;
 }
@@ -265,7 +265,7 @@ unsigned char *resize_node_string(const vellix_node *node, unsigned char *string
 void release_node_record(vellix_node *node) {
   node_block *b = node->block;
   if (b == nullptr) {
-    node->mem->free(node);
+    node_mem(node)->free(node);
   } else if (node_pool *pool = b->owner) {
     node->next = pool->free_nodes;
     pool->free_nodes = node;

@@ -13,12 +13,12 @@ namespace vellix {
 inline void append_child_unchecked(vellix_node *parent, vellix_node *child) {
   child->parent = parent;
   child->next = nullptr;
-  child->prev = parent->last_child;
-  if (parent->last_child)
-    parent->last_child->next = child;
+  child->prev = last_child(parent);
+  if (last_child(parent))
+    last_child(parent)->next = child;
   else
-    parent->first_child = child;
-  parent->last_child = child;
+    set_first_child(parent, child);
+  set_last_child(parent, child);
 }
 
 // Links node as the sibling right after / right before anchor, which has a parent.
@@ -30,7 +30,7 @@ inline void link_after(vellix_node *anchor, vellix_node *node) {
   if (anchor->next)
     anchor->next->prev = node;
   else
-    parent->last_child = node;
+    set_last_child(parent, node);
   anchor->next = node;
 }
 
@@ -42,7 +42,7 @@ inline void link_before(vellix_node *anchor, vellix_node *node) {
   if (anchor->prev)
     anchor->prev->next = node;
   else
-    parent->first_child = node;
+    set_first_child(parent, node);
   anchor->prev = node;
 }
 
@@ -52,23 +52,23 @@ inline void adopt_siblings(vellix_node *parent, vellix_node *first, vellix_node 
   if (!first || first == stop) return;
   vellix_node *old_parent = first->parent;
   vellix_node *before = first->prev;
-  vellix_node *last = stop ? stop->prev : old_parent->last_child;
+  vellix_node *last = stop ? stop->prev : last_child(old_parent);
   // Close the gap in the old sibling list.
   if (before)
     before->next = stop;
   else
-    old_parent->first_child = stop;
+    set_first_child(old_parent, stop);
   if (stop)
     stop->prev = before;
   else
-    old_parent->last_child = before;
+    set_last_child(old_parent, before);
   // Splice the chain onto the new parent's children.
-  first->prev = parent->last_child;
-  if (parent->last_child)
-    parent->last_child->next = first;
+  first->prev = last_child(parent);
+  if (last_child(parent))
+    last_child(parent)->next = first;
   else
-    parent->first_child = first;
-  parent->last_child = last;
+    set_first_child(parent, first);
+  set_last_child(parent, last);
   last->next = nullptr;
   for (vellix_node *n = first; n; n = n->next) n->parent = parent;
 }

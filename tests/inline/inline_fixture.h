@@ -14,8 +14,8 @@ namespace inline_test {
 // {html:...}, {em:...}, {strong:...}, {del:...}; {link URL:...} and {img URL:...}, with
 // "TITLE" after the URL only when the node has a title (NULL prints nothing).
 inline void describe_into(std::string &out, vellix_node *node) {
-  for (vellix_node *n = node->first_child; n; n = n->next) {
-    const char *lit = n->literal ? reinterpret_cast<const char *>(n->literal) : "";
+  for (vellix_node *n = vellix::first_child(node); n; n = n->next) {
+    const char *lit = vellix::literal(n) ? reinterpret_cast<const char *>(vellix::literal(n)) : "";
     switch (n->type) {
       case VELLIX_NODE_TEXT:
         out += std::string(lit, static_cast<size_t>(n->literal_len));
@@ -44,9 +44,11 @@ inline void describe_into(std::string &out, vellix_node *node) {
       case VELLIX_NODE_LINK:
       case VELLIX_NODE_IMAGE:
         out += n->type == VELLIX_NODE_LINK ? "{link " : "{img ";
-        out += n->as.link.url ? reinterpret_cast<const char *>(n->as.link.url) : "<NULL>";
-        if (n->as.link.title)
-          out += " \"" + std::string(reinterpret_cast<const char *>(n->as.link.title)) + "\"";
+        out += vellix::attrs(n).link.url ? reinterpret_cast<const char *>(vellix::attrs(n).link.url)
+                                         : "<NULL>";
+        if (vellix::attrs(n).link.title)
+          out += " \"" + std::string(reinterpret_cast<const char *>(vellix::attrs(n).link.title)) +
+                 "\"";
         out += ":";
         describe_into(out, n);
         out += "}";
@@ -98,19 +100,20 @@ struct direct_paragraph {
                             int start_column = 1, int content_offset = 0, bool consolidate = true) {
     vellix_mem *mem = vellix_get_default_mem_allocator();
     para = vellix_node_new_with_mem(VELLIX_NODE_PARAGRAPH, mem);
-    para->literal = vellix::copy_bytes(mem, reinterpret_cast<const unsigned char *>(text.data()),
-                                       static_cast<int32_t>(text.size()));
+    vellix::set_literal(
+        para, vellix::copy_bytes(mem, reinterpret_cast<const unsigned char *>(text.data()),
+                                 static_cast<int32_t>(text.size())));
     para->literal_len = static_cast<int32_t>(text.size());
     para->start_line = 1;
     para->start_column = start_column;
-    para->content_offset = content_offset;
+    vellix::set_content_offset(para, content_offset);
     refs = vellix::reference_map_new(mem);
     vellix::parse_block_inlines(mem, para, refs, options);
     if (consolidate) vellix_consolidate_text_nodes(para);
   }
   ~direct_paragraph() {
-    para->mem->free(para->literal);
-    para->literal = nullptr;
+    vellix::node_mem(para)->free(vellix::literal(para));
+    vellix::set_literal(para, nullptr);
     vellix_node_free(para);
     vellix::reference_map_free(refs);
   }

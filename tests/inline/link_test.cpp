@@ -115,15 +115,15 @@ TEST(Links, TitleIsNullWhenAbsentAndUrlNeverNull) {
   const char *md = "[a]() [b](c \"\")";
   vellix_node *doc = vellix_parse_document(md, strlen(md), VELLIX_OPT_DEFAULT);
   vellix_node *para = first_inline_block(doc);
-  vellix_node *first = para->first_child;
+  vellix_node *first = vellix::first_child(para);
   ASSERT_EQ(first->type, VELLIX_NODE_LINK);
-  EXPECT_NE(first->as.link.url, nullptr);
-  EXPECT_STREQ(reinterpret_cast<char *>(first->as.link.url), "");
-  EXPECT_EQ(first->as.link.title, nullptr);
-  vellix_node *second = para->last_child;
+  EXPECT_NE(vellix::attrs(first).link.url, nullptr);
+  EXPECT_STREQ(reinterpret_cast<char *>(vellix::attrs(first).link.url), "");
+  EXPECT_EQ(vellix::attrs(first).link.title, nullptr);
+  vellix_node *second = vellix::last_child(para);
   ASSERT_EQ(second->type, VELLIX_NODE_LINK);
-  ASSERT_NE(second->as.link.title, nullptr);
-  EXPECT_STREQ(reinterpret_cast<char *>(second->as.link.title), "");
+  ASSERT_NE(vellix::attrs(second).link.title, nullptr);
+  EXPECT_STREQ(reinterpret_cast<char *>(vellix::attrs(second).link.title), "");
   vellix_node_free(doc);
 }
 

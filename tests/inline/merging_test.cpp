@@ -19,8 +19,8 @@ using namespace vellix;
 // whether merged nodes take the right end column.
 vellix_node *paragraph_of(const std::string &text) {
   vellix_node *para = vellix_node_new(VELLIX_NODE_PARAGRAPH);
-  para->literal = copy_bytes(para->mem, reinterpret_cast<const unsigned char *>(text.data()),
-                             static_cast<int32_t>(text.size()));
+  set_literal(para, copy_bytes(node_mem(para), reinterpret_cast<const unsigned char *>(text.data()),
+                               static_cast<int32_t>(text.size())));
   para->literal_len = static_cast<int32_t>(text.size());
   para->start_line = 3;
   para->start_column = 5;
@@ -54,10 +54,11 @@ std::string dump_of(vellix_node *para) {
            std::to_string(n->start_column) + "-" + std::to_string(n->end_line) + ":" +
            std::to_string(n->end_column);
     if (n->type == VELLIX_NODE_LINK || n->type == VELLIX_NODE_IMAGE)
-      out += std::string(" <") + str(n->as.link.url) + "> '" + str(n->as.link.title) + "'";
-    else if (n->literal)
-      out += " [" + std::string(str(n->literal), static_cast<size_t>(n->literal_len)) + "]";
-    if (n->first_child == nullptr) out += ")";
+      out += std::string(" <") + str(vellix::attrs(n).link.url) + "> '" +
+             str(vellix::attrs(n).link.title) + "'";
+    else if (vellix::literal(n))
+      out += " [" + std::string(str(vellix::literal(n)), static_cast<size_t>(n->literal_len)) + "]";
+    if (vellix::first_child(n) == nullptr) out += ")";
   }
   vellix_iter_free(it);
   return out;
@@ -69,12 +70,13 @@ TEST(Merging, SameTreeAsParsingThenMerging) {
       vellix_reference_map *refs_a = references(), *refs_b = references();
       vellix_node *parsed_then_merged = paragraph_of(ex.markdown);
       vellix_node *merged_while_parsing = paragraph_of(ex.markdown);
-      parse_block_inlines(parsed_then_merged->mem, parsed_then_merged, refs_a, options);
+      parse_block_inlines(vellix::node_mem(parsed_then_merged), parsed_then_merged, refs_a,
+                          options);
       vellix_consolidate_text_nodes(parsed_then_merged);
-      if (parse_block_inlines_merging_text(merged_while_parsing->mem, merged_while_parsing, refs_b,
-                                           options))
+      if (parse_block_inlines_merging_text(vellix::node_mem(merged_while_parsing),
+                                           merged_while_parsing, refs_b, options))
         vellix_consolidate_text_nodes(merged_while_parsing);
-      ASSERT_NE(merged_while_parsing->first_child, nullptr);
+      ASSERT_NE(vellix::first_child(merged_while_parsing), nullptr);
       ASSERT_EQ(dump_of(merged_while_parsing), dump_of(parsed_then_merged))
           << "example " << ex.number << " with options " << options;
       vellix_node_free(parsed_then_merged);

@@ -9,7 +9,7 @@ namespace {
 TEST(InlineText, EmptyOrBlankTextMakesNoChildren) {
   for (const char *text : {"", " ", "  \n \t", "\n"}) {
     direct_paragraph p(text);
-    EXPECT_EQ(p.para->first_child, nullptr) << '"' << text << '"';
+    EXPECT_EQ(vellix::first_child(p.para), nullptr) << '"' << text << '"';
   }
 }
 

@@ -62,15 +62,15 @@ TEST_F(CheckTest, RepairsAndReports) {
        "Invalid 'prev' in node type text at 7:17\n"},
       {"sibling's parent", [](fixture &t) { t.heading->parent = nullptr; }, 1,
        "Invalid 'parent' in node type heading at 8:18\n"},
-      {"last child", [](fixture &t) { t.para->last_child = t.a; }, 1,
+      {"last child", [](fixture &t) { vellix::set_last_child(t.para, t.a); }, 1,
        "Invalid 'last_child' in node type paragraph at 3:13\n"},
       {"nothing mirrored",
        [](fixture &t) {
          for (vellix_node *n : {t.bq, t.para, t.a, t.emph, t.b, t.c, t.heading}) {
            n->prev = n->parent = nullptr;
-           n->last_child = nullptr;
+           vellix::set_last_child(n, nullptr);
          }
-         t.doc->last_child = nullptr;
+         vellix::set_last_child(t.doc, nullptr);
        },
        14,
        "Invalid 'parent' in node type block_quote at 2:12\n"
@@ -146,8 +146,8 @@ TEST_F(CheckTest, FindsChildrenTheRulesDoNotAllow) {
             "Invalid child of type paragraph in node type emph at 0:0\n"
             "Invalid child of type item in node type document at 0:0\n"
             "Invalid child of type emph in node type item at 0:0\n");
-  EXPECT_EQ(t.doc->last_child, item);
-  EXPECT_EQ(item->first_child, emph);
+  EXPECT_EQ(vellix::last_child(t.doc), item);
+  EXPECT_EQ(vellix::first_child(item), emph);
   EXPECT_EQ(check_into(t.heading, &written), 0);
   vellix_node_free(t.doc);
 }

@@ -29,13 +29,13 @@ TEST_F(ConsolidateTest, RunsMergeIntoTheirFirstNode) {
   EXPECT_EQ(link_fault(para), "");
   // The first node keeps its start and its end line and takes the end column
   // of the last node merged.
-  EXPECT_EQ(para->first_child, a);
+  EXPECT_EQ(vellix::first_child(para), a);
   EXPECT_EQ(a->literal_len, 2);
   EXPECT_EQ(a->start_line, 1);
   EXPECT_EQ(a->start_column, 1);
   EXPECT_EQ(a->end_line, 1);
   EXPECT_EQ(a->end_column, 2);
-  EXPECT_EQ(para->last_child, c);
+  EXPECT_EQ(vellix::last_child(para), c);
   EXPECT_EQ(c->literal_len, 3);
   EXPECT_EQ(c->start_line, 2);
   EXPECT_EQ(c->start_column, 5);
@@ -103,7 +103,7 @@ TEST_F(ConsolidateTest, TextRootTakesFollowingSiblings) {
                            {first, root, make(VELLIX_NODE_TEXT, "c"), make(VELLIX_NODE_TEXT, "d")});
   vellix_consolidate_text_nodes(root);
   EXPECT_EQ(shape(link), "link('a' 'bcd')");
-  EXPECT_EQ(link->last_child, root);
+  EXPECT_EQ(vellix::last_child(link), root);
   EXPECT_EQ(link_fault(link), "");
   vellix_node_free(link);
 }
@@ -112,11 +112,11 @@ TEST_F(ConsolidateTest, LoneTextNodesKeepTheirStorage) {
   vellix_node *a = make(VELLIX_NODE_TEXT, "a");
   vellix_node *b = make(VELLIX_NODE_TEXT, "b");
   vellix_node *para = with(make(VELLIX_NODE_PARAGRAPH), {a, make(VELLIX_NODE_EMPH), b});
-  const unsigned char *la = a->literal, *lb = b->literal;
+  const unsigned char *la = vellix::literal(a), *lb = vellix::literal(b);
   vellix_test::counting_stats before = vellix_test::stats();
   vellix_consolidate_text_nodes(para);
-  EXPECT_EQ(a->literal, la);
-  EXPECT_EQ(b->literal, lb);
+  EXPECT_EQ(vellix::literal(a), la);
+  EXPECT_EQ(vellix::literal(b), lb);
   // Only the iterator record comes and goes.
   EXPECT_EQ(vellix_test::stats().calls, before.calls + 1);
   EXPECT_EQ(vellix_test::stats().reallocs, before.reallocs);

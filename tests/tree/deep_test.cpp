@@ -64,10 +64,10 @@ TEST_F(DeepTest, BuildCheckWalkConsolidateFree) {
 
     // Moving the top quote under the deepest one would close a cycle; the
     // ancestor walk must see it without recursing.
-    r.refused_cycle = vellix_node_append_child(deepest->parent, doc->first_child);
+    r.refused_cycle = vellix_node_append_child(deepest->parent, vellix::first_child(doc));
 
     // Break a mirrored link at the bottom and one half-way up.
-    deepest->last_child = deepest->first_child;
+    vellix::set_last_child(deepest, vellix::first_child(deepest));
     para->parent = nullptr;
     r.damaged_check = vellix_node_check(doc, nullptr);
     r.clean_check = vellix_node_check(doc, nullptr);

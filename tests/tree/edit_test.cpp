@@ -203,8 +203,8 @@ TEST_F(EditTest, ChildEditsOnEmptyAndFilledParents) {
   vellix_node *para = make(VELLIX_NODE_PARAGRAPH);
   vellix_node *b = make(VELLIX_NODE_TEXT, "b");
   ASSERT_EQ(vellix_node_prepend_child(para, b), 1);
-  EXPECT_EQ(para->first_child, b);
-  EXPECT_EQ(para->last_child, b);
+  EXPECT_EQ(vellix::first_child(para), b);
+  EXPECT_EQ(vellix::last_child(para), b);
   ASSERT_EQ(vellix_node_prepend_child(para, make(VELLIX_NODE_TEXT, "a")), 1);
   ASSERT_EQ(vellix_node_append_child(para, make(VELLIX_NODE_TEXT, "c")), 1);
   EXPECT_EQ(shape(para), "paragraph('a' 'b' 'c')");
@@ -212,18 +212,18 @@ TEST_F(EditTest, ChildEditsOnEmptyAndFilledParents) {
 
   // Appending a node that already has a parent moves it, with its subtree.
   vellix_node *emph = make(VELLIX_NODE_EMPH);
-  ASSERT_EQ(vellix_node_append_child(emph, para->first_child), 1);
+  ASSERT_EQ(vellix_node_append_child(emph, vellix::first_child(para)), 1);
   ASSERT_EQ(vellix_node_append_child(para, emph), 1);
-  ASSERT_EQ(vellix_node_prepend_child(para, para->last_child), 1);
+  ASSERT_EQ(vellix_node_prepend_child(para, vellix::last_child(para)), 1);
   EXPECT_EQ(shape(para), "paragraph(emph('a') 'b' 'c')");
   EXPECT_EQ(link_fault(para), "");
 
   // A lone child moved to its own parent's front or back stays valid.
-  vellix_node *only = emph->first_child;
+  vellix_node *only = vellix::first_child(emph);
   ASSERT_EQ(vellix_node_append_child(emph, only), 1);
   ASSERT_EQ(vellix_node_prepend_child(emph, only), 1);
-  EXPECT_EQ(emph->first_child, only);
-  EXPECT_EQ(emph->last_child, only);
+  EXPECT_EQ(vellix::first_child(emph), only);
+  EXPECT_EQ(vellix::last_child(emph), only);
   EXPECT_EQ(link_fault(para), "");
   vellix_node_free(para);
 }

@@ -65,7 +65,7 @@ TEST_F(NodeTest, ValuesBeyondTheTableAreUnknownWhateverTheirLowBits) {
 
 TEST_F(NodeTest, NewNodeIsDetachedWithTypeDefaults) {
   vellix_node *list = make(VELLIX_NODE_LIST);
-  EXPECT_EQ(list->mem, vellix_test::counting_mem());
+  EXPECT_EQ(vellix::node_mem(list), vellix_test::counting_mem());
   EXPECT_EQ(vellix_node_get_list_type(list), VELLIX_LIST_BULLET);
   EXPECT_EQ(vellix_node_get_list_delim(list), VELLIX_DELIM_NONE);
   EXPECT_EQ(vellix_node_get_list_start(list), 0);
@@ -73,7 +73,7 @@ TEST_F(NodeTest, NewNodeIsDetachedWithTypeDefaults) {
   EXPECT_EQ(list->flags, 0);
   EXPECT_EQ(list->parent, nullptr);
   EXPECT_EQ(list->next, nullptr);
-  EXPECT_EQ(list->first_child, nullptr);
+  EXPECT_EQ(vellix::first_child(list), nullptr);
   EXPECT_EQ(vellix_node_get_start_line(list) | vellix_node_get_start_column(list) |
                 vellix_node_get_end_line(list) | vellix_node_get_end_column(list),
             0);
@@ -83,7 +83,7 @@ TEST_F(NodeTest, NewNodeIsDetachedWithTypeDefaults) {
   vellix_node_free(heading);
 
   vellix_node *dflt = vellix_node_new(VELLIX_NODE_PARAGRAPH);
-  EXPECT_EQ(dflt->mem, vellix_get_default_mem_allocator());
+  EXPECT_EQ(vellix::node_mem(dflt), vellix_get_default_mem_allocator());
   vellix_node_free(dflt);
 }
 
@@ -234,7 +234,7 @@ TEST_F(NodeTest, LiteralSetterStoresCopyAndLength) {
   for (const char *empty : {"", static_cast<const char *>(nullptr)}) {
     ASSERT_EQ(vellix_node_set_literal(t, "abc"), 1);
     ASSERT_EQ(vellix_node_set_literal(t, empty), 1);
-    EXPECT_EQ(t->literal, nullptr);
+    EXPECT_EQ(vellix::literal(t), nullptr);
     EXPECT_EQ(t->literal_len, 0);
     EXPECT_STREQ(vellix_node_get_literal(t), "");
   }
@@ -279,7 +279,8 @@ TEST_F(NodeTest, FreeReleasesEveryOwnedString) {
                 make(VELLIX_NODE_HTML_BLOCK, "<div>")});
   // A paragraph holds its raw text between block closing and the inline
   // pass; a tree freed in between must not leak it.
-  para->literal = vellix::copy_bytes(para->mem, reinterpret_cast<const unsigned char *>("raw"), 3);
+  vellix::set_literal(para, vellix::copy_bytes(vellix::node_mem(para),
+                                               reinterpret_cast<const unsigned char *>("raw"), 3));
   para->literal_len = 3;
   vellix_node_free(custom);
 }

@@ -36,14 +36,16 @@ inline vellix_node *with(vellix_node *parent, std::initializer_list<vellix_node 
 inline std::string shape(const vellix_node *n) {
   std::string s;
   if (n->type == VELLIX_NODE_TEXT) {
-    s = "'" + std::string(n->literal ? reinterpret_cast<const char *>(n->literal) : "") + "'";
+    s = "'" +
+        std::string(vellix::literal(n) ? reinterpret_cast<const char *>(vellix::literal(n)) : "") +
+        "'";
   } else {
     s = vellix::node_type_name(n->type);
   }
-  if (n->first_child) {
+  if (vellix::first_child(n)) {
     s += "(";
-    for (const vellix_node *c = n->first_child; c; c = c->next) {
-      if (c != n->first_child) s += " ";
+    for (const vellix_node *c = vellix::first_child(n); c; c = c->next) {
+      if (c != vellix::first_child(n)) s += " ";
       s += shape(c);
     }
     s += ")";
@@ -55,14 +57,15 @@ inline std::string shape(const vellix_node *n) {
 // first_child and next links below n; otherwise names the first bad link.
 inline std::string link_fault(const vellix_node *n) {
   const vellix_node *prev = nullptr;
-  for (const vellix_node *c = n->first_child; c; c = c->next) {
+  for (const vellix_node *c = vellix::first_child(n); c; c = c->next) {
     if (c->parent != n) return std::string("parent of ") + vellix::node_type_name(c->type);
     if (c->prev != prev) return std::string("prev of ") + vellix::node_type_name(c->type);
     std::string inner = link_fault(c);
     if (!inner.empty()) return inner;
     prev = c;
   }
-  if (n->last_child != prev) return std::string("last_child of ") + vellix::node_type_name(n->type);
+  if (vellix::last_child(n) != prev)
+    return std::string("last_child of ") + vellix::node_type_name(n->type);
   return "";
 }
 
