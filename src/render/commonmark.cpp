@@ -551,7 +551,7 @@ const char *autolink_target(vellix_node *link) {
   // An autolink holds no spaces, angle brackets or control characters.
   for (const char *p = url; *p; p++)
     if (static_cast<unsigned char>(*p) <= ' ' || *p == '<' || *p == '>') return nullptr;
-  if (link->as.link.title) return nullptr;
+  if (attrs(link).link.title) return nullptr;
   const char *target = strncmp(url, "mailto:", 7) == 0 ? url + 7 : url;
   return children_spell(link, target) ? target : nullptr;
 }
@@ -746,9 +746,9 @@ int32_t last_code_point(const char *text, size_t len, int32_t *bytes) {
 // its closer: a text's own character, anything else begins and ends with
 // punctuation ("`", "[", "<", "!", a delimiter, ")", ">").
 char_class inner_edge(const vellix_node *emphasis, bool at_end) {
-  const vellix_node *child = at_end ? emphasis->last_child : emphasis->first_child;
+  const vellix_node *child = at_end ? last_child(emphasis) : first_child(emphasis);
   if (!child || child->type != VELLIX_NODE_TEXT) return char_class::punct;
-  const char *text = reinterpret_cast<const char *>(child->literal);
+  const char *text = reinterpret_cast<const char *>(literal(child));
   size_t len = text ? strlen(text) : 0;
   int32_t bytes;
   int32_t c = at_end ? last_code_point(text, len, &bytes) : first_code_point(text, len, &bytes);
@@ -872,7 +872,7 @@ void write_text(vellix_render_state *state, vellix_node *node) {
 // An empty title is still a title (HTML writes it as an empty attribute), so
 // only a missing one is left out.
 void write_title_part(vellix_render_state *state, vellix_node *node, bool wrap_quote) {
-  if (!node->as.link.title) return;
+  if (!attrs(node).link.title) return;
   const char *title = vellix_node_get_title(node);
   emit(state, " \"", wrap_quote && allow_wrap(state), VELLIX_ESC_NONE);
   emit(state, title, false, VELLIX_ESC_TITLE);
