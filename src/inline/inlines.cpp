@@ -50,22 +50,14 @@ constexpr std::array<uint8_t, 256> make_dispatch() {
 
 constexpr std::array<uint8_t, 256> dispatch = make_dispatch();
 
-// The run scan below ORs eight entries before one test; as bytes rather than
-// bools the entries need no conversion first, which measurably saves work.
-constexpr std::array<uint8_t, 256> flags(const byte_set &set) {
-  std::array<uint8_t, 256> t{};
-  for (unsigned c = 0; c < 256; c++) t[c] = set[c];
-  return t;
-}
-
 // Bytes that end a text run, indexed by smart + 2 * strikethrough. Every
 // byte with a handler of its own is in the fullest set; the others leave out
 // the four that only matter for smart punctuation, or '~', which only
 // matters for strikethrough, so that without those options they stay inside
 // ordinary runs.
-constexpr std::array<uint8_t, 256> stop_sets[4] = {
-    flags(bytes_of("\n\r!&*<[\\]_`")), flags(bytes_of("\n\r!&*<[\\]_`\"'-.")),
-    flags(bytes_of("\n\r!&*<[\\]_`~")), flags(bytes_of("\n\r!&*<[\\]_`\"'-.~"))};
+constexpr byte_flags stop_sets[4] = {
+    flags_of(bytes_of("\n\r!&*<[\\]_`")), flags_of(bytes_of("\n\r!&*<[\\]_`\"'-.")),
+    flags_of(bytes_of("\n\r!&*<[\\]_`~")), flags_of(bytes_of("\n\r!&*<[\\]_`\"'-.~"))};
 
 // Finds the text run at pos and moves pos past it; [start, text_end) is the
 // run's text and end - 1 its last byte.
@@ -77,17 +69,10 @@ text_span scan_text_run(vellix_inline_state *st) {
   if (st->autolink_next.kind != AUTOLINK_NONE && st->autolink_next.start == st->pos)
     return {st->pos, st->pos, st->pos};
   const unsigned char *in = st->input.data;
-  const uint8_t *stop = stop_sets[smart_punct(st) + 2 * strikethrough(st)].data();
   int32_t len = st->input.len, start = st->pos, end = start + 1;
   // What is left of a run cut short for an autolink literal is not read again.
   if (st->autolink_run_end > end) end = st->autolink_run_end;
-  // Eight table entries are ORed before one test: long runs of prose pay
-  // one branch per eight bytes instead of one per byte.
-  while (len - end >= 8 &&
-         (stop[in[end]] | stop[in[end + 1]] | stop[in[end + 2]] | stop[in[end + 3]] |
-          stop[in[end + 4]] | stop[in[end + 5]] | stop[in[end + 6]] | stop[in[end + 7]]) == 0)
-    end += 8;
-  while (end < len && !stop[in[end]]) end++;
+  end = skip_unflagged(in, end, len, stop_sets[smart_punct(st) + 2 * strikethrough(st)]);
   if (autolink_literals(st)) end = stop_at_autolink_literal(st, start, end);
   int32_t text_end = end;
   // Spaces before a line ending belong to the break, never to the text.

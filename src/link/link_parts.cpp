@@ -1,7 +1,10 @@
 // link_parts.cpp: link labels, destinations and titles, shared with reference definitions.
 #include "link/link_parts.h"
 
+#include <cstring>
+
 #include "escape/entities.h"
+#include "foundation/bytesets.h"
 #include "foundation/chars.h"
 
 namespace vellix {
@@ -11,8 +14,13 @@ namespace {
 constexpr int32_t max_label_chars = 1000;
 constexpr int32_t max_paren_depth = 32;
 
+// Most destinations and titles hold neither escapes nor entities, so they
+// are copied at their exact size without going through a growing buffer.
 unsigned char *decode_link_text(vellix_mem *mem, const unsigned char *s, int32_t len) {
+  size_t n = len > 0 ? static_cast<size_t>(len) : 0;
+  if (!std::memchr(s, '\\', n) && !std::memchr(s, '&', n)) return copy_bytes(mem, s, len);
   vellix_strbuf buf = strbuf_with(mem);
+  vellix_strbuf_grow(&buf, len);
   unescape_html_and_punct(&buf, s, len);
   return vellix_strbuf_take(&buf);
 }
@@ -34,9 +42,15 @@ int32_t scan_bracketed_destination(vellix_slice s, int32_t offset, vellix_slice 
   return i - offset;
 }
 
+// The bytes a plain destination's scan must look at; every other byte is
+// part of the destination.
+constexpr byte_flags plain_destination_stops = flags_of(bytes_of("\\() \t\n\v\f\r"));
+
 int32_t scan_plain_destination(vellix_slice s, int32_t offset, vellix_slice *out) {
   int32_t i = offset, depth = 0;
   while (i < s.len) {
+    i = skip_unflagged(s.data, i, s.len, plain_destination_stops);
+    if (i >= s.len) break;
     unsigned char b = s.data[i];
     if (b == '\\' && i + 1 < s.len && ascii_is_punct(s.data[i + 1])) {
       i += 2;
