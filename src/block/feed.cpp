@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "block/parser.h"
 #include "foundation/bytesets.h"
@@ -29,6 +32,19 @@ inline uint64_t zero_bytes(uint64_t w) { return (w - ones) & ~w & highs; }
 inline uint64_t any_byte_below(uint64_t w, uint64_t n) { return (w - ones * n) & ~w & highs; }
 
 inline const unsigned char *find_line_stop(const unsigned char *q, const unsigned char *end) {
+#if defined(__SSE2__)
+  // Every x86-64 processor has SSE2: sixteen bytes per step, the three stop
+  // bytes compared at once. The word loop below takes the tail.
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), nul = _mm_setzero_si128();
+  while (end - q >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
+                               _mm_cmpeq_epi8(v, nul));
+    if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit)))
+      return q + std::countr_zero(mask);
+    q += 16;
+  }
+#endif
   while (end - q >= 8) {
     uint64_t w;
     std::memcpy(&w, q, 8);
