@@ -1,6 +1,7 @@
 // code_spans.cpp: backtick code spans, with the memo that keeps unmatched openers linear.
 #include <cstring>
 
+#include "foundation/bytesets.h"
 #include "foundation/chars.h"
 #include "inline/inline_internal.h"
 
@@ -43,23 +44,30 @@ int32_t find_closing_run(vellix_inline_state *st, int32_t startpos, int32_t n) {
   }
 }
 
+constexpr byte_flags line_end_bytes = flags_of(bytes_of("\n\r"));
+
 // Line endings become spaces (CR LF as one); then one space comes off each
 // end when both ends have one, unless the content is nothing but spaces.
+// Most spans sit on one line, so the bytes between line endings go over in
+// whole pieces, and the all-spaces test runs only when both ends are spaces.
 void normalize_code_content(vellix_strbuf *buf, const unsigned char *s, int32_t len) {
   vellix_strbuf_grow(buf, len);
   unsigned char *d = buf->ptr;
-  int32_t w = 0;
-  bool only_spaces = true;
-  for (int32_t r = 0; r < len; r++) {
-    unsigned char c = s[r];
-    if (c == '\r' && r + 1 < len && s[r + 1] == '\n') continue;
-    if (is_line_end(c)) c = ' ';
-    only_spaces = only_spaces && c == ' ';
-    d[w++] = c;
+  int32_t w = 0, r = 0;
+  while (r < len) {
+    int32_t e = skip_unflagged(s, r, len, line_end_bytes);
+    std::memcpy(d + w, s + r, static_cast<size_t>(e - r));
+    w += e - r;
+    if (e == len) break;
+    d[w++] = ' ';
+    r = e + (s[e] == '\r' && e + 1 < len && s[e + 1] == '\n' ? 2 : 1);
   }
   d[w] = 0;
   buf->size = w;
-  if (w >= 2 && !only_spaces && d[0] == ' ' && d[w - 1] == ' ') {
+  if (w >= 2 && d[0] == ' ' && d[w - 1] == ' ') {
+    int32_t i = 1;
+    while (i < w && d[i] == ' ') i++;
+    if (i == w) return;
     vellix_strbuf_truncate(buf, w - 1);
     vellix_strbuf_drop_front(buf, 1);
   }
