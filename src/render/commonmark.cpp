@@ -205,6 +205,9 @@ struct cm_state : numbering_state {
   // One more than the output's size just after something that no blank line
   // may follow (see handle_node), 0 for none.
   int32_t blank_barred_at = 0;
+  // For HTML, the quotes open around it: one that has closed since was ended
+  // by the blank line, which then no longer joins the HTML.
+  int32_t barred_quotes = 0;
   // Emphasis open now, and for the innermost 64 of them, which were written
   // with "_" (bit n for the emphasis n deep).
   int32_t emphasis_depth = 0;
@@ -424,9 +427,14 @@ void write_code_block(vellix_render_state *state, vellix_node *node) {
 // True when the block written next after node is still inside a block
 // quote: the quotes open now, one ">" each in the prefix, less those that
 // close before it.
-bool followed_within_quote(const vellix_render_state *state, vellix_node *node) {
+int32_t quotes_in_prefix(const vellix_render_state *state) {
   int32_t quotes = 0;
   for (int32_t i = 0; i < state->prefix->size; i++) quotes += state->prefix->ptr[i] == '>';
+  return quotes;
+}
+
+bool followed_within_quote(const vellix_render_state *state, vellix_node *node) {
+  int32_t quotes = quotes_in_prefix(state);
   for (vellix_node *n = node; !n->next; n = n->parent) {
     if (!n->parent) return false;
     if (n->parent->type == VELLIX_NODE_BLOCK_QUOTE) quotes--;
@@ -464,6 +472,7 @@ void write_html_block(cm_state *state, vellix_node *node) {
   if (runs_to_container_end(literal, len)) {
     emit_literal(state, literal);
     state->blank_barred_at = state->buffer->size + 1;
+    state->barred_quotes = quotes_in_prefix(state);
   } else if (len > 0 && literal[len - 1] == '\n' && followed_within_quote(state, node)) {
     vellix_strbuf head = strbuf_with(state->mem);
     vellix_strbuf_append(&head, reinterpret_cast<const unsigned char *>(literal),
@@ -1426,6 +1435,7 @@ void exit_node(cm_state *state, vellix_node *node) {
         request_blank_line(state);
         emit_literal(state, definition_line);
         state->blank_barred_at = state->buffer->size + 1;
+        state->barred_quotes = 0;
       }
       cut_prefix(state, item_marker(state, node, marker) + (shifted_after_lists(node) ? 2 : 0));
       if (mark == looseness_mark::blank_line)
@@ -1477,7 +1487,9 @@ int handle_node(cm_state *state, vellix_node *node, vellix_event_type event) {
   // Nothing written since HTML that runs on through blank lines, or since a
   // definition that keeps a list loose: a blank line now would join the HTML
   // or let the list read back tight.
-  if (state->blank_barred_at == state->buffer->size + 1) state->tight_item = true;
+  if (state->blank_barred_at == state->buffer->size + 1 &&
+      quotes_in_prefix(state) >= state->barred_quotes)
+    state->tight_item = true;
   write_fixed_markup(state, fixed_markup, node, event);
   if (event == VELLIX_EVENT_ENTER) return enter_node(state, node);
   exit_node(state, node);
