@@ -297,8 +297,18 @@ struct footnote_lookup;
 // engine state can be taken as one.
 struct latex_state : vellix_render_state {
   using vellix_render_state::vellix_render_state;
-  ~latex_state() { mem->free(targets); }
+  ~latex_state() {
+    mem->free(targets);
+    if (deferred.mem) vellix_strbuf_release(&deferred);
+  }
   footnote_lookup *footnotes = nullptr;
+  // A footnote first referred to inside a heading (a moving argument, where
+  // \footnote stops LaTeX) or inside a table or struck text (boxes, which
+  // lose a footnote's text) gets only its mark there; its \footnotetext
+  // waits here until the outermost such node is written.
+  vellix_node *deferring = nullptr;
+  vellix_strbuf deferred = {};  // mem is set on first use
+  int32_t deferred_last = 0;    // the highest number deferred
   // The target names the document writes, sorted, collected on the first
   // link that needs them: a \hyperlink to a name no target has is a
   // dangling reference in the PDF, so such a link is written as its text.
@@ -556,9 +566,15 @@ void write_footnote_reference(vellix_render_state *state, vellix_node *ref) {
   int32_t number = attrs(ref).footnote.number;
   vellix_node *def =
       lookup && number > 0 && number <= lookup->count ? lookup->by_number[number - 1] : nullptr;
-  char mark[32];
+  auto *ls = static_cast<latex_state *>(state);
+  // In a heading the mark is left out of the PDF's bookmarks, which hold
+  // only text.
+  bool in_heading = ls->deferring && ls->deferring->type == VELLIX_NODE_HEADING;
+  char mark[64];
+  snprintf(mark, sizeof mark,
+           in_heading ? "\\texorpdfstring{\\protect\\footnotemark[%d]}{}" : "\\footnotemark[%d]",
+           static_cast<int>(number));
   if (!def || attrs(ref).footnote.ref_index != 1) {
-    snprintf(mark, sizeof mark, "\\footnotemark[%d]", static_cast<int>(number));
     emit_literal(state, mark);
     return;
   }
@@ -574,10 +590,45 @@ void write_footnote_reference(vellix_render_state *state, vellix_node *ref) {
       text.size--;
     text.ptr[text.size] = 0;
   }
-  emit_literal(state, "\\footnote{");
-  emit_literal(state, reinterpret_cast<const char *>(text.ptr));
-  emit_literal(state, "}");
+  if (ls->deferring) {
+    emit_literal(state, mark);
+    if (!ls->deferred.mem) ls->deferred = strbuf_with(state->mem);
+    // Struck text goes on in its paragraph, where a line end would be a space.
+    bool block = ls->deferring->type != VELLIX_NODE_STRIKETHROUGH;
+    if (block && ls->deferred.size) vellix_strbuf_append_byte(&ls->deferred, '\n');
+    snprintf(mark, sizeof mark, "\\footnotetext[%d]{", static_cast<int>(number));
+    vellix_strbuf_append_cstr(&ls->deferred, mark);
+    vellix_strbuf_append(&ls->deferred, text.ptr, text.size);
+    vellix_strbuf_append_byte(&ls->deferred, '}');
+    if (number > ls->deferred_last) ls->deferred_last = number;
+  } else {
+    emit_literal(state, "\\footnote{");
+    emit_literal(state, reinterpret_cast<const char *>(text.ptr));
+    emit_literal(state, "}");
+  }
   vellix_strbuf_release(&text);
+}
+
+bool boxes_footnotes(vellix_node_type type) {
+  return type == VELLIX_NODE_HEADING || type == VELLIX_NODE_TABLE ||
+         type == VELLIX_NODE_STRIKETHROUGH;
+}
+
+// The marks numbered the deferred footnotes without stepping LaTeX's
+// counter, so it is moved on for the \footnote after them.
+void write_deferred_footnotes(latex_state *state) {
+  bool block = state->deferring->type != VELLIX_NODE_STRIKETHROUGH;
+  state->deferring = nullptr;
+  if (!state->deferred.mem || state->deferred.size == 0) return;
+  if (block) request_line_end(state);
+  emit_literal(state, reinterpret_cast<const char *>(state->deferred.ptr));
+  char counter[48];
+  snprintf(counter, sizeof counter, "\\setcounter{footnote}{%d}",
+           static_cast<int>(state->deferred_last));
+  if (block) request_line_end(state);
+  emit_literal(state, counter);
+  if (block) request_blank_line(state);
+  vellix_strbuf_truncate(&state->deferred, 0);
 }
 
 // Returns what enter_node returns, or -1 for a type that is not an extension's.
@@ -704,9 +755,17 @@ bool in_tight_list(const vellix_node *b, vellix_event_type event) {
 
 int handle_node(latex_state *state, vellix_node *node, vellix_event_type event) {
   if (is_block_type(node->type)) state->tight_item = in_tight_list(node, event);
+  if (event == VELLIX_EVENT_ENTER && !state->deferring &&
+      boxes_footnotes(static_cast<vellix_node_type>(node->type)))
+    state->deferring = node;
   write_fixed_markup(state, fixed_markup, node, event);
-  if (event == VELLIX_EVENT_ENTER) return enter_node(state, node);
+  if (event == VELLIX_EVENT_ENTER) {
+    int descend = enter_node(state, node);
+    if (!descend && node == state->deferring) write_deferred_footnotes(state);
+    return descend;
+  }
   exit_node(state, node);
+  if (node == state->deferring) write_deferred_footnotes(state);
   return 1;
 }
 

@@ -276,6 +276,17 @@ TEST(ExtensionBlocks, LatexAndManShapes) {
   // The first reference carries the text; later ones repeat the mark.
   EXPECT_EQ(render("a[^n] b[^n]\n\n[^n]: Note *e*.\n", notes, "latex"),
             "a\\footnote{Note \\emph{e}.} b\\footnotemark[1]\n");
+  // Where \footnote would stop LaTeX (a heading) or lose its text (the
+  // boxes of a table or of struck text), the mark stays and the text
+  // follows the construct, with the counter moved past it.
+  EXPECT_EQ(render("a|b\n-|-\nx[^n]|y\n\n# H[^m]\n\n[^n]: N.\n[^m]: M.\n", tables | notes, "latex"),
+            "\\begin{tabular}{ll}\na & b \\\\\n\\hline\nx\\footnotemark[1] & y \\\\\n"
+            "\\end{tabular}\n\n\\footnotetext[1]{N.}\n\\setcounter{footnote}{1}\n\n"
+            "\\section{H\\texorpdfstring{\\protect\\footnotemark[2]}{}}\n\n"
+            "\\footnotetext[2]{M.}\n\\setcounter{footnote}{2}\n");
+  EXPECT_EQ(render("~~a[^k]~~ b\n\n[^k]: K.\n", notes | VELLIX_OPT_STRIKETHROUGH, "latex"),
+            "{\\sbox0{a\\footnotemark[1]}\\rlap{\\rule[0.5ex]{\\wd0}{0.4pt}}\\usebox0}"
+            "\\footnotetext[1]{K.}\\setcounter{footnote}{1} b\n");
   EXPECT_EQ(render("a|b\n-|-\n", tables, "man"),
             ".TS\nallbox;\nlB lB\nl l.\nT{\na\nT}\tT{\nb\nT}\n.TE\n");
 }

@@ -1,4 +1,5 @@
-// latex_pdflatex_test.cpp: LaTeX output of a long document compiles with pdflatex.
+// latex_pdflatex_test.cpp: LaTeX output of long documents and of every extension compiles with
+// pdflatex.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,9 +17,9 @@ using vellix_test::read_file;
 
 bool have_pdflatex() { return std::system("command -v pdflatex >/dev/null 2>&1") == 0; }
 
-std::string latex_of(const std::string &markdown, int width) {
-  vellix_node *doc = vellix_parse_document(markdown.data(), markdown.size(), 0);
-  char *out = vellix_render_latex(doc, 0, width);
+std::string latex_of(const std::string &markdown, int width, int options = 0) {
+  vellix_node *doc = vellix_parse_document(markdown.data(), markdown.size(), options);
+  char *out = vellix_render_latex(doc, options, width);
   std::string s = out;
   free(out);
   vellix_node_free(doc);
@@ -173,6 +174,53 @@ TEST(LatexPdflatex, ReadmeNumbersListsAndLeavesNoDanglingReference) {
         "\nxii. macOS", "\n1. Fetch", "\n3. Put", "\n10. Ctrl-N", "\n12. Ctrl-D", "\n0. quill init",
         "\n1. quill new", "\n2. Read"})
     EXPECT_NE(shown.find(number), std::string::npos) << number << "\n" << shown;
+}
+
+// Every extension in one document: a table with alignments, escaped pipes
+// and code in cells, strikethrough, task items, footnotes referred to twice
+// and from a table cell, a heading and struck text (where \footnote would
+// stop LaTeX or lose the text), and heading ids that internal links use.
+TEST(LatexPdflatex, EveryExtensionCompilesWithItsTextAndTargets) {
+  SKIP_WITHOUT_PDFLATEX();
+  std::string md = read_file(VELLIX_TEST_DATA "/extensions_sample.md");
+  ASSERT_GT(md.size(), 500u);
+  const int options = VELLIX_OPT_GFM | VELLIX_OPT_FRONT_MATTER;
+  // Wrapped, so that deferred notes and marks meet line ends too.
+  std::string body = latex_of(md, 40, options);
+  for (const char *link : {"\\hyperlink{the-table}", "\\hyperlink{tasks--to-do}",
+                           "\\hyperlink{notes-1}", "\\hyperlink{\\%C3\\%BCber-uns}"})
+    EXPECT_NE(body.find(link), std::string::npos) << link << "\n" << body;
+
+  tex_dir dir;
+  write_file(dir.file("doc.tex"), document(body));
+  ASSERT_EQ(pdflatex(dir), 0) << errors_in(read_file(dir.file("doc.log"))) << body;
+  std::string log = read_file(dir.file("doc.log"));
+  for (const char *dangling : {"undefined", "does not exist", "Token not allowed"})
+    EXPECT_EQ(log.find(dangling), std::string::npos) << dangling << "\n" << body;
+
+  if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) return;
+  std::string cmd = "pdftotext '" + dir.file("doc.pdf") + "' '" + dir.file("doc.txt") + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::string shown = read_file(dir.file("doc.txt"));
+  for (const char *seen : {"a | b", "x | y", "{braces}", "gone", "write the parser",
+                           "nested and done", "Marked heading", "Über uns", "www.example.com"})
+    EXPECT_NE(shown.find(seen), std::string::npos) << seen << "\n" << shown;
+  // Each note's text shows once, numbered by its first reference; the
+  // unused one never; front matter is not text.
+  struct note_case {
+    const char *numbered, *text;
+  };
+  for (note_case note : {note_case{"1 A note from a table cell.", "from a table cell"},
+                         {"2 The", "with code and a link to the table"},
+                         {"3 The second note.", "second note"},
+                         {"4 A note from a heading.", "from a heading"},
+                         {"5 A note from struck text.", "from struck text"}}) {
+    EXPECT_NE(shown.find(note.numbered), std::string::npos) << note.numbered << "\n" << shown;
+    size_t at = shown.find(note.text);
+    EXPECT_EQ(shown.find(note.text, at + 1), std::string::npos) << note.text << "\n" << shown;
+  }
+  for (const char *absent : {"Never referred", "tags:", "alert"})
+    EXPECT_EQ(shown.find(absent), std::string::npos) << absent << "\n" << shown;
 }
 
 }  // namespace
