@@ -271,14 +271,21 @@ int handle_node(man_state *state, vellix_node *node, vellix_event_type event);
 
 // A cell's text, written by a render of its own, as a tbl text block: the
 // block takes any text, and its lines may be requests or long. Tabs would
-// split the cell and newlines inside are only word spaces to troff.
+// split the cell and newlines inside are only word spaces to troff. A block
+// is as narrow as its column, where adjusting both margins would stretch
+// the spaces of a line with a long word (and warn that it cannot), so it is
+// set ragged; tbl places the block by the column's alignment and restores
+// the mode after it.
 void write_cell(man_state *state, vellix_node *cell) {
   man_state own(cell, state->options, 0, write_char);
   char *text = run_renderer(&own, cell, handle_node);
   for (char *c = text; *c; c++)
     if (*c == '\t') *c = ' ';
   emit_literal(state, "T{\n");
-  if (strcmp(text, "\n") != 0) emit_literal(state, text);
+  if (strcmp(text, "\n") != 0) {
+    emit_literal(state, ".ad l\n");
+    emit_literal(state, text);
+  }
   emit_literal(state, "T}");
   state->mem->free(text);
 }

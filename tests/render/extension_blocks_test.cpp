@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "roundtrip.h"
+#include "text.h"
 #include "vellix.h"
 #include "vellix.hpp"
 
@@ -268,6 +269,28 @@ TEST(ExtensionBlocks, ManPassesGroffWithTablesWithoutWarnings) {
         << md;
 }
 
+// Every extension together, heading ids and autolinks included, in the
+// two formats an outside checker reads.
+TEST(ExtensionBlocks, SampleWithEveryExtensionPassesXmllintAndGroff) {
+  std::string md = vellix_test::read_file(VELLIX_TEST_DATA "/extensions_sample.md");
+  ASSERT_GT(md.size(), 500u);
+  const int options = VELLIX_OPT_GFM | VELLIX_OPT_FRONT_MATTER;
+  if (have("xmllint")) {
+    for (int extra : {0, VELLIX_OPT_SOURCEPOS})
+      EXPECT_EQ(run_on("xmllint --noout", render(md, options | extra, "xml")), "") << extra;
+  }
+  if (have("groff")) {
+    vellix_node *doc = vellix_parse_document(md.data(), md.size(), options);
+    for (int width : {0, 30})
+      EXPECT_EQ(run_on("groff -t -man -Tutf8 -ww -z",
+                       ".TH T 1\n" + take_string(vellix_render_man(doc, options, width))),
+                "")
+          << width;
+    vellix_node_free(doc);
+  }
+  if (!have("xmllint") || !have("groff")) GTEST_SKIP() << "xmllint or groff not found";
+}
+
 TEST(ExtensionBlocks, LatexAndManShapes) {
   EXPECT_EQ(render("a|b\n:-|-:\nc|d\n", tables, "latex"),
             "\\begin{tabular}{lr}\na & b \\\\\n\\hline\nc & d \\\\\n\\end{tabular}\n");
@@ -287,8 +310,10 @@ TEST(ExtensionBlocks, LatexAndManShapes) {
   EXPECT_EQ(render("~~a[^k]~~ b\n\n[^k]: K.\n", notes | VELLIX_OPT_STRIKETHROUGH, "latex"),
             "{\\sbox0{a\\footnotemark[1]}\\rlap{\\rule[0.5ex]{\\wd0}{0.4pt}}\\usebox0}"
             "\\footnotetext[1]{K.}\\setcounter{footnote}{1} b\n");
-  EXPECT_EQ(render("a|b\n-|-\n", tables, "man"),
-            ".TS\nallbox;\nlB lB\nl l.\nT{\na\nT}\tT{\nb\nT}\n.TE\n");
+  // Text blocks are set ragged, not adjusted to both margins of a narrow
+  // column; tbl aligns them in the column.
+  EXPECT_EQ(render("a|b|\n-|-:|\n", tables, "man"),
+            ".TS\nallbox;\nlB rB\nl r.\nT{\n.ad l\na\nT}\tT{\n.ad l\nb\nT}\n.TE\n");
 }
 
 TEST(ExtensionBlocks, TreeAttributes) {
