@@ -1,4 +1,6 @@
 // one_call.cpp: Markdown to HTML with each block's inlines made, written and dropped in turn.
+#include "convert/one_call.h"
+
 #include "block/parser.h"
 #include "render/html.h"
 
@@ -21,17 +23,17 @@ void release(void *context, vellix_node *node) {
   drop_inlines_of_block(static_cast<vellix_parser *>(context), node);
 }
 
-char *finish_to_html(vellix_parser *parser, int options) {
+char *finish_to_html(vellix_parser *parser, int options, const html_sink *sink) {
   if ((parser->options | options) & WHOLE_TREE_OPTIONS) {
     vellix_node *doc = vellix_parser_finish(parser);
-    char *html = render_html_expanding(doc, options, parser->bytes_fed, nullptr);
+    char *html = render_html_expanding(doc, options, parser->bytes_fed, nullptr, sink);
     vellix_node_free(doc);
     return html;
   }
   finish_block_phase(parser);
   pool_stop_recycling(&parser->pool);
   html_expander expander = {expand, release, parser};
-  char *html = render_html_expanding(parser->document, options, parser->bytes_fed, &expander);
+  char *html = render_html_expanding(parser->document, options, parser->bytes_fed, &expander, sink);
   release_parse_storage(parser);
   vellix_node_free(parser->document);
   return html;
@@ -39,19 +41,25 @@ char *finish_to_html(vellix_parser *parser, int options) {
 
 }  // namespace
 
+bool parser_finish_html_to(vellix_parser *parser, int options, const html_sink &sink) {
+  if (parser == nullptr || parser->finished) return false;
+  finish_to_html(parser, options, &sink);
+  return true;
+}
+
 }  // namespace vellix
 
 using namespace vellix;
 
 extern "C" char *vellix_parser_finish_html(vellix_parser *parser, int options) {
   if (parser == nullptr || parser->finished) return nullptr;
-  return finish_to_html(parser, options);
+  return finish_to_html(parser, options, nullptr);
 }
 
 extern "C" char *vellix_markdown_to_html(const char *text, size_t len, int options) {
   vellix_parser *parser = vellix_parser_new(options);
   if (text) feed_bytes(parser, reinterpret_cast<const unsigned char *>(text), len, true);
-  char *html = finish_to_html(parser, options);
+  char *html = finish_to_html(parser, options, nullptr);
   vellix_parser_free(parser);
   return html;
 }

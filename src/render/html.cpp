@@ -505,16 +505,42 @@ using namespace vellix;
 
 namespace vellix {
 
+namespace {
+
+// A sink is given the buffer whenever it holds this much, so output in
+// memory stays this size whatever the document's.
+constexpr int32_t DEFAULT_PIECE = 64 * 1024;
+
+// Hands all but the last byte to the sink and keeps that byte: starting a
+// new line looks at it, and must see the same byte it would have seen had
+// nothing been handed over.
+void flush_all_but_last(vellix_strbuf *out, const html_sink *sink) {
+  if (out->size <= 1) return;
+  int32_t keep = out->size - 1;
+  sink->write(sink->context, reinterpret_cast<const char *>(out->ptr), static_cast<size_t>(keep));
+  out->ptr[0] = out->ptr[keep];
+  vellix_strbuf_truncate(out, 1);
+}
+
+// HTML runs a little longer than its Markdown, so the whole of it is asked
+// for at once; with a sink only a chunk is ever held.
+int32_t initial_capacity(uint32_t size_hint, const html_sink *sink) {
+  uint64_t want = static_cast<uint64_t>(size_hint) + size_hint / 4 + 64;
+  if (sink && want > 2 * static_cast<uint64_t>(DEFAULT_PIECE)) want = 2 * DEFAULT_PIECE;
+  if (want > static_cast<uint64_t>(VELLIX_STRBUF_MAX) / 2) want = VELLIX_STRBUF_MAX / 2;
+  return static_cast<int32_t>(want);
+}
+
+}  // namespace
+
 char *render_html_expanding(vellix_node *root, int options, uint32_t size_hint,
-                            const html_expander *expander) {
+                            const html_expander *expander, const html_sink *sink) {
   html_state st = {strbuf_with(node_mem(root)), options, nullptr, 0};
-  // HTML runs a little longer than its Markdown; the buffer grows from there.
-  if (size_hint > 0) {
-    uint64_t want = static_cast<uint64_t>(size_hint) + size_hint / 4 + 64;
-    if (want > static_cast<uint64_t>(VELLIX_STRBUF_MAX) / 2) want = VELLIX_STRBUF_MAX / 2;
-    vellix_strbuf_grow(&st.out, static_cast<int32_t>(want));
+  if (size_hint > 0 || sink) {
+    vellix_strbuf_grow(&st.out, initial_capacity(size_hint, sink));
     vellix_strbuf_clear(&st.out);  // an empty result is still a string
   }
+  int32_t piece = sink && sink->piece_size > 0 ? sink->piece_size : DEFAULT_PIECE;
   vellix_node *expanded = nullptr;
   vellix_iter it = iter_over(root);
   vellix_event_type ev;
@@ -538,8 +564,14 @@ char *render_html_expanding(vellix_node *root, int options, uint32_t size_hint,
       expander->release(expander->context, n);
       expanded = nullptr;
     }
+    if (sink && st.out.size >= piece) flush_all_but_last(&st.out, sink);
   }
-  return reinterpret_cast<char *>(vellix_strbuf_take(&st.out));
+  if (!sink) return reinterpret_cast<char *>(vellix_strbuf_take(&st.out));
+  if (st.out.size > 0)
+    sink->write(sink->context, reinterpret_cast<const char *>(st.out.ptr),
+                static_cast<size_t>(st.out.size));
+  vellix_strbuf_release(&st.out);
+  return nullptr;
 }
 
 }  // namespace vellix

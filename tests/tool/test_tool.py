@@ -667,10 +667,13 @@ class Errors(ToolCase):
                 self.assertFailed(done, 1, b"vellix: " + message + b"\n")
 
     def test_write_errors(self):
-        with open("/dev/full", "wb") as full:
-            done = run([], SAMPLE, stdout=full)
-        self.assertEqual(done.returncode, 1)
-        self.assertEqual(done.stderr, b"vellix: standard output: No space left on device\n")
+        # A document written out in many pieces still fails once, with one
+        # message.
+        for text in (SAMPLE, LONG_PARAGRAPH * 20000):
+            with open("/dev/full", "wb") as full:
+                done = run([], text, stdout=full)
+            self.assertEqual(done.returncode, 1)
+            self.assertEqual(done.stderr, b"vellix: standard output: No space left on device\n")
 
         # A reader that went away ends the tool as SIGPIPE would, quietly
         # (a shell reports 141); so does one of the help text.

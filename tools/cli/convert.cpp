@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "convert/one_call.h"
 #include "tool.h"
 
 namespace tool {
@@ -86,15 +87,18 @@ bool is_stdin_name(const char *name) { return std::strcmp(name, "-") == 0; }
 
 const char *display_name(const char *name) { return is_stdin_name(name) ? "standard input" : name; }
 
-bool convert(const std::vector<const char *> &inputs, const settings &s, const char *name,
-             result &out) {
+namespace {
+
+// Feeds the inputs in order into one new parser; ok says whether all of
+// them could be read.
+vellix_parser *feed_inputs(const std::vector<const char *> &inputs, const settings &s, bool &ok) {
   static const char *const stdin_only[] = {"-"};
   const char *const *first = inputs.empty() ? stdin_only : inputs.data();
   size_t count = inputs.empty() ? 1 : inputs.size();
 
   char *block = static_cast<char *>(std::malloc(block_size));
   vellix_parser *parser = vellix_parser_new(s.options);
-  bool ok = true;
+  ok = true;
   for (size_t i = 0; ok && i < count; i++) {
     // A file whose last line has no line break would run on into the next
     // file's first line ("The end." and "# Chapter 2" giving one paragraph):
@@ -105,8 +109,46 @@ bool convert(const std::vector<const char *> &inputs, const settings &s, const c
       vellix_parser_feed(parser, "\n\n", 2);
   }
   std::free(block);
-  if (ok && s.to == format::html && !s.standalone) {
-    // Each block's HTML is written as soon as its inlines are parsed, so the
+  return parser;
+}
+
+struct sink_state {
+  bool (*write)(std::string_view);
+  bool ok;
+};
+
+// After a failed write the rest of the document is still made, so that
+// everything is freed, but no more is written and one failure is reported.
+void write_piece(void *context, const char *data, size_t len) {
+  sink_state *st = static_cast<sink_state *>(context);
+  if (st->ok) st->ok = st->write(std::string_view(data, len));
+}
+
+}  // namespace
+
+bool streams(const settings &s) { return s.to == format::html && !s.standalone; }
+
+bool convert_streaming(const std::vector<const char *> &inputs, const settings &s,
+                       bool (*write)(std::string_view)) {
+  bool ok;
+  vellix_parser *parser = feed_inputs(inputs, s, ok);
+  sink_state st = {write, true};
+  // Nothing is written unless every input was read: a failure leaves the
+  // output as it was.
+  if (ok)
+    ok = vellix::parser_finish_html_to(parser, s.options, {write_piece, &st, 0}) && st.ok;
+  else
+    vellix_node_free(vellix_parser_finish(parser));
+  vellix_parser_free(parser);
+  return ok;
+}
+
+bool convert(const std::vector<const char *> &inputs, const settings &s, const char *name,
+             result &out) {
+  bool ok;
+  vellix_parser *parser = feed_inputs(inputs, s, ok);
+  if (ok && streams(s)) {
+    // Each block's HTML is made as soon as its inlines are parsed, so the
     // whole tree is never held.
     out.body = vellix_parser_finish_html(parser, s.options);
     vellix_parser_free(parser);

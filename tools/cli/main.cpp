@@ -18,10 +18,15 @@ int main(int argc, char **argv) {
   if (status >= 0) return status;
   if (s.output_dir) return tool::run_batch(s);
 
+  bool to_stdout = !s.output || tool::is_stdin_name(s.output);
+  // Standard output takes the HTML as it is made, so it is never held whole.
+  if (to_stdout && tool::streams(s))
+    return tool::convert_streaming(s.inputs, s, tool::write_stdout_piece) ? tool::exit_ok
+                                                                          : tool::exit_failure;
+
   tool::result out;
   const char *name = s.inputs.empty() ? "-" : s.inputs.front();
   if (!tool::convert(s.inputs, s, name, out)) return tool::exit_failure;
-  bool to_stdout = !s.output || tool::is_stdin_name(s.output);
   bool ok = to_stdout ? tool::write_stdout(out.pieces()) : tool::write_file(s.output, out.pieces());
   return ok ? tool::exit_ok : tool::exit_failure;
 }

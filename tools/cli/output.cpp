@@ -157,6 +157,8 @@ bool write_stdout(const piece_list &pieces) {
   return report("standard output", errno);
 }
 
+bool write_stdout_piece(std::string_view piece) { return write_stdout({piece}); }
+
 // Readers of `path` see the old contents or the new, never a part: the
 // text goes to a temporary file beside it, which is renamed into place
 // only once it is complete and on disk, and removed on any failure.

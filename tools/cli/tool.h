@@ -69,6 +69,16 @@ struct result {
 bool convert(const std::vector<const char *> &inputs, const settings &s, const char *name,
              result &out);
 
+// Whether the document can be written out while it is converted (HTML
+// fragments), instead of being held whole.
+bool streams(const settings &s);
+
+// Like convert, but hands the result to `write` in pieces as it is made,
+// never holding it whole; returns false, after reporting, when an input
+// cannot be read (nothing is written then) or when `write` fails.
+bool convert_streaming(const std::vector<const char *> &inputs, const settings &s,
+                       bool (*write)(std::string_view));
+
 // What -s writes around the body, from the parsed document (which it may
 // edit: a man page gets its NAME section).
 void wrap_standalone(vellix_node *doc, const settings &s, const char *name, result &out);
@@ -81,6 +91,7 @@ const char *display_name(const char *name);
 // Writes to standard output, or replaces `path`; reports errors. A reader
 // of standard output that has gone away ends the process as SIGPIPE would.
 bool write_stdout(const std::vector<std::string_view> &pieces);
+bool write_stdout_piece(std::string_view piece);
 bool write_file(const char *path, const std::vector<std::string_view> &pieces);
 [[noreturn]] void die_of_broken_pipe();
 

@@ -1,0 +1,14 @@
+// one_call.h: the one-call HTML handed out in pieces, for the command-line tool.
+#pragma once
+
+#include "render/html.h"
+#include "vellix.h"
+
+namespace vellix {
+
+// vellix_parser_finish_html, except that the HTML goes to the sink as it is
+// made instead of coming back whole: the pieces add up to the same bytes.
+// Returns false, writing nothing, for a NULL or finished parser.
+bool parser_finish_html_to(vellix_parser *parser, int options, const html_sink &sink);
+
+}  // namespace vellix
