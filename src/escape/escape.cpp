@@ -5,6 +5,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vellix {
 
 namespace {
@@ -35,14 +39,15 @@ constexpr bool href_byte_is_safe(int c) {
   return false;
 }
 
-constexpr std::array<bool, 256> build_href_safe() {
-  std::array<bool, 256> table{};
+// Bytes, not bools, so that eight lookups combine with one bitwise and.
+constexpr std::array<uint8_t, 256> build_href_safe() {
+  std::array<uint8_t, 256> table{};
   for (int c = 0; c < 256; c++) table[c] = href_byte_is_safe(c);
   return table;
 }
 
 // '%' is safe, so escapes already in a destination are never encoded twice.
-constexpr std::array<bool, 256> href_safe = build_href_safe();
+constexpr std::array<uint8_t, 256> href_safe = build_href_safe();
 
 // The writers below reserve the source's length up front, so these appends
 // nearly always find the room there and make no call.
@@ -63,23 +68,131 @@ inline void reserve(vellix_strbuf *buf, int32_t len) {
                                                     static_cast<int64_t>(VELLIX_STRBUF_MAX) + 1)));
 }
 
+// The length of the run at src that needs no HTML escaping.
+inline int32_t html_plain_run(const unsigned char *src, int32_t len) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes a step. '"' (0x22) and '&' (0x26) differ only in bit 2,
+  // '<' (0x3C) and '>' (0x3E) only in bit 1, so two compares find all four.
+  const __m128i bit2 = _mm_set1_epi8(4), quote_amp = _mm_set1_epi8(0x26);
+  const __m128i bit1 = _mm_set1_epi8(2), angles = _mm_set1_epi8(0x3E);
+  for (; len - i >= 16; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+    __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(v, bit2), quote_amp),
+                               _mm_cmpeq_epi8(_mm_or_si128(v, bit1), angles));
+    if (int mask = _mm_movemask_epi8(hit)) return i + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+#endif
+  const std::array<uint8_t, 256> &table = html_escape;
+  // One branch per eight bytes while none of them needs escaping.
+  while (len - i >= 8 &&
+         (table[src[i]] | table[src[i + 1]] | table[src[i + 2]] | table[src[i + 3]] |
+          table[src[i + 4]] | table[src[i + 5]] | table[src[i + 6]] | table[src[i + 7]]) == 0)
+    i += 8;
+  while (i < len && table[src[i]] == 0) i++;
+  return i;
+}
+
+}  // namespace
+
+namespace {
+
+// Text up to this long is escaped straight into the buffer, with room made
+// for the worst case first (every byte "&quot;", plus the slack below), so
+// nothing is checked per piece; longer text would ask for too much room, and
+// goes a run at a time instead.
+constexpr int32_t DIRECT_MAX = 1024;
+constexpr int32_t WORST_PER_BYTE = 6;
+// Whole sixteen-byte blocks and eight-byte replacement words are stored even
+// where fewer of their bytes are kept; the slack takes what lands past the
+// end.
+constexpr int32_t DIRECT_SLACK = 16;
+
+// Replacements are at most six bytes, so one eight-byte store writes any.
+inline unsigned char *put_replacement(unsigned char *dst, unsigned char c) {
+  const replacement &r = html_replacements[html_escape[c]];
+  char word[8] = {};
+  std::memcpy(word, r.text, static_cast<size_t>(r.len));
+  std::memcpy(dst, word, sizeof word);
+  return dst + r.len;
+}
+
+// Room for the worst case is there: see DIRECT_MAX.
+void escape_html_direct(vellix_strbuf *buf, const unsigned char *src, int32_t len) {
+  unsigned char *dst = buf->ptr + buf->size;
+  int32_t i = 0;
+#if defined(__SSE2__)
+  const __m128i bit2 = _mm_set1_epi8(4), quote_amp = _mm_set1_epi8(0x26);
+  const __m128i bit1 = _mm_set1_epi8(2), angles = _mm_set1_epi8(0x3E);
+  while (len - i >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), v);
+    __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(v, bit2), quote_amp),
+                               _mm_cmpeq_epi8(_mm_or_si128(v, bit1), angles));
+    int mask = _mm_movemask_epi8(hit);
+    if (mask == 0) {
+      dst += 16;
+      i += 16;
+      continue;
+    }
+    int plain = __builtin_ctz(static_cast<unsigned>(mask));
+    dst = put_replacement(dst + plain, src[i + plain]);
+    i += plain + 1;
+  }
+#endif
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // Eight bytes a step, the same two tests in one word: a byte is zero
+  // after the xor exactly where it is one of the four. The zero-byte test
+  // can flag bytes above a true zero, never below, so the lowest flag is
+  // the first byte to escape.
+  constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+  while (len - i >= 8) {
+    uint64_t w;
+    std::memcpy(&w, src + i, 8);
+    std::memcpy(dst, &w, 8);
+    uint64_t a = (w | 4 * ones) ^ (0x26 * ones), b = (w | 2 * ones) ^ (0x3E * ones);
+    uint64_t hit = (((a - ones) & ~a) | ((b - ones) & ~b)) & highs;
+    if (hit == 0) {
+      dst += 8;
+      i += 8;
+      continue;
+    }
+    int plain = __builtin_ctzll(hit) / 8;
+    dst = put_replacement(dst + plain, src[i + plain]);
+    i += plain + 1;
+  }
+#endif
+  for (; i < len; i++) {
+    unsigned char c = src[i];
+    if (html_escape[c] == 0)
+      *dst++ = c;
+    else
+      dst = put_replacement(dst, c);
+  }
+  buf->size = static_cast<int32_t>(dst - buf->ptr);
+  buf->ptr[buf->size] = 0;
+}
+
 }  // namespace
 
 void escape_html(vellix_strbuf *buf, const unsigned char *src, int32_t len) {
-  const std::array<uint8_t, 256> &table = html_escape;
+  if (len <= 0) return;
+  int64_t worst = static_cast<int64_t>(buf->size) + len * WORST_PER_BYTE + DIRECT_SLACK;
+  // The direct path never asks for more than the buffer may hold, so the
+  // size limit still falls where the escaped text itself would reach it.
+  if (len <= DIRECT_MAX && worst <= VELLIX_STRBUF_MAX) {
+    if (worst >= buf->capacity) vellix_strbuf_grow(buf, static_cast<int32_t>(worst));
+    escape_html_direct(buf, src, len);
+    return;
+  }
   reserve(buf, len);
   int32_t i = 0;
   while (i < len) {
     int32_t start = i;
-    // One branch per eight bytes while none of them needs escaping.
-    while (len - i >= 8 &&
-           (table[src[i]] | table[src[i + 1]] | table[src[i + 2]] | table[src[i + 3]] |
-            table[src[i + 4]] | table[src[i + 5]] | table[src[i + 6]] | table[src[i + 7]]) == 0)
-      i += 8;
-    while (i < len && table[src[i]] == 0) i++;
+    i += html_plain_run(src + i, len - i);
     if (i > start) append_bytes(buf, src + start, i - start);
     if (i >= len) break;
-    const replacement &r = html_replacements[table[src[i]]];
+    const replacement &r = html_replacements[html_escape[src[i]]];
     append_text(buf, r.text, r.len);
     i++;
   }
@@ -88,10 +201,16 @@ void escape_html(vellix_strbuf *buf, const unsigned char *src, int32_t len) {
 void escape_href(vellix_strbuf *buf, const unsigned char *src, int32_t len) {
   static constexpr char hex[] = "0123456789ABCDEF";
   reserve(buf, len);
+  const std::array<uint8_t, 256> &safe = href_safe;
   int32_t i = 0;
   while (i < len) {
     int32_t start = i;
-    while (i < len && href_safe[src[i]]) i++;
+    // One branch per eight bytes while all of them are safe.
+    while (len - i >= 8 &&
+           (safe[src[i]] & safe[src[i + 1]] & safe[src[i + 2]] & safe[src[i + 3]] &
+            safe[src[i + 4]] & safe[src[i + 5]] & safe[src[i + 6]] & safe[src[i + 7]]))
+      i += 8;
+    while (i < len && safe[src[i]]) i++;
     if (i > start) append_bytes(buf, src + start, i - start);
     if (i >= len) break;
     unsigned char c = src[i];

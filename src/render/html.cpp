@@ -34,7 +34,7 @@ inline bool unsafe_allowed(const html_state *st) {
 // Starts a new line unless the output is empty or already at a line start,
 // so block tags never produce blank lines or a leading newline.
 inline void cr(vellix_strbuf *out) {
-  if (out->size > 0 && out->ptr[out->size - 1] != '\n') vellix_strbuf_append_byte(out, '\n');
+  if (out->size > 0 && out->ptr[out->size - 1] != '\n') put(out, "\n");
 }
 
 inline void sourcepos(html_state *st, const vellix_node *n) {

@@ -67,6 +67,44 @@ TEST(EscapeHtml, Texts) {
   for (const Case &c : cases) EXPECT_EQ(html(c.in), c.want) << c.in;
 }
 
+namespace {
+
+std::string html_byte_by_byte(const std::string &in) {
+  std::string out;
+  for (char c : in) out += html(std::string(1, c));
+  return out;
+}
+
+}  // namespace
+
+// Text is looked at in words and blocks of bytes, short text is written
+// straight into room made up front and long text a run at a time: every
+// byte to escape, and bytes one bit away from them, at every offset of
+// every length around those sizes, after text already in the buffer.
+TEST(EscapeHtml, AnyByteAtAnyOffsetOfAnyLength) {
+  const char probes[] = {'"', '&', '<', '>', '\x23', '\x27', '\x3D', '\x3F', '\xA6', '\xBE', 'a'};
+  const int lengths[] = {1, 2, 7, 8, 9, 15, 16, 17, 23, 24, 31, 32, 33, 1023, 1024, 1025, 4100};
+  for (int len : lengths) {
+    for (char probe : probes) {
+      for (int at = 0; at<len; at += len> 64 ? 37 : 1) {
+        std::string in(static_cast<size_t>(len), 'x');
+        in[static_cast<size_t>(at)] = probe;
+        in[static_cast<size_t>(len - 1)] = len % 2 ? '>' : 'y';
+        vellix_strbuf b = strbuf_with(vellix_get_default_mem_allocator());
+        vellix_strbuf_append_cstr(&b, "kept");
+        escape_html(&b, reinterpret_cast<const unsigned char *>(in.data()), len);
+        ASSERT_EQ(std::string(reinterpret_cast<char *>(b.ptr), static_cast<size_t>(b.size)),
+                  "kept" + html_byte_by_byte(in))
+            << "length " << len << ", byte " << static_cast<int>(probe) << " at " << at;
+        ASSERT_EQ(b.ptr[b.size], 0);
+        vellix_strbuf_release(&b);
+      }
+    }
+  }
+  std::string all_quotes(1024, '"');  // the worst case of the direct path
+  EXPECT_EQ(html(all_quotes), html_byte_by_byte(all_quotes));
+}
+
 TEST(EscapeHtml, NonPositiveLengthAppendsNothing) {
   vellix_strbuf b = strbuf_with(vellix_get_default_mem_allocator());
   vellix_strbuf_append_cstr(&b, "x");
@@ -106,4 +144,17 @@ TEST(EscapeHref, Destinations) {
       {"https://example.com/path_(x)~", "https://example.com/path_(x)~"},
   };
   for (const Case &c : cases) EXPECT_EQ(href(c.in), c.want) << c.in;
+}
+
+// Safe bytes are skipped eight at a time: an unsafe one at every offset.
+TEST(EscapeHref, UnsafeByteAtAnyOffset) {
+  for (int len = 1; len <= 20; len++) {
+    for (int at = 0; at < len; at++) {
+      std::string in(static_cast<size_t>(len), 'a');
+      in[static_cast<size_t>(at)] = ' ';
+      std::string want =
+          in.substr(0, static_cast<size_t>(at)) + "%20" + in.substr(static_cast<size_t>(at) + 1);
+      EXPECT_EQ(href(in), want) << "length " << len << ", at " << at;
+    }
+  }
 }
