@@ -68,7 +68,8 @@ void compare(const char *whole, const char *other, const char *how) {
 
 }  // namespace
 
-// Input: an option byte (bit 7: also read through a stream), a mode byte
+// Input: an option byte (bit 7: also read through a stream; bit 6: an
+// extension byte follows, see options_from), a mode byte
 // (bit 0: also free a parser fed half the text without finishing it), the
 // count of piece-size bytes that follow, those bytes, then the Markdown.
 // (Repeating the text across the stream reader's 4096-byte blocks was tried
@@ -77,7 +78,7 @@ void compare(const char *whole, const char *other, const char *how) {
 extern "C" int FUZZ_ENTRY(const uint8_t *data, size_t size) {
   fuzz::input in{data, size};
   uint8_t head = in.byte();
-  int options = fuzz::options_from(head);
+  int options = fuzz::options_from(head, in);
   uint8_t mode = in.byte();
   size_t split = in.byte();
   if (split > in.size) split = in.size;

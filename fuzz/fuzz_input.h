@@ -28,19 +28,31 @@ struct input {
   uint16_t word() { return static_cast<uint16_t>(byte() | byte() << 8); }
 };
 
-// The option bits the library reads, chosen by bits 0 to 5 of one byte;
-// bit 6 adds every extension and every bit the library does not read (the
-// sign bit too), which must change nothing. Bit 7 is left to the target.
-inline int options_from(uint8_t bits) {
-  static const int all[] = {VELLIX_OPT_SOURCEPOS,     VELLIX_OPT_SOFT_TO_HARD,
-                            VELLIX_OPT_SOFT_TO_SPACE, VELLIX_OPT_CHECK_UTF8,
-                            VELLIX_OPT_SMART_PUNCT,   VELLIX_OPT_ALLOW_UNSAFE};
+// The option bits the library reads: bits 0 to 5 of the head byte choose
+// the core ones. Bit 6 reads one more byte, whose bits choose the extensions
+// one each, and adds every bit the library does not read (the sign bit too),
+// which must change nothing; an extension byte of 0xFF is what bit 6 alone
+// meant before extensions were chosen singly. Bit 7 is left to the target.
+inline int options_from(uint8_t head, input &in) {
+  static const int core[] = {VELLIX_OPT_SOURCEPOS,     VELLIX_OPT_SOFT_TO_HARD,
+                             VELLIX_OPT_SOFT_TO_SPACE, VELLIX_OPT_CHECK_UTF8,
+                             VELLIX_OPT_SMART_PUNCT,   VELLIX_OPT_ALLOW_UNSAFE};
+  static const int extensions[] = {VELLIX_OPT_TABLES,       VELLIX_OPT_STRIKETHROUGH,
+                                   VELLIX_OPT_TASKLISTS,    VELLIX_OPT_AUTOLINKS,
+                                   VELLIX_OPT_FOOTNOTES,    VELLIX_OPT_HEADING_IDS,
+                                   VELLIX_OPT_FRONT_MATTER, VELLIX_OPT_TAGFILTER};
   int options = 0, known = 0;
   for (int i = 0; i < 6; i++) {
-    known |= all[i];
-    if (bits & (1 << i)) options |= all[i];
+    known |= core[i];
+    if (head & (1 << i)) options |= core[i];
   }
-  if (bits & 0x40) options |= ~known;
+  for (int bit : extensions) known |= bit;
+  if (head & 0x40) {
+    uint8_t chosen = in.byte();
+    for (int i = 0; i < 8; i++)
+      if (chosen & (1 << i)) options |= extensions[i];
+    options |= ~known;
+  }
   return options;
 }
 

@@ -69,7 +69,8 @@ std::string shaped(const char *text, size_t len, uint8_t shape) {
 
 }  // namespace
 
-// Input: an option byte (bit 7: also convert with vellix_markdown_to_html),
+// Input: an option byte (bit 7: also convert with vellix_markdown_to_html;
+// bit 6: an extension byte follows, see options_from),
 // a width byte, a shape byte (see shaped), then the Markdown. (Repeating
 // whole inputs into long documents was tried and dropped: the fuzzer hoards
 // them for their high hit counts and ran ten times fewer inputs for less
@@ -77,7 +78,7 @@ std::string shaped(const char *text, size_t len, uint8_t shape) {
 extern "C" int FUZZ_ENTRY(const uint8_t *data, size_t size) {
   fuzz::input in{data, size};
   uint8_t head = in.byte();
-  int options = fuzz::options_from(head);
+  int options = fuzz::options_from(head, in);
   int width = fuzz::width_from(in.byte());
   uint8_t shape = in.byte();
   std::string markdown = shaped(reinterpret_cast<const char *>(in.data), in.size, shape);

@@ -149,13 +149,14 @@ bool equality_checked() {
 
 }  // namespace
 
-// Input: an option byte, a width byte, then the Markdown. What is written is
+// Input: an option byte (with bit 6, an extension byte after it; see
+// options_from), a width byte, then the Markdown. What is written is
 // parsed again with the same options and must give the same HTML, up to
 // where soft breaks fall when the width wraps lines; that HTML must also be
 // safe when raw HTML is not allowed.
 extern "C" int FUZZ_ENTRY(const uint8_t *data, size_t size) {
   fuzz::input in{data, size};
-  int options = fuzz::options_from(in.byte());
+  int options = fuzz::options_from(in.byte(), in);
   int width = fuzz::width_from(in.byte());
   vellix_node *doc =
       vellix_parse_document(reinterpret_cast<const char *>(in.data), in.size, options);

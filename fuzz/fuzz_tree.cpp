@@ -274,7 +274,7 @@ void walk(program &pr, vellix_node *root) {
 }
 
 void render(program &pr, vellix_node *root) {
-  int options = fuzz::options_from(pr.in.byte());
+  int options = fuzz::options_from(pr.in.byte(), pr.in);
   int width = fuzz::width_from(pr.in.byte());
   char *out = nullptr;
   switch (pr.in.byte() % 5) {
@@ -305,7 +305,7 @@ void render(program &pr, vellix_node *root) {
 // with built ones.
 void parse(program &pr) {
   char buf[128];
-  int options = fuzz::options_from(pr.in.byte());
+  int options = fuzz::options_from(pr.in.byte(), pr.in);
   const char *text = read_string(pr.in, buf);
   vellix_parser *parser = vellix_parser_new_with_mem(options, pr.mem);
   vellix_parser_feed(parser, text, text ? std::strlen(text) : 0);

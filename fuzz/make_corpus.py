@@ -55,6 +55,32 @@ def render_seeds():
                                                   (b"> 1. ", b"\x00"), (b"* > ", b"\x01")])}
 
 
+# Documents for the extensions, behind a header whose option byte sets bit 6, so
+# that an extension byte follows (every extension but front matter, see
+# fuzz_input.h); front matter gets one of its own.
+GFM_DOCS = [
+    b"| a | b |\n| :- | -: |\n| 1 \\| 2 | `x\\|y` |\n\npara | with pipe\n",
+    b"~~gone~~ and ~one~ but ~~~three~~~\n",
+    b"- [ ] todo\n- [x] done\n  - [X] nested\n",
+    b"see www.example.com, https://x.org/a_(b). and me@mail.example.org.\n[ www.hidden.com\n",
+    b"text[^1] and [^note].\n\n[^1]: one\n[^note]: two\n    more\n",
+    b"# Title\n\n## Title\n\n<script>x</script> <title>\n",
+]
+FRONT_MATTER = b"---\ntitle: x\n---\n# after\n"
+EXTENSION_HEADERS = {
+    "render": (b"\x40\xbf\x00\x00", b"\x40\x40\x00\x00"),
+    "feed": (b"\x40\xbf\x00\x00", b"\x40\x40\x00\x00"),
+    "roundtrip": (b"\x40\xbf\x00", b"\x40\x40\x28"),
+}
+
+
+def extension_seeds(target):
+    gfm, front = EXTENSION_HEADERS[target]
+    seeds = {"seed-gfm-%d" % i: gfm + doc for i, doc in enumerate(GFM_DOCS)}
+    seeds["seed-front-matter"] = front + FRONT_MATTER
+    return seeds
+
+
 def main():
     examples_path, out_dir = sys.argv[1], sys.argv[2]
     with open(examples_path, encoding="utf-8") as f:
@@ -66,6 +92,10 @@ def main():
             path = os.path.join(target_dir, "example-%03d" % ex["number"])
             with open(path, "wb") as f:
                 f.write(header + ex["markdown"].encode("utf-8"))
+    for target in EXTENSION_HEADERS:
+        for name, seed in extension_seeds(target).items():
+            with open(os.path.join(out_dir, target, name), "wb") as f:
+                f.write(seed)
     for name, seed in render_seeds().items():
         with open(os.path.join(out_dir, "render", name), "wb") as f:
             f.write(seed)

@@ -32,10 +32,12 @@ struct target {
 const target targets[] = {
     {"render",
      fuzz_render_entry,
-     {{"\x00\x00", 2}, {"\xBF\x08", 2}, {"\x12\x28", 2}, {"\xC2\x83", 2}}},
+     {{"\x00\x00", 2}, {"\xBF\xFF\x08", 3}, {"\x12\x28", 2}, {"\xC2\xFF\x83", 3}}},
     // Every option, a stream read and an abandoned parser; unknown option
     // bits in single bytes; smart punctuation in pieces of 16.
-    {"feed", fuzz_feed_entry, {{"\xBF\x01\x00", 3}, {"\x41\x00\x00", 3}, {"\x10\x00\x01\x0F", 4}}},
+    {"feed",
+     fuzz_feed_entry,
+     {{"\xBF\xFF\x01\x00", 4}, {"\x41\xFF\x00\x00", 4}, {"\x10\x00\x01\x0F", 4}}},
     {"tree", fuzz_tree_entry, {{"\x00\x00", 2}, {"\x01\x0D", 2}}},
     {"roundtrip",
      fuzz_roundtrip_entry,
