@@ -6,6 +6,8 @@
 #include "foundation/chars.h"
 #include "foundation/utf8.h"
 #include "render/engine.h"
+#include "scan/autolink_literals.h"
+#include "scan/bytesets.h"
 #include "scan/scanners.h"
 
 using namespace vellix;
@@ -46,14 +48,18 @@ bool ends_marker_digits(const vellix_render_state *state, unsigned char next) {
   return follows_digit(state) && (next == 0 || ascii_is_space(next));
 }
 
-bool text_needs_escape(const vellix_render_state *state, int32_t c, unsigned char next) {
+// The escapes of text that do not depend on where on its line it falls.
+bool escaped_anywhere(int32_t options, int32_t c, unsigned char next) {
   if (c < 0x20 || text_specials[c]) return true;
   if (c == '&' && ascii_is_alpha(next)) return true;
   // Any tilde may pair with another into strikethrough.
-  if ((state->options & VELLIX_OPT_STRIKETHROUGH) && c == '~') return true;
-  if ((state->options & VELLIX_OPT_SMART_PUNCT) &&
-      ((c == '-' && next == '-') || (c == '.' && next == '.') || c == '"' || c == '\''))
-    return true;
+  if ((options & VELLIX_OPT_STRIKETHROUGH) && c == '~') return true;
+  return (options & VELLIX_OPT_SMART_PUNCT) &&
+         ((c == '-' && next == '-') || (c == '.' && next == '.') || c == '"' || c == '\'');
+}
+
+bool text_needs_escape(const vellix_render_state *state, int32_t c, unsigned char next) {
+  if (escaped_anywhere(state->options, c, next)) return true;
   if (!at_line_head(state)) return false;
   // Only at the start of a line could these begin a list item, a setext
   // underline, a code fence or an ordered-list marker after the digits
@@ -212,6 +218,12 @@ struct cm_state : numbering_state {
   // with "_" (bit n for the emphasis n deep).
   int32_t emphasis_depth = 0;
   uint64_t emphasis_underscores = 0;
+  // Links and images open now, whose text is read inside their brackets.
+  int32_t link_depth = 0;
+  // Strikethrough open now, and for each depth modulo 64 whether the open
+  // one there was written with "~" (see write_strikethrough).
+  int32_t strike_depth = 0;
+  uint64_t single_tildes = 0;
 };
 
 void open_marked_list(cm_state *state, vellix_node *list, char marker) {
@@ -704,13 +716,101 @@ bool ends_before_line_end(vellix_node *text) {
   return !next || next->type == VELLIX_NODE_SOFTBREAK || next->type == VELLIX_NODE_LINEBREAK;
 }
 
-void emit_piece(vellix_render_state *state, vellix_strbuf *scratch, const char *from, size_t len,
-                bool wrap) {
-  if (len == 0) return;
-  vellix_strbuf_clear(scratch);
-  vellix_strbuf_append(scratch, reinterpret_cast<const unsigned char *>(from),
-                       static_cast<int32_t>(len));
-  emit(state, reinterpret_cast<const char *>(scratch->ptr), wrap, VELLIX_ESC_TEXT);
+// ---- text that would read back as an autolink literal -------------------
+
+// With VELLIX_OPT_AUTOLINKS, text that was read as text may still spell a
+// bare URL, a www. domain or an address once written: inside a bracket that
+// never closed, or where an escape or a reference cut it into runs ("a\+@b.c"
+// has no address, "a+@b.c" has). A backslash before the byte that makes the
+// link (the period of "www.", the ":" of a URL, the "@" of an address) ends
+// the run there and keeps it text. Inside a link's or image's brackets no
+// literal is looked for, so there the text stays as it is.
+//
+// The text is searched as the reader will see it: with a backslash before
+// every byte the writer escapes wherever it stands, since those cut domains
+// and addresses short ("www.a_b.com" is no link, "www.a\_b.com" is one to
+// www.a). At the text's start, the byte before is the one last written.
+struct literal_breaks {
+  vellix_mem *mem;
+  unsigned char *before = nullptr;  // before[i]: a backslash goes before text[i]
+  ~literal_breaks() {
+    if (before) mem->free(before);
+  }
+};
+
+// A www. domain or URL begins a link only at a line start or after these.
+constexpr byte_set opens_web_link = scan::whitespace | bytes_of("*_~(");
+
+bool web_link_may_open(const vellix_render_state *state) {
+  const vellix_strbuf *out = state->buffer;
+  return line_is_empty(state) || after_break_point(state) ||
+         opens_web_link[out->ptr[out->size - 1]];
+}
+
+bool may_spell_literal(const char *text) {
+  return strstr(text, "www.") || strstr(text, "://") || strchr(text, '@');
+}
+
+// Where the reader would take the literal m of the escaped text for a link.
+int32_t link_maker(const unsigned char *escaped, autolink_match m) {
+  if (m.kind == AUTOLINK_WWW) return m.start + 3;
+  if (m.kind == AUTOLINK_URL) return m.start + (escaped[m.start + 4] == 's' ? 5 : 4);
+  int32_t at = m.start;
+  while (escaped[at] != '@') at++;
+  return at;
+}
+
+void find_literal_breaks(cm_state *state, const char *text, size_t len, literal_breaks *breaks) {
+  if (!(state->options & VELLIX_OPT_AUTOLINKS) || state->link_depth > 0 || !may_spell_literal(text))
+    return;
+  vellix_mem *mem = state->mem;
+  vellix_strbuf escaped = strbuf_with(mem);
+  auto *origin = static_cast<int32_t *>(mem->calloc(2 * len + 1, sizeof(int32_t)));
+  for (size_t i = 0; i < len; i++) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (escaped_anywhere(state->options, c, static_cast<unsigned char>(text[i + 1]))) {
+      origin[escaped.size] = static_cast<int32_t>(i);
+      vellix_strbuf_append_byte(&escaped, '\\');
+    }
+    origin[escaped.size] = static_cast<int32_t>(i);
+    vellix_strbuf_append_byte(&escaped, c);
+  }
+  vellix_slice view{escaped.ptr, escaped.size};
+  domain_memo memo = fresh_domain_memo;
+  for (int32_t from = 0; from < escaped.size;) {
+    autolink_match m = find_autolink_literal(view, from, escaped.size, &memo);
+    if (m.kind == AUTOLINK_NONE) break;
+    if (m.start == 0 && m.kind != AUTOLINK_EMAIL && !web_link_may_open(state)) {
+      from = 1;
+      continue;
+    }
+    int32_t at = link_maker(escaped.ptr, m);
+    if (!breaks->before) breaks->before = static_cast<unsigned char *>(mem->calloc(len, 1));
+    breaks->before[origin[at]] = 1;
+    // The backslash begins a new run there.
+    from = at + 1;
+  }
+  mem->free(origin);
+  vellix_strbuf_release(&escaped);
+}
+
+// Writes text[at, at + len) in text mode, with the backslashes breaks asks for.
+void emit_piece(vellix_render_state *state, vellix_strbuf *scratch, const char *text, size_t at,
+                size_t len, bool wrap, const literal_breaks *breaks) {
+  while (len > 0) {
+    size_t n = 0;
+    if (breaks->before && breaks->before[at]) {
+      emit_literal(state, "\\");
+      n = 1;
+    }
+    while (n < len && !(breaks->before && breaks->before[at + n])) n++;
+    vellix_strbuf_clear(scratch);
+    vellix_strbuf_append(scratch, reinterpret_cast<const unsigned char *>(text + at),
+                         static_cast<int32_t>(n));
+    emit(state, reinterpret_cast<const char *>(scratch->ptr), wrap, VELLIX_ESC_TEXT);
+    at += n;
+    len -= n;
+  }
 }
 
 bool is_emphasis(const vellix_node *node);
@@ -783,7 +883,14 @@ bool is_raw_control(char c) { return c > 0 && c < 0x20 && c != '\n' && c != '\r'
 
 bool last_byte_is_delimiter(const vellix_render_state *state) {
   const vellix_strbuf *out = state->buffer;
-  return out->size > 0 && (out->ptr[out->size - 1] == '*' || out->ptr[out->size - 1] == '_');
+  if (out->size == 0) return false;
+  unsigned char last = out->ptr[out->size - 1];
+  return last == '*' || last == '_' || last == '~';
+}
+
+// Nodes written between delimiter runs: emphasis and strikethrough.
+bool is_delimited(const vellix_node *node) {
+  return is_emphasis(node) || (node && node->type == VELLIX_NODE_STRIKETHROUGH);
 }
 
 // Spaces in text are content, but CommonMark 0.30 takes them off the start
@@ -794,15 +901,17 @@ bool last_byte_is_delimiter(const vellix_render_state *state) {
 // points, where a line end reads back as the space it replaces.
 //
 // A control character is written as a character reference, except next to
-// an emphasis delimiter, where the reference would be punctuation and
+// an emphasis or strikethrough delimiter, where the reference would be punctuation and
 // change whether the delimiter opens or closes: there it stays as it is.
-void write_text(vellix_render_state *state, vellix_node *node) {
+void write_text(cm_state *state, vellix_node *node) {
   const char *text = vellix_node_get_literal(node);
   size_t len = strlen(text);
+  literal_breaks breaks{state->mem};
+  find_literal_breaks(state, text, len, &breaks);
   bool wrap = allow_wrap(state);
   bool after_delimiter = !line_is_empty(state) && last_byte_is_delimiter(state) &&
-                         (is_emphasis(node->prev) || (!node->prev && is_emphasis(node->parent)));
-  bool before_delimiter = is_emphasis(node->next) || (!node->next && is_emphasis(node->parent));
+                         (is_delimited(node->prev) || (!node->prev && is_delimited(node->parent)));
+  bool before_delimiter = is_delimited(node->next) || (!node->next && is_delimited(node->parent));
   char lead_raw[2] = {len > 0 && is_raw_control(text[0]) && after_delimiter ? text[0] : '\0', 0};
   char tail_raw[2] = {
       len > 0 && is_raw_control(text[len - 1]) && before_delimiter ? text[len - 1] : '\0', 0};
@@ -838,7 +947,7 @@ void write_text(vellix_render_state *state, vellix_node *node) {
       tail_bytes = static_cast<size_t>(bytes);
     }
   }
-  if (!lead && !tail && (!wrap || !strstr(text, "  ")) &&
+  if (!lead && !tail && (!wrap || !strstr(text, "  ")) && !breaks.before &&
       !(wrap && len > 0 && text[len - 1] == ' ' && opens_block(node->next))) {
     emit_text(state, text, VELLIX_ESC_TEXT);
     return;
@@ -849,7 +958,7 @@ void write_text(vellix_render_state *state, vellix_node *node) {
   // a break at any of them would leave the tag alone there.
   if (lead && *lead == ' ' && strspn(text, " ") < len) {
     begin = strspn(text, " ");
-    emit_piece(state, &scratch, text, begin, false);
+    emit_piece(state, &scratch, text, 0, begin, false, &breaks);
   } else if (lead) {
     emit_literal(state, lead);
   }
@@ -857,7 +966,7 @@ void write_text(vellix_render_state *state, vellix_node *node) {
   if (tail && begin + tail_bytes > len) tail = nullptr;
   size_t end = tail ? len - tail_bytes : len;
   if (!wrap) {
-    emit_piece(state, &scratch, text + begin, end - begin, false);
+    emit_piece(state, &scratch, text, begin, end - begin, false, &breaks);
   } else {
     // The spaces before HTML that can open a block stay on its line too.
     bool keep_last_run = opens_block(node->next);
@@ -867,10 +976,10 @@ void write_text(vellix_render_state *state, vellix_node *node) {
       while (run < end && !(text[run] == ' ' && run + 1 < end && text[run + 1] == ' ') &&
              !(keep_last_run && text[run] == ' ' && strspn(text + run, " ") == len - run))
         run++;
-      emit_piece(state, &scratch, text + at, run - at, true);
+      emit_piece(state, &scratch, text, at, run - at, true, &breaks);
       size_t spaces = strspn(text + run, " ");
       if (run + spaces > end) spaces = end - run;
-      emit_piece(state, &scratch, text + run, spaces, false);
+      emit_piece(state, &scratch, text, run, spaces, false, &breaks);
       at = run + spaces;
     }
   }
@@ -1029,6 +1138,30 @@ void write_emphasis(cm_state *state, vellix_node *node, bool entering) {
   emit_literal(state, underscore ? (strong ? "__" : "_") : (strong ? "**" : "*"));
 }
 
+// A run of tildes closes the nearest opener of its own length, so
+// strikethrough inside strikethrough whose opener could also close (it
+// follows neither a space nor a line start) takes the other length, as in
+// "~~a~b~ c~~"; "~~a~~b~~ c~~" would end the outer one at the second run.
+// Elsewhere "~~" stays. The parser never puts one right at the edge of
+// another, where the two runs would make one of three tildes.
+void write_strikethrough(cm_state *state, bool entering) {
+  bool single;
+  if (entering) {
+    int32_t depth = state->strike_depth++;
+    bool parent_single = depth > 0 && state->single_tildes & (uint64_t{1} << ((depth - 1) % 64));
+    const vellix_strbuf *out = state->buffer;
+    bool may_close =
+        !line_is_empty(state) && out->ptr[out->size - 1] != ' ' && out->ptr[out->size - 1] != '\t';
+    single = depth > 0 && (may_close ? !parent_single : parent_single);
+    uint64_t bit = uint64_t{1} << (depth % 64);
+    state->single_tildes = single ? state->single_tildes | bit : state->single_tildes & ~bit;
+  } else {
+    int32_t depth = --state->strike_depth;
+    single = state->single_tildes & (uint64_t{1} << (depth % 64));
+  }
+  emit_literal(state, single ? "~" : "~~");
+}
+
 // Two spaces alone on a line would make it blank, which ends the paragraph,
 // and after a space they would take it off; a backslash keeps both.
 //
@@ -1135,12 +1268,11 @@ constexpr node_markup markup_for(vellix_node_type type) {
   switch (type) {
     case VELLIX_NODE_PARAGRAPH:
       return {{}, then(spacing::blank_line)};
-    case VELLIX_NODE_STRIKETHROUGH:
-      return {literally("~~"), literally("~~")};
     case VELLIX_NODE_IMAGE:
       return {literally("!["), {}};
     case VELLIX_NODE_FOOTNOTE_DEFINITION:
       return {{spacing::blank_line, nullptr, spacing::none}, then(spacing::blank_line)};
+    case VELLIX_NODE_STRIKETHROUGH:
     case VELLIX_NODE_TABLE:
     case VELLIX_NODE_TABLE_ROW:
     case VELLIX_NODE_TABLE_CELL:
@@ -1394,6 +1526,9 @@ int enter_node(cm_state *state, vellix_node *node) {
     case VELLIX_NODE_STRONG:
       write_emphasis(state, node, true);
       break;
+    case VELLIX_NODE_STRIKETHROUGH:
+      write_strikethrough(state, true);
+      break;
     case VELLIX_NODE_LINK:
       if (const char *target = autolink_target(node)) {
         emit_literal(state, "<");
@@ -1402,6 +1537,10 @@ int enter_node(cm_state *state, vellix_node *node) {
         return 0;
       }
       emit_literal(state, "[");
+      state->link_depth++;
+      break;
+    case VELLIX_NODE_IMAGE:
+      state->link_depth++;
       break;
     default:
       break;
@@ -1468,11 +1607,16 @@ void exit_node(cm_state *state, vellix_node *node) {
     case VELLIX_NODE_STRONG:
       write_emphasis(state, node, false);
       break;
+    case VELLIX_NODE_STRIKETHROUGH:
+      write_strikethrough(state, false);
+      break;
     case VELLIX_NODE_LINK:
       if (!autolink_target(node)) write_destination(state, node, false);
+      state->link_depth--;
       break;
     case VELLIX_NODE_IMAGE:
       write_destination(state, node, true);
+      state->link_depth--;
       break;
     default:
       break;

@@ -1,0 +1,68 @@
+// commonmark_extension_roundtrip_test.cpp: the extensions' constructs, and bad UTF-8, read back the
+// same.
+#include <gtest/gtest.h>
+
+#include "roundtrip.h"
+#include "vellix.h"
+
+namespace {
+
+using vellix_test::commonmark_of;
+using vellix_test::html_of;
+using vellix_test::reads_back_the_same;
+
+// Documents the writer once changed in meaning under an extension, each
+// with the form it now writes at width 0; every one must also read back
+// the same when wrapped.
+TEST(CommonmarkExtensionRoundTrip, MendedFormsReadBackTheSame) {
+  struct mended {
+    const char *what;
+    int options;
+    const char *markdown, *written;
+  };
+  const mended cases[] = {
+      {"www. domain behind a bracket that never closes", VELLIX_OPT_AUTOLINKS, "[ www.x.com\n",
+       "\\[ www\\.x.com\n"},
+      {"URL behind a bracket that never closes", VELLIX_OPT_AUTOLINKS, "[ http://x.com/a\n",
+       "\\[ http\\://x.com/a\n"},
+      {"address behind a bracket that never closes", VELLIX_OPT_AUTOLINKS, "[ a@b.com\n",
+       "\\[ a\\@b.com\n"},
+      {"address that an escape cut short", VELLIX_OPT_AUTOLINKS, "foo\\+@bar.example.com\n",
+       "foo+\\@bar.example.com\n"},
+      {"domain whose escaped underscore would end it early", VELLIX_OPT_AUTOLINKS,
+       "[ www.a_b.com\n", "\\[ www\\.a\\_b.com\n"},
+      {"strikethrough inside strikethrough, opening after a letter", VELLIX_OPT_STRIKETHROUGH,
+       "~~a~b~ c~~\n", "~~a~b~ c~~\n"},
+      {"control character beside tildes", VELLIX_OPT_STRIKETHROUGH,
+       "a~~\x17"
+       "b~~\n",
+       "a~~\x17"
+       "b~~\n"},
+  };
+  for (const mended &c : cases) {
+    EXPECT_EQ(commonmark_of(c.markdown, 0, c.options), c.written) << c.what;
+    for (int width : {0, 1, 20})
+      EXPECT_TRUE(reads_back_the_same(c.markdown, width, c.options))
+          << c.what << " at width " << width;
+  }
+}
+
+// Forms that read back the same already stay as they were.
+TEST(CommonmarkExtensionRoundTrip, FormsThatHeldStay) {
+  struct kept {
+    int options;
+    const char *markdown, *written;
+  };
+  const kept cases[] = {
+      {VELLIX_OPT_AUTOLINKS, "[link www.a.com](u)\n", "[link www.a.com](u)\n"},
+      {VELLIX_OPT_AUTOLINKS, "`c`www.a.com\n", "`c`www.a.com\n"},
+      {VELLIX_OPT_AUTOLINKS, "see www.\n", "see www.\n"},
+      {VELLIX_OPT_STRIKETHROUGH, "~~a ~b~ c~~\n", "~~a ~~b~~ c~~\n"},
+  };
+  for (const kept &c : cases) {
+    EXPECT_EQ(commonmark_of(c.markdown, 0, c.options), c.written) << c.markdown;
+    EXPECT_TRUE(reads_back_the_same(c.markdown, 0, c.options)) << c.markdown;
+  }
+}
+
+}  // namespace
