@@ -12,7 +12,11 @@ constexpr unsigned char left_double[] = "\xE2\x80\x9C";
 constexpr unsigned char right_double[] = "\xE2\x80\x9D";
 constexpr int32_t quote_len = 3;
 
-constexpr int32_t no_char = 0x0A;  // what the edges of the text, and bad UTF-8, count as
+constexpr int32_t no_char = 0x0A;  // what the edges of the text count as
+// Bad UTF-8 counts as the U+FFFD that every renderer but HTML writes for it,
+// so that the written text reads back with the same delimiters, and input
+// read with and without VELLIX_OPT_CHECK_UTF8 nests the same.
+constexpr int32_t bad_char = 0xFFFD;
 
 int32_t char_before(const vellix_inline_state *st) {
   if (st->pos == 0) return no_char;
@@ -20,12 +24,13 @@ int32_t char_before(const vellix_inline_state *st) {
   int32_t b = st->pos - 1;
   while (b > 0 && (in[b] & 0xC0) == 0x80) b--;
   int32_t c;
-  return utf8_decode_char(in + b, st->pos - b, &c) > 0 ? c : no_char;
+  return utf8_decode_char(in + b, st->pos - b, &c) > 0 ? c : bad_char;
 }
 
 int32_t char_after(const vellix_inline_state *st) {
+  if (st->pos >= st->input.len) return no_char;
   int32_t c;
-  return utf8_decode_char(st->input.data + st->pos, st->input.len - st->pos, &c) > 0 ? c : no_char;
+  return utf8_decode_char(st->input.data + st->pos, st->input.len - st->pos, &c) > 0 ? c : bad_char;
 }
 
 bool is_emphasis_byte(unsigned char c) { return c == '*' || c == '_'; }

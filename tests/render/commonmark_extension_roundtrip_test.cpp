@@ -2,6 +2,8 @@
 // same.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "roundtrip.h"
 #include "vellix.h"
 
@@ -62,6 +64,31 @@ TEST(CommonmarkExtensionRoundTrip, FormsThatHeldStay) {
   for (const kept &c : cases) {
     EXPECT_EQ(commonmark_of(c.markdown, 0, c.options), c.written) << c.markdown;
     EXPECT_TRUE(reads_back_the_same(c.markdown, 0, c.options)) << c.markdown;
+  }
+}
+
+std::string replaced(const std::string &s, const std::string &from, const std::string &to) {
+  std::string out = s;
+  for (size_t at = out.find(from); at != std::string::npos; at = out.find(from, at + to.size()))
+    out.replace(at, from.size(), to);
+  return out;
+}
+
+// A byte that is not UTF-8 beside a delimiter run counts as the U+FFFD the
+// writers put in its place, so that what is written nests as the original,
+// and reading with VELLIX_OPT_CHECK_UTF8 nests the same as without it.
+TEST(CommonmarkExtensionRoundTrip, BadBytesBesideDelimitersCountAsTheirReplacement) {
+  const int options = VELLIX_OPT_STRIKETHROUGH;
+  for (const char *md : {"a\xFF*#a*\n",
+                         "*a#*\xFF"
+                         "b\n",
+                         "\xFF~~#a~~\n", "x\xC3_#y_\n", "_#y_\x80z\n"}) {
+    std::string as_is = html_of(md, options);
+    std::string checked = html_of(md, options | VELLIX_OPT_CHECK_UTF8);
+    std::string written = commonmark_of(md, 0, options);
+    EXPECT_EQ(html_of(written, options), checked) << md;
+    for (const char *bad : {"\xFF", "\xC3", "\x80"}) as_is = replaced(as_is, bad, "\xEF\xBF\xBD");
+    EXPECT_EQ(as_is, checked) << md;
   }
 }
 
