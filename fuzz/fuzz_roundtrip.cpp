@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "fuzz_input.h"
@@ -13,17 +14,33 @@ namespace {
 // every block somewhere else.
 int html_options(int options) { return options & ~VELLIX_OPT_SOURCEPOS; }
 
+bool is_inline(vellix_node *n) {
+  int type = vellix_node_get_type(n);
+  return (type >= VELLIX_NODE_TEXT && type <= VELLIX_NODE_IMAGE) ||
+         type == VELLIX_NODE_STRIKETHROUGH || type == VELLIX_NODE_FOOTNOTE_REFERENCE;
+}
+
+bool in_heading(vellix_node *n) {
+  vellix_node *block = n;
+  while (block && is_inline(block)) block = vellix_node_parent(block);
+  return block && vellix_node_get_type(block) == VELLIX_NODE_HEADING;
+}
+
 // Where the writer wraps, soft breaks fall where the width puts them, so
 // both documents are compared with every soft break read as the space it
-// stands for, merged into the text around it.
-void soft_breaks_to_spaces(vellix_node *doc) {
+// stands for, merged into the text around it. Returns whether one was in
+// a heading.
+bool soft_breaks_to_spaces(vellix_node *doc) {
   std::vector<vellix_node *> breaks;
+  bool in_a_heading = false;
   vellix_iter *it = vellix_iter_new(doc);
   while (vellix_iter_next(it) != VELLIX_EVENT_DONE) {
     vellix_node *n = vellix_iter_get_node(it);
-    if (vellix_iter_get_event_type(it) == VELLIX_EVENT_ENTER &&
-        vellix_node_get_type(n) == VELLIX_NODE_SOFTBREAK)
-      breaks.push_back(n);
+    if (vellix_iter_get_event_type(it) != VELLIX_EVENT_ENTER ||
+        vellix_node_get_type(n) != VELLIX_NODE_SOFTBREAK)
+      continue;
+    breaks.push_back(n);
+    in_a_heading = in_a_heading || in_heading(n);
   }
   vellix_iter_free(it);
   for (vellix_node *b : breaks) {
@@ -33,32 +50,90 @@ void soft_breaks_to_spaces(vellix_node *doc) {
     vellix_node_free(b);
   }
   vellix_consolidate_text_nodes(doc);
+  return in_a_heading;
 }
 
-char *compared_html(vellix_node *doc, int options, bool reflow) {
-  if (reflow) soft_breaks_to_spaces(doc);
-  return vellix_render_html(doc, html_options(options));
+// The length of the well-formed UTF-8 character at s[0, n), 0 for none:
+// strictly, with no overlong forms, surrogates or code points above
+// U+10FFFF.
+size_t utf8_length(const uint8_t *s, size_t n) {
+  uint8_t c = s[0];
+  size_t len = c < 0x80                 ? 1
+               : c >= 0xC2 && c <= 0xDF ? 2
+               : c >= 0xE0 && c <= 0xEF ? 3
+               : c >= 0xF0 && c <= 0xF4 ? 4
+                                        : 0;
+  if (len == 0 || len > n) return 0;
+  for (size_t k = 1; k < len; k++)
+    if ((s[k] & 0xC0) != 0x80) return 0;
+  uint8_t d = len > 1 ? s[1] : 0;
+  if ((c == 0xE0 && d < 0xA0) || (c == 0xED && d > 0x9F) || (c == 0xF0 && d < 0x90) ||
+      (c == 0xF4 && d > 0x8F))
+    return 0;
+  return len;
 }
 
-// Strictly: no overlong forms, surrogates or code points above U+10FFFF.
-bool well_formed_utf8(const uint8_t *s, size_t n) {
-  for (size_t i = 0; i < n;) {
-    uint8_t c = s[i];
-    size_t len = c < 0x80                 ? 1
-                 : c >= 0xC2 && c <= 0xDF ? 2
-                 : c >= 0xE0 && c <= 0xEF ? 3
-                 : c >= 0xF0 && c <= 0xF4 ? 4
-                                          : 0;
-    if (len == 0 || i + len > n) return false;
-    for (size_t k = 1; k < len; k++)
-      if ((s[i + k] & 0xC0) != 0x80) return false;
-    uint8_t d = len > 1 ? s[i + 1] : 0;
-    if ((c == 0xE0 && d < 0xA0) || (c == 0xED && d > 0x9F) || (c == 0xF0 && d < 0x90) ||
-        (c == 0xF4 && d > 0x8F))
-      return false;
-    i += len;
+// The writer puts U+FFFD in place of every byte that does not begin a
+// well-formed character, where HTML passes the bytes through: the first
+// document is compared with the same replacement made in every string it
+// holds, which HTML then writes (or percent-encodes in a URL) as it does
+// the written one. Heading ids drop both alike.
+void replace_ill_formed(vellix_node *doc) {
+  using getter = const char *(*)(vellix_node *);
+  using setter = int (*)(vellix_node *, const char *);
+  static const struct {
+    getter get;
+    setter set;
+  } fields[] = {{vellix_node_get_literal, vellix_node_set_literal},
+                {vellix_node_get_url, vellix_node_set_url},
+                {vellix_node_get_title, vellix_node_set_title},
+                {vellix_node_get_fence_info, vellix_node_set_fence_info},
+                {vellix_node_get_footnote_label, vellix_node_set_footnote_label}};
+  std::string fixed;
+  vellix_iter *it = vellix_iter_new(doc);
+  while (vellix_iter_next(it) != VELLIX_EVENT_DONE) {
+    vellix_node *n = vellix_iter_get_node(it);
+    if (vellix_iter_get_event_type(it) != VELLIX_EVENT_ENTER) continue;
+    for (const auto &f : fields) {
+      const char *value = f.get(n);
+      if (!value) continue;
+      const auto *s = reinterpret_cast<const uint8_t *>(value);
+      size_t len = std::strlen(value);
+      fixed.clear();
+      bool changed = false;
+      for (size_t i = 0; i < len;) {
+        size_t k = utf8_length(s + i, len - i);
+        if (k == 0) {
+          fixed += "\xEF\xBF\xBD";
+          changed = true;
+          i++;
+        } else {
+          fixed.append(value + i, k);
+          i += k;
+        }
+      }
+      if (changed) f.set(n, fixed.c_str());
+    }
   }
-  return true;
+  vellix_iter_free(it);
+}
+
+// A heading's id is made from its text, where a soft break counts for
+// nothing and a space for "-", and a repeated id takes the next free
+// suffix: once a soft break in a heading of the first document is read as
+// a space, no id is sure to keep its form, and ids are left out of the
+// comparison.
+void drop_heading_ids(vellix_node *doc) {
+  std::vector<vellix_node *> headings;
+  vellix_iter *it = vellix_iter_new(doc);
+  while (vellix_iter_next(it) != VELLIX_EVENT_DONE) {
+    vellix_node *n = vellix_iter_get_node(it);
+    if (vellix_iter_get_event_type(it) == VELLIX_EVENT_ENTER &&
+        vellix_node_get_type(n) == VELLIX_NODE_HEADING)
+      headings.push_back(n);
+  }
+  vellix_iter_free(it);
+  for (vellix_node *h : headings) vellix_node_set_heading_id(h, "");
 }
 
 bool is_emphasis(vellix_node *n) {
@@ -122,8 +197,15 @@ bool not_yet_checked(vellix_node *doc) {
 
 void check_reads_back(vellix_node *doc, vellix_node *again, int options, int width, bool reflow,
                       const char *markdown) {
-  char *expected = compared_html(doc, options, reflow);
-  char *got = compared_html(again, options, reflow);
+  replace_ill_formed(doc);
+  bool ids_moved = reflow && soft_breaks_to_spaces(doc);
+  if (reflow) soft_breaks_to_spaces(again);
+  if (ids_moved) {
+    drop_heading_ids(doc);
+    drop_heading_ids(again);
+  }
+  char *expected = vellix_render_html(doc, html_options(options));
+  char *got = vellix_render_html(again, html_options(options));
   if (std::strcmp(expected, got) != 0) {
     std::fprintf(stderr,
                  "written Markdown reads back differently (options %#x, width %d)\n"
@@ -170,17 +252,15 @@ extern "C" int FUZZ_ENTRY(const uint8_t *data, size_t size) {
     }
   char *markdown_again = vellix_render_commonmark(again, options, width);
 
-  // Text that is not UTF-8 has no CommonMark form: the writer puts U+FFFD
-  // in its place. Any width but 0 writes soft breaks as spaces, except under
+  // Any width but 0 writes soft breaks as spaces, as
+  // VELLIX_OPT_SOFT_TO_SPACE does at every width, except under
   // VELLIX_OPT_SOFT_TO_HARD, which ignores the width.
-  // The extensions' nodes are written by their own rules, not checked here.
   // Vertical tabs and form feeds are whitespace to some rules and text to
   // others, which the writer does not yet follow everywhere.
   bool odd_spaces = std::memchr(in.data, '\v', in.size) || std::memchr(in.data, '\f', in.size);
-  if (equality_checked() && !(options & (VELLIX_OPT_GFM | VELLIX_OPT_FRONT_MATTER)) &&
-      !odd_spaces && ((options & VELLIX_OPT_CHECK_UTF8) || well_formed_utf8(in.data, in.size)) &&
-      !not_yet_checked(doc)) {
-    bool reflow = width != 0 && !(options & VELLIX_OPT_SOFT_TO_HARD);
+  if (equality_checked() && !odd_spaces && !not_yet_checked(doc)) {
+    bool reflow = (width != 0 || (options & VELLIX_OPT_SOFT_TO_SPACE)) &&
+                  !(options & VELLIX_OPT_SOFT_TO_HARD);
     check_reads_back(doc, again, options, width, reflow, markdown);
   }
   std::free(markdown_again);

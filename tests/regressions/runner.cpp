@@ -41,7 +41,12 @@ const target targets[] = {
     {"tree", fuzz_tree_entry, {{"\x00\x00", 2}, {"\x01\x0D", 2}}},
     {"roundtrip",
      fuzz_roundtrip_entry,
-     {{"\x00\x00", 2}, {"\x3F\x08", 2}, {"\x12\x28", 2}, {"\x02\x81", 2}}}};
+     {{"\x00\x00", 2},
+      {"\x3F\x08", 2},
+      {"\x12\x28", 2},
+      {"\x02\x81", 2},
+      {"\x40\xFF\x00", 3},
+      {"\x40\xBF\x28", 3}}}};
 
 std::vector<std::string> inputs_of(const std::string &dir) {
   std::vector<std::string> paths;
