@@ -1,6 +1,6 @@
 // compare.cpp: vellix side by side with its peers: throughput, every path, whole processes, memory.
 //
-// Usage: bench_compare CORPUS.md [CM_TEXT.md] [--rounds N] [--no-large]
+// Usage: bench_compare CORPUS.md [CM_TEXT.md] [--rounds N] [--no-large] [--against OLD]
 //
 // CORPUS.md is a large real-world document; CM_TEXT.md defaults to
 // commonmark-0.30.md beside it. Every figure that has a peer is printed as a
@@ -9,6 +9,11 @@
 // machine even when the absolute speeds move. Peers that are not installed are
 // skipped with a message. Memory figures come from separate child processes so
 // that one measurement's peak cannot hide another's.
+//
+// --against OLD names the bench_compare of an older build: its in-process
+// figures and this build's are then taken in alternating children, and each
+// path is printed with both speeds and the ratio, new over old, so that a
+// change's effect on every path shows in one run on a busy machine.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -397,6 +402,111 @@ int in_process_child(const char *corpus, const char *cm_path) {
   return 0;
 }
 
+// ---- this build against an older one ----
+
+// Runs argv and returns what it wrote to standard output.
+std::string child_output(const std::vector<const char *> &argv) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  std::vector<char *> args;
+  for (const char *a : argv) args.push_back(const_cast<char *>(a));
+  args.push_back(nullptr);
+  pid_t pid;
+  int err = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  std::string out;
+  if (err == 0) {
+    char buf[4096];
+    ssize_t got;
+    while ((got = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(got));
+    int status;
+    waitpid(pid, &status, 0);
+  }
+  close(fds[0]);
+  return out;
+}
+
+struct path_figure {
+  std::string name;
+  std::vector<double> old_mbps, new_mbps, ratio;
+};
+
+// Reads the "NAME ... X MB/s" lines of an in-process child: the first speed
+// on each line is the build's own (md4c's comes after it). Names are made
+// unique by the section they stand in.
+std::vector<std::pair<std::string, double>> speeds_of(const std::string &report) {
+  std::vector<std::pair<std::string, double>> speeds;
+  std::string section;
+  size_t at = 0;
+  while (at < report.size()) {
+    size_t end = report.find('\n', at);
+    if (end == std::string::npos) end = report.size();
+    std::string line = report.substr(at, end - at);
+    at = end + 1;
+    if (line.compare(0, 2, "  ") != 0) {
+      section = line.substr(0, line.find(' '));
+      continue;
+    }
+    size_t unit = line.find(" MB/s");
+    if (unit == std::string::npos) continue;
+    size_t num = line.rfind(' ', unit - 1);
+    size_t name_end = line.find("  ", 2);
+    if (num == std::string::npos || name_end == std::string::npos) continue;
+    speeds.push_back({section + " " + line.substr(2, name_end - 2),
+                      std::strtod(line.c_str() + num + 1, nullptr)});
+  }
+  return speeds;
+}
+
+void record(std::vector<path_figure> &figures, const std::string &report, bool is_new) {
+  auto speeds = speeds_of(report);
+  for (auto &[name, mbps_value] : speeds) {
+    auto it = std::find_if(figures.begin(), figures.end(),
+                           [&](const path_figure &f) { return f.name == name; });
+    if (it == figures.end()) {
+      figures.push_back({name, {}, {}, {}});
+      it = figures.end() - 1;
+    }
+    (is_new ? it->new_mbps : it->old_mbps).push_back(mbps_value);
+  }
+}
+
+// Alternates which build goes first, pair by pair, and takes each pair's
+// ratio, so that load moving during the run touches both sides alike.
+void against_section(const char *self, const char *old_bench, const char *corpus,
+                     const char *cm_path) {
+  constexpr int per_child = 3;
+  int pairs = std::max(3, rounds / 2);
+  std::string per_child_text = std::to_string(per_child);
+  std::vector<path_figure> figures;
+  for (int r = 0; r < pairs; r++) {
+    for (int k = 0; k < 2; k++) {
+      bool is_new = (r + k) % 2 == 0;
+      std::string out = child_output(
+          {is_new ? self : old_bench, "--in-process", corpus, cm_path, per_child_text.c_str()});
+      record(figures, out, is_new);
+    }
+    for (path_figure &f : figures)
+      if (f.new_mbps.size() == f.old_mbps.size() && !f.new_mbps.empty())
+        f.ratio.push_back(f.new_mbps.back() / f.old_mbps.back());
+  }
+  std::printf("this build against %s, %d alternating pairs of children:\n", old_bench, pairs);
+  for (const path_figure &f : figures) {
+    if (f.ratio.empty()) {
+      std::printf("  %-30s only one build reports it\n", f.name.c_str());
+      continue;
+    }
+    std::printf("  %-30s old %7.1f MB/s  new %7.1f MB/s  new/old %.2f\n", f.name.c_str(),
+                median(f.old_mbps), median(f.new_mbps), median(f.ratio));
+  }
+}
+
 size_t file_size(const char *path) {
   struct stat st {};
   return stat(path, &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
@@ -417,11 +527,14 @@ int main(int argc, char **argv) {
   }
 
   const char *corpus = nullptr;
+  const char *against = nullptr;
   std::string cm_path;
   bool large = true;
   for (int i = 1; i < argc; i++) {
     if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
       rounds = std::max(1, std::atoi(argv[++i]));
+    else if (std::strcmp(argv[i], "--against") == 0 && i + 1 < argc)
+      against = argv[++i];
     else if (std::strcmp(argv[i], "--no-large") == 0)
       large = false;
     else if (!corpus)
@@ -430,7 +543,9 @@ int main(int argc, char **argv) {
       cm_path = argv[i];
   }
   if (!corpus) {
-    std::fprintf(stderr, "usage: %s CORPUS.md [CM_TEXT.md] [--rounds N] [--no-large]\n", argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s CORPUS.md [CM_TEXT.md] [--rounds N] [--no-large] [--against OLD]\n",
+                 argv[0]);
     return 2;
   }
   if (cm_path.empty()) {
@@ -452,6 +567,10 @@ int main(int argc, char **argv) {
 
   std::printf("vellix %s, %d rounds, medians\n", vellix_version_string(), rounds);
   std::fflush(stdout);
+  if (against) {
+    against_section(self, against, corpus, cm_path.c_str());
+    return 0;
+  }
   run_process({self, "--in-process", corpus, cm_path.c_str(), rounds_text.c_str()}, "/dev/null",
               true);
   std::printf("whole processes on the corpus:\n");
