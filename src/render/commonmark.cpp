@@ -50,6 +50,7 @@ bool ends_marker_digits(const vellix_render_state *state, unsigned char next) {
 
 // The escapes of text that do not depend on where on its line it falls.
 bool escaped_anywhere(int32_t options, int32_t c, unsigned char next) {
+  if (c >= 0x80) return false;
   if (c < 0x20 || text_specials[c]) return true;
   if (c == '&' && ascii_is_alpha(next)) return true;
   // Any tilde may pair with another into strikethrough.
