@@ -67,6 +67,10 @@ bool text_needs_escape(const vellix_render_state *state, int32_t c, unsigned cha
   // already written. Wrapping may yet move text after a space to a line
   // start, so that position counts as one.
   if (c == '+' || c == '-' || c == '=') return !follows_digit(state);
+  // A line of pipes, colons and hyphens makes the line before it a table's
+  // header; with "-" escaped, so is every such line that begins with "|"
+  // or ":".
+  if ((state->options & VELLIX_OPT_TABLES) && (c == '|' || c == ':')) return !follows_digit(state);
   if (c == '~') return next == '~';
   if (c == '.' || c == ')') return ends_marker_digits(state, next);
   return false;
