@@ -1324,7 +1324,10 @@ int32_t display_width(const unsigned char *s, int32_t len) {
 // pipe is escaped: reading the row takes "\|" for a pipe before the cell's
 // inlines are read, code spans included.
 void render_cell(cm_state *state, vellix_node *cell, vellix_strbuf *out) {
-  cm_state own(cell, state->options & ~VELLIX_OPT_SOFT_TO_HARD, 0, write_char);
+  // Its text never begins a line of the table, so the escapes for pipes and
+  // colons there are left to the loop below.
+  cm_state own(cell, state->options & ~(VELLIX_OPT_SOFT_TO_HARD | VELLIX_OPT_TABLES), 0,
+               write_char);
   char *text = run_renderer(&own, cell, handle_node);
   size_t len = strlen(text);
   while (len > 0 && (text[len - 1] == '\n' || text[len - 1] == ' ')) len--;
