@@ -30,13 +30,6 @@ static void free_node_strings(vellix_node *node) {
   }
 }
 
-vellix_node *alloc_node(vellix_mem *mem, int32_t type) {
-  auto *node = static_cast<vellix_node *>(mem->calloc(1, sizeof(vellix_node)));
-  node->mem_ = mem;
-  node->type = type;
-  return node;
-}
-
 }  // namespace vellix
 
 using namespace vellix;
@@ -87,7 +80,7 @@ vellix_node *vellix_node_last_child(vellix_node *node) { return node ? last_chil
 
 // Unknown types read back as given, so a caller's own values survive.
 vellix_node_type vellix_node_get_type(vellix_node *node) {
-  return node ? static_cast<vellix_node_type>(node->type) : VELLIX_NODE_NONE;
+  return node ? static_cast<vellix_node_type>(caller_type(node)) : VELLIX_NODE_NONE;
 }
 
 const char *vellix_node_get_type_string(vellix_node *node) {

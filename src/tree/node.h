@@ -9,11 +9,12 @@
 
 namespace vellix {
 
-enum node_flag : uint16_t {
+enum node_flag : uint8_t {
   VELLIX_NODE_FLAG_OPEN = 1,             // the block is still open during parsing
   VELLIX_NODE_FLAG_LAST_LINE_BLANK = 2,  // the block's last line was blank
   VELLIX_NODE_FLAG_VISITED = 4,          // already walked by the list tightness test
   VELLIX_NODE_FLAG_SCRATCH_LITERAL = 8,  // the literal is the parser's, never freed with the node
+  VELLIX_NODE_FLAG_USER_DATA = 16,       // its block's user data table has an entry for it
 };
 
 struct vellix_list_data {
@@ -35,10 +36,13 @@ struct vellix_code_data {
   int8_t fenced;       // 1 fenced, 0 indented
 };
 
+// Paragraphs carry this too (zeroed but for content_offset), so that one
+// can become a setext heading in place.
 struct vellix_heading_data {
-  int32_t heading_level;  // 1 to 6
+  unsigned char *id;       // owned, or NULL: the anchor name, from the text or the caller
+  int32_t content_offset;  // columns from the block's start to its text
+  uint8_t heading_level;   // 1 to 6: the setter refuses anything else
   uint8_t setext;
-  unsigned char *id;  // owned, or NULL: the anchor name, from the text or the caller
 };
 
 struct vellix_link_data {
@@ -82,56 +86,231 @@ union vellix_node_attrs {
 // type allowed under the parent's.
 bool node_can_contain(const vellix_node *parent, const vellix_node *child);
 
-// The one place nodes are made: zeroed, with the allocator and type set.
-// Callers set the rest (flags, positions, attributes).
+// The one place nodes are made outside a parse: zeroed, in a block of their
+// own, with the allocator and type set. Callers set the rest.
 vellix_node *alloc_node(vellix_mem *mem, int32_t type);
+
+// A block of storage taken from one allocator in one call. The parser carves
+// nodes, and the strings of those nodes, out of it; it goes back to the
+// allocator when the last of its nodes is freed. A node made alone through
+// the API gets a block of its own, so every node has one: that is where its
+// allocator is found.
+//
+// Invariants a reader must keep:
+// - A string carved from a block belongs to a node of the same block, so the
+//   block outlives every string in it; a string is released by forgetting it.
+// - live counts the block's nodes not yet freed, plus LIVE_BIAS while a pool
+//   is still carving from it, so that it cannot reach zero under the pool.
+// - Nodes of one block can end up in different trees, freed on different
+//   threads, so live only ever changes atomically once the pool has let go,
+//   and the user data table is only touched under its lock.
+// - While its pool lives (owner set), a node freed goes onto the pool's free
+//   list and stays counted in live: the parser's own frees (delimiters,
+//   merged text, a written block's inlines) are carved again. Only the
+//   parser can free nodes before its pool lets go, so that list needs no lock.
+// - A block is at most 64 KiB, so a record finds its header 16 bits back.
+struct node_pool;
+struct user_data_table;
+struct node_block {
+  vellix_mem *mem;
+  node_pool *owner;            // the pool carving nodes from it, NULL once it let go
+  node_block *older;           // the pool's previous block, while owner is set
+  user_data_table *user_data;  // NULL until a node of the block is given user data
+  int32_t live;
+  int32_t size;  // bytes of storage after this header
+  int32_t user_data_lock;
+};
 
 }  // namespace vellix
 
-namespace vellix {
-struct node_block;
-}
-
+// The part every node has. What only some types need follows it, in the
+// order literal, children, attributes, caller's type, each present or not
+// by the type (node_layouts below): a text node has no children, a
+// paragraph no link. Only the accessors below know where a part lies.
 struct vellix_node {
-  vellix_mem *mem_;
-  vellix::node_block *block;  // the block it was carved from, or NULL if allocated alone
   vellix_node *next;
   vellix_node *prev;
   vellix_node *parent;
-  vellix_node *first_child_;
-  vellix_node *last_child_;
-  void *user_data_;
-  unsigned char *literal_;  // owned, NUL-terminated, or NULL
-  int32_t literal_len;
   int32_t start_line;
   int32_t start_column;
   int32_t end_line;
   int32_t end_column;
-  int32_t content_offset_;
-  int32_t type;  // as the caller gave it: any value outside the table is an unknown type
-  uint16_t flags;
-  vellix::vellix_node_attrs as_;
+  int32_t literal_len;    // 0 for a type with no literal
+  uint16_t block_offset;  // bytes from the block's header to this record
+  // The type's slot in the node-type table: every unknown type is
+  // node_type_count here and keeps the caller's value in its own part. Set
+  // once; the parser turning a paragraph into a heading is the one change,
+  // which is why both have the same layout.
+  uint8_t type;
+  uint8_t flags;
 };
 
 namespace vellix {
 
-// Every field that only some types have is read and written through these,
-// so that the record's layout can differ by type without touching callers.
+static_assert(sizeof(vellix_node) == 48, "the common part is kept at six words");
+static_assert(node_type_count < 255, "type indexes fit the record's byte");
+
+struct node_children {
+  vellix_node *first;
+  vellix_node *last;
+};
+
+// Where each part of a type's record lies, in bytes from its start, or 0
+// where the type has none; size is the whole record's, a multiple of 8.
+struct node_layout {
+  uint8_t literal;
+  uint8_t children;
+  uint8_t attrs;
+  uint8_t caller_type;
+  uint8_t size;
+};
+
+// Bytes of the attribute part, 0 for none. Every type is named, so a new one
+// cannot be given no room by mistake.
+constexpr int attrs_size(vellix_node_type type) {
+  switch (type) {
+    case VELLIX_NODE_LIST:
+    case VELLIX_NODE_ITEM:
+      return sizeof(vellix_list_data);
+    case VELLIX_NODE_CODE_BLOCK:
+      return sizeof(vellix_code_data);
+    case VELLIX_NODE_PARAGRAPH:
+    case VELLIX_NODE_HEADING:
+      return sizeof(vellix_heading_data);
+    case VELLIX_NODE_HTML_BLOCK:
+    case VELLIX_NODE_TABLE_ROW:
+      return sizeof(int32_t);
+    case VELLIX_NODE_CUSTOM_BLOCK:
+    case VELLIX_NODE_CUSTOM_INLINE:
+      return sizeof(vellix_custom_data);
+    case VELLIX_NODE_LINK:
+    case VELLIX_NODE_IMAGE:
+      return sizeof(vellix_link_data);
+    case VELLIX_NODE_TABLE:
+      return sizeof(vellix_table_data);
+    case VELLIX_NODE_FOOTNOTE_DEFINITION:
+    case VELLIX_NODE_FOOTNOTE_REFERENCE:
+      return sizeof(vellix_footnote_data);
+    case VELLIX_NODE_NONE:
+    case VELLIX_NODE_DOCUMENT:
+    case VELLIX_NODE_BLOCK_QUOTE:
+    case VELLIX_NODE_THEMATIC_BREAK:
+    case VELLIX_NODE_TEXT:
+    case VELLIX_NODE_SOFTBREAK:
+    case VELLIX_NODE_LINEBREAK:
+    case VELLIX_NODE_CODE:
+    case VELLIX_NODE_HTML_INLINE:
+    case VELLIX_NODE_EMPH:
+    case VELLIX_NODE_STRONG:
+    case VELLIX_NODE_TABLE_CELL:
+    case VELLIX_NODE_FRONT_MATTER:
+    case VELLIX_NODE_STRIKETHROUGH:
+      return 0;
+  }
+  return 0;
+}
+
+// Besides the public literals, the parser keeps text in the literal of
+// blocks whose inlines are still to be parsed, and footnote labels.
+constexpr bool has_literal_part(vellix_node_type type) {
+  return type_info(type).literal || type == VELLIX_NODE_PARAGRAPH || type == VELLIX_NODE_HEADING ||
+         type == VELLIX_NODE_TABLE_CELL || type == VELLIX_NODE_FOOTNOTE_DEFINITION ||
+         type == VELLIX_NODE_FOOTNOTE_REFERENCE;
+}
+
+constexpr node_layout layout_for(vellix_node_type type) {
+  constexpr int pointer = sizeof(void *);
+  auto round_up = [](int n) { return (n + 7) & ~7; };
+  node_layout l{};
+  int at = sizeof(vellix_node);
+  if (has_literal_part(type)) {
+    l.literal = static_cast<uint8_t>(at);
+    at += pointer;
+  }
+  // A custom block takes any child, though its row holds nothing.
+  if (type_info(type).holds != slot::nothing || type == VELLIX_NODE_CUSTOM_BLOCK) {
+    l.children = static_cast<uint8_t>(at);
+    at += sizeof(node_children);
+  }
+  if (int size = attrs_size(type)) {
+    l.attrs = static_cast<uint8_t>(at);
+    at += round_up(size);
+  }
+  if (!is_known_type(type) && type_index(type) == node_type_count) {
+    l.caller_type = static_cast<uint8_t>(at);
+    at += 8;
+  }
+  l.size = static_cast<uint8_t>(round_up(at));
+  return l;
+}
+
+inline constexpr auto node_layouts = per_type(layout_for);
+static_assert(node_layouts[VELLIX_NODE_PARAGRAPH].size == node_layouts[VELLIX_NODE_HEADING].size &&
+                  node_layouts[VELLIX_NODE_PARAGRAPH].attrs ==
+                      node_layouts[VELLIX_NODE_HEADING].attrs,
+              "a paragraph becomes a setext heading in place");
+
+inline const node_layout &layout_of(const vellix_node *n) { return node_layouts[n->type]; }
+inline int32_t record_size(const vellix_node *n) { return layout_of(n).size; }
+
+template <typename T>
+T *node_part(const vellix_node *n, uint8_t at) {
+  return reinterpret_cast<T *>(reinterpret_cast<unsigned char *>(const_cast<vellix_node *>(n)) +
+                               at);
+}
+
+inline node_block *block_of(const vellix_node *n) {
+  return reinterpret_cast<node_block *>(
+      reinterpret_cast<unsigned char *>(const_cast<vellix_node *>(n)) - n->block_offset);
+}
+
+// Every field that only some types have is read and written through these.
 // Reading a part the type lacks gives its empty value; writing one is only
 // done for types that have it.
-inline vellix_mem *node_mem(const vellix_node *n) { return n->mem_; }
-inline vellix_node *first_child(const vellix_node *n) { return n->first_child_; }
-inline vellix_node *last_child(const vellix_node *n) { return n->last_child_; }
-inline void set_first_child(vellix_node *n, vellix_node *child) { n->first_child_ = child; }
-inline void set_last_child(vellix_node *n, vellix_node *child) { n->last_child_ = child; }
-inline unsigned char *literal(const vellix_node *n) { return n->literal_; }
-inline void set_literal(vellix_node *n, unsigned char *bytes) { n->literal_ = bytes; }
-inline unsigned char **literal_field(vellix_node *n) { return &n->literal_; }
-inline vellix_node_attrs &attrs(vellix_node *n) { return n->as_; }
-inline const vellix_node_attrs &attrs(const vellix_node *n) { return n->as_; }
-inline void *user_data(const vellix_node *n) { return n->user_data_; }
-inline void set_user_data(vellix_node *n, void *data) { n->user_data_ = data; }
-inline int32_t content_offset(const vellix_node *n) { return n->content_offset_; }
-inline void set_content_offset(vellix_node *n, int32_t offset) { n->content_offset_ = offset; }
+inline vellix_mem *node_mem(const vellix_node *n) { return block_of(n)->mem; }
+inline vellix_node *first_child(const vellix_node *n) {
+  uint8_t at = layout_of(n).children;
+  return at ? node_part<node_children>(n, at)->first : nullptr;
+}
+inline vellix_node *last_child(const vellix_node *n) {
+  uint8_t at = layout_of(n).children;
+  return at ? node_part<node_children>(n, at)->last : nullptr;
+}
+inline void set_first_child(vellix_node *n, vellix_node *child) {
+  node_part<node_children>(n, layout_of(n).children)->first = child;
+}
+inline void set_last_child(vellix_node *n, vellix_node *child) {
+  node_part<node_children>(n, layout_of(n).children)->last = child;
+}
+inline unsigned char *literal(const vellix_node *n) {
+  uint8_t at = layout_of(n).literal;
+  return at ? *node_part<unsigned char *>(n, at) : nullptr;
+}
+inline unsigned char **literal_field(vellix_node *n) {
+  return node_part<unsigned char *>(n, layout_of(n).literal);
+}
+inline void set_literal(vellix_node *n, unsigned char *bytes) { *literal_field(n) = bytes; }
+inline vellix_node_attrs &attrs(vellix_node *n) {
+  return *node_part<vellix_node_attrs>(n, layout_of(n).attrs);
+}
+inline const vellix_node_attrs &attrs(const vellix_node *n) {
+  return *node_part<vellix_node_attrs>(n, layout_of(n).attrs);
+}
+inline bool has_content_offset(const vellix_node *n) {
+  return n->type == VELLIX_NODE_PARAGRAPH || n->type == VELLIX_NODE_HEADING;
+}
+inline int32_t content_offset(const vellix_node *n) {
+  return has_content_offset(n) ? attrs(n).heading.content_offset : 0;
+}
+inline void set_content_offset(vellix_node *n, int32_t offset) {
+  attrs(n).heading.content_offset = offset;
+}
+// The type as the caller gave it, unknown values included.
+inline int32_t caller_type(const vellix_node *n) {
+  uint8_t at = layout_of(n).caller_type;
+  return at ? *node_part<int32_t>(n, at) : n->type;
+}
+void *user_data(const vellix_node *n);
+void set_user_data(vellix_node *n, void *data);
 
 }  // namespace vellix

@@ -21,15 +21,23 @@ constexpr int32_t LAST_BLOCK = 64 * 1024;
 // Longer strings get an allocation of their own instead of ending a block early.
 constexpr int32_t CARVE_MAX = LAST_BLOCK / 8;
 
-constexpr int32_t NODE_SIZE = static_cast<int32_t>((sizeof(vellix_node) + 7) & ~size_t{7});
 static_assert(sizeof(node_block) % alignof(vellix_node) == 0);
+static_assert(LAST_BLOCK <= 65536 && CARVE_MAX + 256 < LAST_BLOCK,
+              "every record lies within 16 bits of its block's header");
+
+int32_t size_of_type(int32_t type) { return node_layouts[type_index(type)].size; }
+int size_class(int32_t size) { return (size - static_cast<int32_t>(sizeof(vellix_node))) / 8; }
 
 unsigned char *storage(node_block *block) { return reinterpret_cast<unsigned char *>(block + 1); }
 
+void free_user_data_table(node_block *block);
+
 // The block loses one count; the last one out frees it.
 void drop_live(node_block *block, int32_t count) {
-  if (std::atomic_ref<int32_t>(block->live).fetch_sub(count, std::memory_order_acq_rel) == count)
+  if (std::atomic_ref<int32_t>(block->live).fetch_sub(count, std::memory_order_acq_rel) == count) {
+    free_user_data_table(block);
     block->mem->free(block);
+  }
 }
 
 void leave_block(node_pool *pool) {
@@ -52,6 +60,8 @@ void new_block(node_pool *pool, int32_t need) {
   block->mem = pool->mem;
   block->owner = pool->recycling ? pool : nullptr;
   block->older = pool->newest;
+  block->user_data = nullptr;
+  block->user_data_lock = 0;
   if (pool->recycling) pool->newest = block;
   block->live = LIVE_BIAS;
   block->size = size - header;
@@ -60,69 +70,69 @@ void new_block(node_pool *pool, int32_t need) {
   pool->end = pool->next + block->size;
 }
 
-// Room for a node, aligned, and `extra` bytes after it, in the current block.
-bool has_room(const node_pool *pool, int32_t extra) {
+// Room for a record of `size`, aligned, and `extra` bytes after it, in the
+// current block.
+bool has_room(const node_pool *pool, int32_t size, int32_t extra) {
   if (pool->block == nullptr) return false;
   auto at = reinterpret_cast<uintptr_t>(pool->next);
   uintptr_t aligned = (at + 7) & ~uintptr_t{7};
   return reinterpret_cast<uintptr_t>(pool->end) - aligned >=
-         static_cast<uintptr_t>(NODE_SIZE) + static_cast<uintptr_t>(extra);
+         static_cast<uintptr_t>(size) + static_cast<uintptr_t>(extra);
+}
+
+// Clears a record of the type's size and sets what every record needs.
+vellix_node *init_record(unsigned char *at, node_block *block, int32_t type) {
+  auto *node = reinterpret_cast<vellix_node *>(at);
+  std::memset(at, 0, static_cast<size_t>(size_of_type(type)));
+  node->block_offset = static_cast<uint16_t>(at - reinterpret_cast<unsigned char *>(block));
+  node->type = static_cast<uint8_t>(type_index(type));
+  if (uint8_t part = layout_of(node).caller_type) *node_part<int32_t>(node, part) = type;
+  return node;
 }
 
 vellix_node *carve_node(node_pool *pool, int32_t type) {
   auto at = reinterpret_cast<uintptr_t>(pool->next);
-  auto *node = reinterpret_cast<vellix_node *>((at + 7) & ~uintptr_t{7});
-  pool->next = reinterpret_cast<unsigned char *>(node) + NODE_SIZE;
+  auto *record = reinterpret_cast<unsigned char *>((at + 7) & ~uintptr_t{7});
+  pool->next = record + size_of_type(type);
   pool->handed++;
-  std::memset(static_cast<void *>(node), 0, sizeof(vellix_node));
-  node->mem_ = pool->mem;
-  node->block = pool->block;
-  node->type = type;
-  return node;
+  return init_record(record, pool->block, type);
 }
 
 bool in_block(const vellix_node *node, const unsigned char *p) {
-  node_block *b = node->block;
-  if (b == nullptr) return false;
+  node_block *b = block_of(node);
   const unsigned char *s = storage(b);
   return p >= s && p < s + b->size;
 }
 
-}  // namespace
-
-namespace {
-
 // A record from the free list keeps the block it was first carved from.
 vellix_node *reuse_node(node_pool *pool, int32_t type) {
-  vellix_node *node = pool->free_nodes;
-  pool->free_nodes = node->next;
-  node_block *block = node->block;
-  std::memset(static_cast<void *>(node), 0, sizeof(vellix_node));
-  node->mem_ = pool->mem;
-  node->block = block;
-  node->type = type;
-  return node;
+  vellix_node *&head = pool->free_nodes[size_class(size_of_type(type))];
+  vellix_node *node = head;
+  head = node->next;
+  return init_record(reinterpret_cast<unsigned char *>(node), block_of(node), type);
 }
 
 }  // namespace
 
 vellix_node *pool_node(node_pool *pool, int32_t type) {
-  if (pool->free_nodes) return reuse_node(pool, type);
-  if (!has_room(pool, 0)) new_block(pool, NODE_SIZE + 7);
+  int32_t size = size_of_type(type);
+  if (pool->free_nodes[size_class(size)]) return reuse_node(pool, type);
+  if (!has_room(pool, size, 0)) new_block(pool, size + 7);
   return carve_node(pool, type);
 }
 
 vellix_node *pool_node_with_literal(node_pool *pool, int32_t type, const unsigned char *bytes,
                                     int32_t len) {
+  int32_t size = size_of_type(type);
   int32_t extra = len < CARVE_MAX ? len + 1 : 0;
   vellix_node *node;
   // A literal may only be carved in its node's own block, so a free record
   // serves only when it comes from the block being filled.
-  if (pool->free_nodes && pool->free_nodes->block == pool->block &&
-      pool->end - pool->next >= extra) {
+  vellix_node *free = pool->free_nodes[size_class(size)];
+  if (free && pool->block && block_of(free) == pool->block && pool->end - pool->next >= extra) {
     node = reuse_node(pool, type);
   } else {
-    if (!has_room(pool, extra)) new_block(pool, NODE_SIZE + 7 + extra);
+    if (!has_room(pool, size, extra)) new_block(pool, size + 7 + extra);
     node = carve_node(pool, type);
   }
   set_literal(node, pool_string(pool, node, bytes, len));
@@ -133,7 +143,7 @@ vellix_node *pool_node_with_literal(node_pool *pool, int32_t type, const unsigne
 unsigned char *pool_string(node_pool *pool, const vellix_node *owner, const unsigned char *bytes,
                            int32_t len) {
   if (len < 0) len = 0;
-  if (owner->block == nullptr || owner->block != pool->block || len >= CARVE_MAX ||
+  if (pool->block == nullptr || block_of(owner) != pool->block || len >= CARVE_MAX ||
       pool->end - pool->next < len + 1)
     return copy_bytes(node_mem(owner), bytes, len);
   unsigned char *s = pool->next;
@@ -152,12 +162,14 @@ bool pool_extend(node_pool *pool, const unsigned char *string, int32_t old_size,
 }
 
 bool pool_take_back(node_pool *pool, vellix_node *node) {
-  if (pool->block == nullptr || node->block != pool->block) return false;
+  if (pool->block == nullptr || block_of(node) != pool->block) return false;
+  if (node->flags & VELLIX_NODE_FLAG_USER_DATA) return false;
   auto *start = reinterpret_cast<unsigned char *>(node);
-  unsigned char *after = start + NODE_SIZE;
-  if (literal(node) == after)
+  unsigned char *after = start + record_size(node);
+  unsigned char *lit = literal(node);
+  if (lit == after)
     after += node->literal_len + 1;
-  else if (literal(node))
+  else if (lit)
     return false;  // its own allocation, which only freeing the node gives back
   if (after != pool->next) return false;
   pool->next = start;
@@ -171,9 +183,11 @@ void pool_stop_recycling(node_pool *pool) {
   for (node_block *b = pool->newest; b; b = b->older) b->owner = nullptr;
   pool->newest = nullptr;
   pool->recycling = false;
-  while (vellix_node *node = pool->free_nodes) {
-    pool->free_nodes = node->next;
-    drop_live(node->block, 1);
+  for (vellix_node *&head : pool->free_nodes) {
+    while (vellix_node *node = head) {
+      head = node->next;
+      drop_live(block_of(node), 1);
+    }
   }
 }
 
@@ -262,16 +276,142 @@ unsigned char *resize_node_string(const vellix_node *node, unsigned char *string
   return out;
 }
 
+vellix_node *alloc_node(vellix_mem *mem, int32_t type) {
+  constexpr int32_t header = sizeof(node_block);
+  int32_t size = size_of_type(type);
+  auto *block = static_cast<node_block *>(mem->calloc(1, static_cast<size_t>(header + size)));
+  block->mem = mem;
+  block->live = 1;
+  block->size = size;
+  return init_record(storage(block), block, type);
+}
+
 void release_node_record(vellix_node *node) {
-  node_block *b = node->block;
-  if (b == nullptr) {
-    node_mem(node)->free(node);
-  } else if (node_pool *pool = b->owner) {
-    node->next = pool->free_nodes;
-    pool->free_nodes = node;
+  node_block *b = block_of(node);
+  if (node->flags & VELLIX_NODE_FLAG_USER_DATA) set_user_data(node, nullptr);
+  if (node_pool *pool = b->owner) {
+    vellix_node *&head = pool->free_nodes[size_class(record_size(node))];
+    node->next = head;
+    head = node;
   } else {
     drop_live(b, 1);
   }
+}
+
+// ---- user data, which few callers set: kept beside the records, not in each ----
+
+// Open addressing on the record's offset in its block, where no record lies
+// at 0, so 0 marks a free slot. Removal shifts the run back, so that a probe
+// may stop at the first free slot.
+struct user_data_slot {
+  uint32_t key;
+  void *data;
+};
+
+struct user_data_table {
+  int32_t capacity;  // a power of two
+  int32_t count;
+  user_data_slot slots[1];
+};
+
+namespace {
+
+struct block_lock {
+  node_block *block;
+  explicit block_lock(node_block *b) : block(b) {
+    std::atomic_ref<int32_t> flag(block->user_data_lock);
+    while (flag.exchange(1, std::memory_order_acquire) != 0)
+      while (flag.load(std::memory_order_relaxed) != 0) {
+      }
+  }
+  ~block_lock() {
+    std::atomic_ref<int32_t>(block->user_data_lock).store(0, std::memory_order_release);
+  }
+  block_lock(const block_lock &) = delete;
+  block_lock &operator=(const block_lock &) = delete;
+};
+
+uint32_t mask_of(const user_data_table *t) { return static_cast<uint32_t>(t->capacity - 1); }
+uint32_t home_of(const user_data_table *t, uint32_t key) {
+  return ((key >> 3) * 2654435761u) & mask_of(t);
+}
+
+user_data_slot *find_slot(user_data_table *t, uint32_t key) {
+  if (t == nullptr) return nullptr;
+  for (uint32_t i = home_of(t, key);; i = (i + 1) & mask_of(t)) {
+    if (t->slots[i].key == key) return &t->slots[i];
+    if (t->slots[i].key == 0) return nullptr;
+  }
+}
+
+void insert_slot(user_data_table *t, uint32_t key, void *data) {
+  uint32_t i = home_of(t, key);
+  while (t->slots[i].key != 0) i = (i + 1) & mask_of(t);
+  t->slots[i] = {key, data};
+  t->count++;
+}
+
+// Keeps the table at most half full.
+void make_room(node_block *b) {
+  user_data_table *old = b->user_data;
+  if (old && 2 * (old->count + 1) <= old->capacity) return;
+  int32_t capacity = old ? 2 * old->capacity : 8;
+  size_t bytes =
+      sizeof(user_data_table) + sizeof(user_data_slot) * static_cast<size_t>(capacity - 1);
+  auto *t = static_cast<user_data_table *>(b->mem->calloc(1, bytes));
+  t->capacity = capacity;
+  if (old) {
+    for (int32_t i = 0; i < old->capacity; i++)
+      if (old->slots[i].key) insert_slot(t, old->slots[i].key, old->slots[i].data);
+    b->mem->free(old);
+  }
+  b->user_data = t;
+}
+
+void remove_slot(user_data_table *t, user_data_slot *s) {
+  auto hole = static_cast<uint32_t>(s - t->slots);
+  for (uint32_t i = (hole + 1) & mask_of(t); t->slots[i].key; i = (i + 1) & mask_of(t)) {
+    // An entry moves into the hole when its probe from home passed the hole.
+    uint32_t home = home_of(t, t->slots[i].key);
+    if (((i - home) & mask_of(t)) >= ((i - hole) & mask_of(t))) {
+      t->slots[hole] = t->slots[i];
+      hole = i;
+    }
+  }
+  t->slots[hole] = {0, nullptr};
+  t->count--;
+}
+
+void free_user_data_table(node_block *block) {
+  if (block->user_data) block->mem->free(block->user_data);
+}
+
+}  // namespace
+
+void *user_data(const vellix_node *n) {
+  if (!(n->flags & VELLIX_NODE_FLAG_USER_DATA)) return nullptr;
+  node_block *b = block_of(n);
+  block_lock hold(b);
+  user_data_slot *s = find_slot(b->user_data, n->block_offset);
+  return s ? s->data : nullptr;
+}
+
+void set_user_data(vellix_node *n, void *data) {
+  if (data == nullptr && !(n->flags & VELLIX_NODE_FLAG_USER_DATA)) return;
+  node_block *b = block_of(n);
+  block_lock hold(b);
+  if (user_data_slot *s = find_slot(b->user_data, n->block_offset)) {
+    if (data) {
+      s->data = data;
+    } else {
+      remove_slot(b->user_data, s);
+      n->flags &= static_cast<uint8_t>(~VELLIX_NODE_FLAG_USER_DATA);
+    }
+    return;
+  }
+  make_room(b);
+  insert_slot(b->user_data, n->block_offset, data);
+  n->flags |= VELLIX_NODE_FLAG_USER_DATA;
 }
 
 }  // namespace vellix

@@ -3,35 +3,19 @@
 
 #include <cstdint>
 
+#include "tree/node.h"
 #include "vellix.h"
 
 namespace vellix {
 
-// A block of storage taken from one allocator in one call. The parser carves
-// nodes, and the strings of those nodes, out of it; it goes back to the
-// allocator when the last of its nodes is freed.
-//
-// Invariants a reader must keep:
-// - A string carved from a block belongs to a node of the same block, so the
-//   block outlives every string in it; a string is released by forgetting it.
-// - live counts the block's nodes not yet freed, plus LIVE_BIAS while a pool
-//   is still carving from it, so that it cannot reach zero under the pool.
-// - Nodes of one block can end up in different trees, freed on different
-//   threads, so live only ever changes atomically once the pool has let go.
-// - While its pool lives (owner set), a node freed goes onto the pool's free
-//   list and stays counted in live: the parser's own frees (delimiters,
-//   merged text, a written block's inlines) are carved again. Only the
-//   parser can free nodes before its pool lets go, so that list needs no lock.
-struct node_pool;
-struct node_block {
-  vellix_mem *mem;
-  node_pool *owner;   // the pool carving nodes from it, NULL once it let go
-  node_block *older;  // the pool's previous block, while owner is set
-  int32_t live;
-  int32_t size;  // bytes of storage after this header
-};
-
 // What one parser carves from: the block being filled and its free range.
+// Records come in a few sizes, all multiples of 8 from the common part up.
+inline constexpr int record_classes = [] {
+  int largest = 0;
+  for (const node_layout &l : node_layouts) largest = l.size > largest ? l.size : largest;
+  return (largest - static_cast<int>(sizeof(vellix_node))) / 8 + 1;
+}();
+
 struct node_pool {
   vellix_mem *mem;
   node_block *block;  // NULL before the first node and after pool_release
@@ -39,13 +23,18 @@ struct node_pool {
   unsigned char *end;
   int32_t handed;  // nodes carved from block so far
   int32_t next_size;
-  node_block *newest;       // every block carved while recycling, newest first
-  vellix_node *free_nodes;  // freed records, linked through next
-  bool recycling;           // freed nodes go to free_nodes
+  node_block *newest;  // every block carved while recycling, newest first
+  // Freed records by size, linked through next: a record is only carved
+  // again for a type of the same size.
+  vellix_node *free_nodes[record_classes];
+  bool recycling;  // freed nodes go to free_nodes
 };
 
 inline node_pool pool_with(vellix_mem *mem) {
-  return {mem, nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr, true};
+  node_pool pool{};
+  pool.mem = mem;
+  pool.recycling = true;
+  return pool;
 }
 
 // A zeroed node with the pool's allocator, its block and its type set.

@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "counting_mem.h"
 #include "examples.h"
@@ -123,6 +125,57 @@ void arena_free(void *p) {
   if (p) arena_live--;
 }
 vellix_mem arena_mem = {arena_calloc, arena_realloc, arena_free};
+
+// Parsed nodes share blocks, and their user data lives beside them: each
+// node must keep its own value through sets, clears, frees of neighbours
+// and a move to another tree, and nothing may be left behind.
+TEST(Memory, UserDataOfParsedNodesStaysWithEachNode) {
+  vellix_test::reset_counts();
+  std::string text;
+  for (int i = 0; i < 300; i++) text += "para *" + std::to_string(i) + "* `c` [l](u)\nline\n\n";
+  vellix_parser *parser =
+      vellix_parser_new_with_mem(VELLIX_OPT_DEFAULT, vellix_test::counting_mem());
+  vellix_parser_feed(parser, text.data(), text.size());
+  vellix_node *doc = vellix_parser_finish(parser);
+  vellix_parser_free(parser);
+  std::vector<vellix_node *> nodes;
+  vellix_iter *it = vellix_iter_new(doc);
+  while (vellix_iter_next(it) != VELLIX_EVENT_DONE)
+    if (vellix_iter_get_event_type(it) == VELLIX_EVENT_ENTER)
+      nodes.push_back(vellix_iter_get_node(it));
+  vellix_iter_free(it);
+  ASSERT_GT(nodes.size(), 3000u);
+  std::vector<int> marks(nodes.size());
+  auto mark = [&](size_t i) { return static_cast<void *>(&marks[i]); };
+  for (size_t i = 0; i < nodes.size(); i++)
+    ASSERT_EQ(vellix_node_set_user_data(nodes[i], mark(i)), 1);
+  for (size_t i = 0; i < nodes.size(); i += 3) vellix_node_set_user_data(nodes[i], nullptr);
+  for (size_t i = 0; i < nodes.size(); i++)
+    ASSERT_EQ(vellix_node_get_user_data(nodes[i]), i % 3 ? mark(i) : nullptr) << i;
+  // Every other paragraph goes, the rest move under a document of their own.
+  vellix_node *other = vellix_node_new_with_mem(VELLIX_NODE_DOCUMENT, counting_mem());
+  std::set<vellix_node *> gone;
+  int k = 0;
+  for (vellix_node *p = vellix_node_first_child(doc); p;) {
+    vellix_node *next = vellix_node_next(p);
+    if (k++ % 2) {
+      for (vellix_node *n : nodes)
+        for (vellix_node *a = n; a; a = vellix_node_parent(a))
+          if (a == p) gone.insert(n);
+      vellix_node_free(p);
+    } else {
+      ASSERT_TRUE(vellix_node_append_child(other, p));
+    }
+    p = next;
+  }
+  for (size_t i = 1; i < nodes.size(); i++) {
+    if (gone.count(nodes[i])) continue;
+    ASSERT_EQ(vellix_node_get_user_data(nodes[i]), i % 3 ? mark(i) : nullptr) << i;
+  }
+  vellix_node_free(doc);
+  vellix_node_free(other);
+  EXPECT_EQ(stats().live, 0);
+}
 
 TEST(Memory, CallersAllocatorIsTheOnlyOne) {
   std::string all;

@@ -75,7 +75,9 @@ TEST_F(EditTest, ContainmentMatrix) {
       vellix_node *holder = make(VELLIX_NODE_CUSTOM_BLOCK);  // gives parent a parent
       vellix_node *anchor = make(static_cast<vellix_node_type>(c));
       vellix::append_child_unchecked(holder, parent);
-      vellix::append_child_unchecked(parent, anchor);
+      // Only a type with room for children can hold the anchor; every edit
+      // under any other is refused whether or not it has one.
+      if (vellix::layout_of(parent).children) vellix::append_child_unchecked(parent, anchor);
       vellix_node *child[4];
       for (auto &n : child) n = make(static_cast<vellix_node_type>(c));
       std::string where =
@@ -87,6 +89,7 @@ TEST_F(EditTest, ContainmentMatrix) {
       EXPECT_EQ(link_fault(holder), "") << where;
       for (auto &n : child)
         if (!n->parent) vellix_node_free(n);
+      if (!anchor->parent) vellix_node_free(anchor);
       vellix_node_free(holder);
     }
   }
