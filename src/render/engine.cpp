@@ -389,7 +389,7 @@ void emit_ascii(vellix_render_state *state, const char *text) {
   state->column += len;
 }
 
-void emit_code_point(vellix_render_state *state, int32_t c) {
+void emit_code_point_encoded(vellix_render_state *state, int32_t c) {
   if (c < 0x80) {
     unsigned char byte = static_cast<unsigned char>(c);
     put_bytes(state->buffer, &byte, 1);

@@ -94,7 +94,20 @@ void allow_lazy_lines(vellix_render_state *state, bool allow);
 // For character writers only: raw appends that keep the column right but do
 // no prefix, line-end or wrap handling.
 void emit_ascii(vellix_render_state *state, const char *text);
-void emit_code_point(vellix_render_state *state, int32_t c);
+void emit_code_point_encoded(vellix_render_state *state, int32_t c);
+
+// Character writers call this for nearly every byte of text, so an ASCII
+// byte with room for it is stored here without a call.
+inline void emit_code_point(vellix_render_state *state, int32_t c) {
+  vellix_strbuf *out = state->buffer;
+  if (c >= 0 && c < 0x80 && out->capacity - out->size > 1) {
+    out->ptr[out->size++] = static_cast<unsigned char>(c);
+    out->ptr[out->size] = 0;
+    state->column++;
+    return;
+  }
+  emit_code_point_encoded(state, c);
+}
 
 // Ends the output with a newline and hands it to the caller.
 char *take_output(vellix_render_state *state);
