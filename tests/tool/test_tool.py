@@ -263,6 +263,13 @@ class Output(ToolCase):
         self.assertEqual(self.read("out.xml"), reference(SAMPLE, "xml"))
         self.assertEqual(sorted(os.listdir(self.dir)), ["in.md", "out.xml"])
 
+        # HTML goes to the file in pieces as it is made: many of them here.
+        big = self.write("big.md", LONG_PARAGRAPH * 5000)
+        done = run(["-o", self.path("big.html"), big])
+        self.assertSucceeded(done)
+        self.assertEqual(self.read("big.html"), reference(LONG_PARAGRAPH * 5000))
+        self.assertNoTemporaries(self.dir)
+
     def test_new_file_mode_follows_umask_and_replaced_file_keeps_its_mode(self):
         src = self.write("in.md", SAMPLE)
         done = run(["-o", self.path("new.html"), src], preexec_fn=lambda: os.umask(0o027))

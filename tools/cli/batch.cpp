@@ -209,6 +209,10 @@ bool check_outputs(const std::vector<job> &jobs) {
 }
 
 bool convert_one(const job &j, const settings &s) {
+  if (streams(s)) {
+    file_sink sink(j.output.c_str());
+    return convert_streaming(std::vector<const char *>{j.input.c_str()}, s, sink);
+  }
   result out;
   if (!convert(std::vector<const char *>{j.input.c_str()}, s, j.input.c_str(), out)) return false;
   return write_file(j.output.c_str(), out.pieces());

@@ -113,7 +113,7 @@ vellix_parser *feed_inputs(const std::vector<const char *> &inputs, const settin
 }
 
 struct sink_state {
-  bool (*write)(std::string_view);
+  output_sink *out;
   bool ok;
 };
 
@@ -121,7 +121,7 @@ struct sink_state {
 // everything is freed, but no more is written and one failure is reported.
 void write_piece(void *context, const char *data, size_t len) {
   sink_state *st = static_cast<sink_state *>(context);
-  if (st->ok) st->ok = st->write(std::string_view(data, len));
+  if (st->ok) st->ok = st->out->write(std::string_view(data, len));
 }
 
 }  // namespace
@@ -129,18 +129,20 @@ void write_piece(void *context, const char *data, size_t len) {
 bool streams(const settings &s) { return s.to == format::html && !s.standalone; }
 
 bool convert_streaming(const std::vector<const char *> &inputs, const settings &s,
-                       bool (*write)(std::string_view)) {
+                       output_sink &out) {
   bool ok;
   vellix_parser *parser = feed_inputs(inputs, s, ok);
-  sink_state st = {write, true};
-  // Nothing is written unless every input was read: a failure leaves the
-  // output as it was.
-  if (ok)
-    ok = vellix::parser_finish_html_to(parser, s.options, {write_piece, &st, 0}) && st.ok;
-  else
+  // The output is not touched unless every input was read: a failure
+  // leaves it as it was.
+  if (!ok || !out.begin()) {
     vellix_node_free(vellix_parser_finish(parser));
+    vellix_parser_free(parser);
+    return false;
+  }
+  sink_state st = {&out, true};
+  vellix::parser_finish_html_to(parser, s.options, {write_piece, &st, 0});
   vellix_parser_free(parser);
-  return ok;
+  return out.finish() && st.ok;
 }
 
 bool convert(const std::vector<const char *> &inputs, const settings &s, const char *name,

@@ -19,10 +19,13 @@ int main(int argc, char **argv) {
   if (s.output_dir) return tool::run_batch(s);
 
   bool to_stdout = !s.output || tool::is_stdin_name(s.output);
-  // Standard output takes the HTML as it is made, so it is never held whole.
-  if (to_stdout && tool::streams(s))
-    return tool::convert_streaming(s.inputs, s, tool::write_stdout_piece) ? tool::exit_ok
-                                                                          : tool::exit_failure;
+  // HTML is written out as it is made, so it is never held whole.
+  if (tool::streams(s)) {
+    tool::stdout_sink out_stdout;
+    tool::file_sink out_file(s.output);
+    tool::output_sink &out = to_stdout ? static_cast<tool::output_sink &>(out_stdout) : out_file;
+    return tool::convert_streaming(s.inputs, s, out) ? tool::exit_ok : tool::exit_failure;
+  }
 
   tool::result out;
   const char *name = s.inputs.empty() ? "-" : s.inputs.front();

@@ -38,62 +38,9 @@ bool write_all(int fd, const piece_list &pieces) {
   return true;
 }
 
-size_t total_size(const piece_list &pieces) {
-  size_t n = 0;
-  for (std::string_view p : pieces) n += p.size();
-  return n;
-}
-
 bool report(const std::string &path, int err) {
   std::fprintf(stderr, "vellix: %s: %s\n", path.c_str(), std::strerror(err));
   return false;
-}
-
-// Devices, pipes and the like cannot be replaced by renaming (and must not
-// be: renaming over /dev/null would swap the device for a plain file), so
-// they are written in place.
-bool write_to_device(const std::string &path, const piece_list &pieces) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return report(path, errno);
-  bool ok = write_all(fd, pieces);
-  int err = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  return ok || report(path, err);
-}
-
-// A file with several names would lose the others to a rename (they would
-// keep the old text), so it is rewritten in place. To keep the promise that
-// a failure leaves it unchanged, its old text is read first and put back if
-// the new one cannot be written whole.
-bool write_linked_file(const std::string &path, const piece_list &pieces) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return report(path, errno);
-  std::string old;
-  char block[65536];
-  ssize_t got;
-  while ((got = ::read(fd, block, sizeof block)) != 0) {
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      return report(path, err);
-    }
-    old.append(block, static_cast<size_t>(got));
-  }
-  size_t len = total_size(pieces);
-  bool ok = ::lseek(fd, 0, SEEK_SET) == 0 && write_all(fd, pieces) &&
-            ::ftruncate(fd, static_cast<off_t>(len)) == 0 && ::fsync(fd) == 0;
-  int err = errno;
-  if (!ok && ::lseek(fd, 0, SEEK_SET) == 0 && write_all(fd, std::string_view(old)))
-    (void)::ftruncate(fd, static_cast<off_t>(old.size()));
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  return ok || report(path, err);
 }
 
 std::string directory_of(const std::string &path) {
@@ -157,42 +104,111 @@ bool write_stdout(const piece_list &pieces) {
   return report("standard output", errno);
 }
 
-bool write_stdout_piece(std::string_view piece) { return write_stdout({piece}); }
-
 // Readers of `path` see the old contents or the new, never a part: the
 // text goes to a temporary file beside it, which is renamed into place
 // only once it is complete and on disk, and removed on any failure.
-bool write_file(const char *path_arg, const piece_list &pieces) {
-  std::string target = path_arg;
+//
+// Devices, pipes and the like cannot be replaced by renaming (and must not
+// be: renaming over /dev/null would swap the device for a plain file), so
+// they are written in place.
+//
+// A file with several names would lose the others to a rename (they would
+// keep the old text), so it is rewritten in place. To keep the promise that
+// a failure leaves it unchanged, its old text is read first and put back if
+// the new one cannot be written whole.
+bool file_output::begin(const char *path_arg) {
+  path_ = path_arg;
+  target_ = path_arg;
   // Keep the links and replace what they point to.
-  if (!follow_links(target)) return report(path_arg, errno);
-  mode_t mode = 0666 & ~creation_mask;
+  if (!follow_links(target_)) return report(path_, errno);
+  mode_ = 0666 & ~creation_mask;
   struct stat st;
-  if (::stat(target.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return report(path_arg, EISDIR);
-    if (!S_ISREG(st.st_mode)) return write_to_device(target, pieces);
-    if (st.st_nlink > 1) return write_linked_file(target, pieces);
-    mode = st.st_mode & 07777;
+  if (::stat(target_.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return report(path_, EISDIR);
+    if (!S_ISREG(st.st_mode)) return begin_in_place(kind::device, O_WRONLY);
+    if (st.st_nlink > 1) return begin_in_place(kind::linked, O_RDWR);
+    mode_ = st.st_mode & 07777;
   }
-
-  std::string temp = directory_of(target) + "/." + base_of(target) + ".XXXXXX";
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return report(path_arg, errno);
-  bool ok = write_all(fd, pieces) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-  int err = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return report(path_arg, err);
-  }
+  kind_ = kind::temporary;
+  temp_ = directory_of(target_) + "/." + base_of(target_) + ".XXXXXX";
+  fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
+  if (fd_ < 0) return report(path_, errno);
   return true;
+}
+
+bool file_output::begin_in_place(kind k, int flags) {
+  kind_ = k;
+  fd_ = ::open(target_.c_str(), flags | O_CLOEXEC);
+  if (fd_ < 0) return report(target_, errno);
+  if (k != kind::linked) return true;
+  char block[65536];
+  ssize_t got;
+  while ((got = ::read(fd_, block, sizeof block)) != 0) {
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd_);
+      fd_ = -1;
+      return report(target_, err);
+    }
+    old_.append(block, static_cast<size_t>(got));
+  }
+  if (::lseek(fd_, 0, SEEK_SET) != 0) fail(errno);
+  return true;
+}
+
+void file_output::fail(int err) {
+  if (!ok_) return;
+  ok_ = false;
+  err_ = err;
+}
+
+void file_output::write(std::string_view piece) {
+  if (ok_ && !write_all(fd_, piece)) fail(errno);
+  written_ += piece.size();
+}
+
+bool file_output::finish() {
+  int fd = fd_;
+  fd_ = -1;
+  switch (kind_) {
+    case kind::device:
+      if (::close(fd) != 0) fail(errno);
+      return ok_ || report(target_, err_);
+    case kind::linked:
+      if (ok_ && (::ftruncate(fd, static_cast<off_t>(written_)) != 0 || ::fsync(fd) != 0))
+        fail(errno);
+      if (!ok_ && ::lseek(fd, 0, SEEK_SET) == 0 && write_all(fd, std::string_view(old_)))
+        (void)::ftruncate(fd, static_cast<off_t>(old_.size()));
+      if (::close(fd) != 0) fail(errno);
+      return ok_ || report(target_, err_);
+    case kind::temporary:
+      if (ok_ && (::fchmod(fd, mode_) != 0 || ::fsync(fd) != 0)) fail(errno);
+      if (::close(fd) != 0) fail(errno);
+      if (ok_ && ::rename(temp_.c_str(), target_.c_str()) != 0) fail(errno);
+      if (ok_) return true;
+      ::unlink(temp_.c_str());
+      return report(path_, err_);
+  }
+  return false;
+}
+
+// Only does anything when begin succeeded and finish never ran: nothing
+// may be left behind, and a file rewritten in place gets its old text back.
+file_output::~file_output() {
+  if (fd_ < 0) return;
+  if (kind_ == kind::linked && written_ > 0 && ::lseek(fd_, 0, SEEK_SET) == 0 &&
+      write_all(fd_, std::string_view(old_)))
+    (void)::ftruncate(fd_, static_cast<off_t>(old_.size()));
+  ::close(fd_);
+  if (kind_ == kind::temporary) ::unlink(temp_.c_str());
+}
+
+bool write_file(const char *path, const piece_list &pieces) {
+  file_output out;
+  if (!out.begin(path)) return false;
+  for (std::string_view p : pieces) out.write(p);
+  return out.finish();
 }
 
 }  // namespace tool

@@ -73,11 +73,23 @@ bool convert(const std::vector<const char *> &inputs, const settings &s, const c
 // fragments), instead of being held whole.
 bool streams(const settings &s);
 
-// Like convert, but hands the result to `write` in pieces as it is made,
+// Where convert_streaming writes: begin is called once every input has
+// been read, then write for each piece, then finish. Each reports its own
+// failures; a false from write means no more need be written.
+struct output_sink {
+  virtual bool begin() = 0;
+  virtual bool write(std::string_view piece) = 0;
+  virtual bool finish() = 0;
+
+ protected:
+  ~output_sink() = default;
+};
+
+// Like convert, but hands the result to `out` in pieces as it is made,
 // never holding it whole; returns false, after reporting, when an input
-// cannot be read (nothing is written then) or when `write` fails.
+// cannot be read (out is never begun then) or when writing fails.
 bool convert_streaming(const std::vector<const char *> &inputs, const settings &s,
-                       bool (*write)(std::string_view));
+                       output_sink &out);
 
 // What -s writes around the body, from the parsed document (which it may
 // edit: a man page gets its NAME section).
@@ -91,9 +103,62 @@ const char *display_name(const char *name);
 // Writes to standard output, or replaces `path`; reports errors. A reader
 // of standard output that has gone away ends the process as SIGPIPE would.
 bool write_stdout(const std::vector<std::string_view> &pieces);
-bool write_stdout_piece(std::string_view piece);
 bool write_file(const char *path, const std::vector<std::string_view> &pieces);
+
+// A file written the way write_file writes it, in pieces: begin (which
+// reports its failures), write any number of times, then finish, which
+// puts the new text in place whole or, after reporting, leaves the file as
+// it was. Write errors are kept for finish to report.
+class file_output {
+ public:
+  file_output() = default;
+  file_output(const file_output &) = delete;
+  file_output &operator=(const file_output &) = delete;
+  ~file_output();
+
+  bool begin(const char *path);
+  void write(std::string_view piece);
+  bool finish();
+
+ private:
+  enum class kind { temporary, device, linked };
+  bool begin_in_place(kind k, int flags);
+  void fail(int err);
+
+  kind kind_ = kind::temporary;
+  int fd_ = -1;
+  bool ok_ = true;
+  int err_ = 0;
+  size_t written_ = 0;
+  mode_t mode_ = 0;
+  std::string path_;    // as given, for messages about the replacement
+  std::string target_;  // the file it names once links are followed
+  std::string temp_;    // the temporary file beside it
+  std::string old_;     // a linked file's old text, put back on failure
+};
 [[noreturn]] void die_of_broken_pipe();
+
+// The two places convert_streaming writes to: standard output, and a
+// file replaced as write_file replaces it. Write failures on the file wait
+// for finish, which reports them and leaves the file as it was.
+struct stdout_sink final : output_sink {
+  bool begin() override { return true; }
+  bool write(std::string_view piece) override { return write_stdout({piece}); }
+  bool finish() override { return true; }
+};
+
+struct file_sink final : output_sink {
+  explicit file_sink(const char *path) : path(path) {}
+  bool begin() override { return file.begin(path); }
+  bool write(std::string_view piece) override {
+    file.write(piece);
+    return true;
+  }
+  bool finish() override { return file.finish(); }
+
+  const char *path;
+  file_output file;
+};
 
 // Permission bits for newly created files, read once before threads start.
 void remember_umask();
