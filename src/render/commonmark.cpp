@@ -1067,6 +1067,37 @@ bool needs_star(vellix_node *emphasis) {
   return emphasis->next && !underscore_can_close(emphasis, true);
 }
 
+// The class of the last character written, a line's edge counting as space.
+char_class class_before(const vellix_render_state *state) {
+  const vellix_strbuf *out = state->buffer;
+  if (out->size == 0 || line_is_empty(state)) return char_class::space;
+  int32_t bytes;
+  int32_t c = last_code_point(reinterpret_cast<const char *>(out->ptr),
+                              static_cast<size_t>(out->size), &bytes);
+  return class_of(c);
+}
+
+// An opener that could also close would close emphasis still open around
+// it written with the same character, which would then end too soon.
+// Only the emphasis up to the nearest link counts: a link's text is read
+// on its own.
+bool opener_closes_open(const cm_state *state, vellix_node *node, int32_t depth, bool underscore) {
+  char_class before = class_before(state), inside = inner_edge(node, false);
+  bool right =
+      before != char_class::space && (before != char_class::punct || inside != char_class::other);
+  if (!right || (underscore && inside != char_class::punct)) return false;
+  int32_t d = depth - 1, steps = 0;  // steps bound the walk under deep inlines of other kinds
+  for (vellix_node *p = node->parent; p && d >= 0 && is_inline_type(p->type) && steps++ < 256;
+       p = p->parent) {
+    if (p->type == VELLIX_NODE_LINK || p->type == VELLIX_NODE_IMAGE) break;
+    if (!is_emphasis(p)) continue;
+    if (d >= tracked_emphasis) break;
+    if (tracked_underscore(state, d) == underscore) return true;
+    d--;
+  }
+  return false;
+}
+
 bool enter_underscore(const cm_state *state, vellix_node *node, int32_t depth) {
   const vellix_strbuf *out = state->buffer;
   unsigned char last = out->size > 0 ? out->ptr[out->size - 1] : 0;
@@ -1091,6 +1122,8 @@ bool enter_underscore(const cm_state *state, vellix_node *node, int32_t depth) {
                       (after_emphasis && last == '*') || middle;
   bool underscore_clashes =
       (first && last == '_') || (final && parent_underscore) || (after_emphasis && last == '_');
+  star_clashes = star_clashes || opener_closes_open(state, node, depth, false);
+  underscore_clashes = underscore_clashes || opener_closes_open(state, node, depth, true);
   // "_" opens only after a space or punctuation, not inside a word.
   bool can_open = space_or_punct(last);
   if (!star_clashes) {

@@ -225,6 +225,8 @@ TEST(CommonmarkRoundTrip, MendedFormsReadBackTheSame) {
       {"symbol before an opener, from a reference", "&#x1F600;*---*\n", "&#128512;*---*\n"},
       {"symbol after a closer, from a reference", "*-x-*&#x1F600;\n", "*-x-*&#128512;\n"},
       {"no-break spaces inside delimiters", "*&nbsp;x&nbsp;*\n", "*&#160;x&#160;*\n"},
+      {"opener that could close emphasis open around it", "***a** ***a*b* **a*b*\n",
+       "_**a** ***a*b* \\*\\*a*b_\n"},
       {"control character beside a delimiter",
        "*\x01"
        "a*\n",
