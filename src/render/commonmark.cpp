@@ -167,7 +167,7 @@ bool html_on_marker_line(vellix_node *block) {
       item->type != VELLIX_NODE_ITEM || item->prev)
     return false;
   vellix_node *list = item->parent, *outer = list ? list->parent : nullptr;
-  return list->prev && list->prev->type == VELLIX_NODE_PARAGRAPH && outer &&
+  return list && list->prev && list->prev->type == VELLIX_NODE_PARAGRAPH && outer &&
          outer->type == VELLIX_NODE_ITEM && vellix_node_get_list_tight(outer->parent) &&
          *vellix_node_get_literal(block) == '<';
 }
