@@ -78,7 +78,7 @@ vellix_node *open_bracket(vellix_inline_state *st, bool image) {
   int32_t s = st->pos;
   st->pos += image ? 2 : 1;
   vellix_node *node = new_text_node(st, s, st->pos - 1, st->input.data + s, st->pos - s);
-  auto *b = static_cast<vellix_bracket *>(st->mem->calloc(1, sizeof(vellix_bracket)));
+  auto *b = static_cast<vellix_bracket *>(take_record(st));
   vellix_bracket *top = st->brackets;
   if (top) top->has_later_bracket = 1;
   b->older = top;
@@ -95,7 +95,7 @@ void pop_bracket(vellix_inline_state *st) {
   vellix_bracket *b = st->brackets;
   VELLIX_ASSERT(b != nullptr);
   st->brackets = b->older;
-  st->mem->free(b);
+  give_back_record(st, b);
 }
 
 vellix_node *close_bracket(vellix_inline_state *st) {

@@ -72,7 +72,7 @@ bool can_pair(const vellix_delimiter *o, const vellix_delimiter *c) {
 
 void push_delimiter(vellix_inline_state *st, vellix_node *node, unsigned char c, bool may_open,
                     bool may_close) {
-  auto *d = static_cast<vellix_delimiter *>(st->mem->calloc(1, sizeof(vellix_delimiter)));
+  auto *d = static_cast<vellix_delimiter *>(take_record(st));
   d->delim_byte = c;
   d->may_open = may_open;
   d->may_close = may_close;
@@ -168,7 +168,7 @@ void remove_delimiter(vellix_inline_state *st, vellix_delimiter *d) {
     d->newer->older = d->older;
   else
     st->delimiters = d->older;
-  st->mem->free(d);
+  give_back_record(st, d);
 }
 
 void resolve_emphasis(vellix_inline_state *st, int32_t floor) {

@@ -37,6 +37,15 @@ struct vellix_bracket {
   uint8_t has_later_bracket;
 };
 
+static_assert(sizeof(vellix_delimiter) <= inline_record_slots::slot_size &&
+              sizeof(vellix_bracket) <= inline_record_slots::slot_size);
+
+// A zeroed record slot, and giving one back (nodes.cpp).
+void *take_record(vellix_inline_state *st);
+void give_back_record(vellix_inline_state *st, void *record);
+// Returns the slots taken from the allocator; every record must be back.
+void release_records(vellix_inline_state *st);
+
 inline bool smart_punct(const vellix_inline_state *st) {
   return (st->options & VELLIX_OPT_SMART_PUNCT) != 0;
 }

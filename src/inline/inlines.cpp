@@ -251,6 +251,8 @@ bool parse_inlines_of(vellix_mem *mem, vellix_node *block, vellix_reference_map 
   st.autolink_next.kind = AUTOLINK_NONE;
   st.autolink_memo = fresh_domain_memo;
   st.autolink_run_end = 0;
+  st.records.local_used = 0;
+  st.records.free_list = nullptr;
   while (st.input.len > 0 && ascii_is_space(st.input.data[st.input.len - 1])) st.input.len--;
 
   // A NUL would end the parse early; the block parser never lets one through.
@@ -295,6 +297,7 @@ bool parse_inlines_of(vellix_mem *mem, vellix_node *block, vellix_reference_map 
   resolve_emphasis(&st, 0);
   while (st.delimiters) remove_delimiter(&st, st.delimiters);
   while (st.brackets) pop_bracket(&st);
+  release_records(&st);
   return adjacent_text;
 }
 

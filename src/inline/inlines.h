@@ -15,6 +15,19 @@ struct vellix_bracket;
 
 inline constexpr int32_t MAX_CODE_SPAN_RUN = 1000;
 
+// Delimiter and bracket records come from a free list of equal slots, first
+// filled from an array inside the state, so most blocks never reach the
+// allocator for them. Slots taken from the allocator once the array is used
+// up go back to it when the block's parse ends; by then every record has
+// been given back, as the stacks are emptied before that.
+struct inline_record_slots {
+  static constexpr int32_t slot_size = 48;
+  static constexpr int32_t local_count = 32;
+  alignas(8) unsigned char local[local_count * slot_size];
+  int32_t local_used;
+  void *free_list;
+};
+
 struct vellix_inline_state {
   vellix_mem *mem;
   node_pool *pool;     // where nodes are carved from, or NULL to allocate each alone
@@ -45,6 +58,7 @@ struct vellix_inline_state {
   domain_memo autolink_memo;
   // Where the text run that autolink_next cut short would have ended.
   int32_t autolink_run_end;
+  inline_record_slots records;
 };
 
 // Appends the inline children of a paragraph or heading parsed from its

@@ -1,7 +1,47 @@
-// nodes.cpp: making inline nodes with their source positions.
+// nodes.cpp: making inline nodes with their source positions, and the stack records' slots.
+#include <cstring>
+
 #include "inline/inline_internal.h"
 
 namespace vellix {
+
+namespace {
+
+bool is_local_slot(const inline_record_slots &r, const void *slot) {
+  auto *b = static_cast<const unsigned char *>(slot);
+  return b >= r.local && b < r.local + sizeof r.local;
+}
+
+}  // namespace
+
+void *take_record(vellix_inline_state *st) {
+  inline_record_slots &r = st->records;
+  void *slot;
+  if (r.free_list) {
+    slot = r.free_list;
+    std::memcpy(&r.free_list, slot, sizeof(void *));
+  } else if (r.local_used < inline_record_slots::local_count) {
+    slot = r.local + inline_record_slots::slot_size * r.local_used++;
+  } else {
+    slot = st->mem->calloc(1, inline_record_slots::slot_size);
+  }
+  std::memset(slot, 0, inline_record_slots::slot_size);
+  return slot;
+}
+
+void give_back_record(vellix_inline_state *st, void *record) {
+  std::memcpy(record, &st->records.free_list, sizeof(void *));
+  st->records.free_list = record;
+}
+
+void release_records(vellix_inline_state *st) {
+  inline_record_slots &r = st->records;
+  while (void *slot = r.free_list) {
+    std::memcpy(&r.free_list, slot, sizeof(void *));
+    if (!is_local_slot(r, slot)) st->mem->free(slot);
+  }
+  r.local_used = 0;
+}
 
 vellix_node *new_inline_node(vellix_inline_state *st, int type) {
   return st->pool ? pool_node(st->pool, type) : alloc_node(st->mem, type);
