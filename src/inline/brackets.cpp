@@ -1,4 +1,7 @@
 // brackets.cpp: the bracket stack, and turning a closed bracket into a link or an image.
+#include <cstring>
+
+#include "escape/entities.h"
 #include "foundation/chars.h"
 #include "inline/inline_internal.h"
 #include "link/link_parts.h"
@@ -8,17 +11,46 @@ namespace vellix {
 
 namespace {
 
-unsigned char *copy_string(vellix_mem *mem, const unsigned char *s) {
-  if (!s) return nullptr;
-  int32_t n = 0;
-  while (s[n]) n++;
-  return copy_bytes(mem, s, n);
+// Where a link's destination and title come from: slices of the input still
+// to be decoded, or a reference definition's decoded strings. Nothing is
+// copied until the link is certain, and then the strings are carved beside
+// the link's node.
+struct link_target {
+  vellix_slice url;
+  vellix_slice title;  // delimiters included; empty when there is none
+  const vellix_reference *ref;
+};
+
+unsigned char *link_string(vellix_inline_state *st, const vellix_node *link, vellix_slice text) {
+  if (!link_text_needs_decoding(text)) return node_string(st, link, text.data, text.len);
+  vellix_strbuf buf = strbuf_with(st->mem);
+  vellix_strbuf_grow(&buf, text.len);
+  unescape_html_and_punct(&buf, text.data, text.len);
+  unsigned char *s = node_string(st, link, buf.ptr, buf.size);
+  vellix_strbuf_release(&buf);
+  return s;
 }
 
-struct link_target {
-  unsigned char *url;
-  unsigned char *title;
-};
+unsigned char *copied_string(vellix_inline_state *st, const vellix_node *link,
+                             const unsigned char *s) {
+  if (!s) return nullptr;
+  return node_string(st, link, s,
+                     static_cast<int32_t>(std::strlen(reinterpret_cast<const char *>(s))));
+}
+
+void set_link_strings(vellix_inline_state *st, vellix_node *link, const link_target &target) {
+  vellix_link_data &data = attrs(link).link;
+  if (target.ref) {
+    data.url = copied_string(st, link, target.ref->url);
+    data.title = copied_string(st, link, target.ref->title);
+    return;
+  }
+  // Not trimmed: a plain destination holds no whitespace, and the spaces
+  // inside an angle-bracketed one are part of it.
+  data.url = link_string(st, link, target.url);
+  data.title =
+      target.title.len > 0 ? link_string(st, link, link_title_content(target.title)) : nullptr;
+}
 
 // The inline form: '(' destination, optional title ')' just after the ']'.
 // On success pos is past the ')'.
@@ -38,8 +70,9 @@ bool read_inline_target(vellix_inline_state *st, link_target *out) {
   int32_t endall = endtitle + match_at(match_spacechars, in, endtitle);
   if (endall >= in.len || in.data[endall] != ')') return false;
   st->pos = endall + 1;
-  out->url = decode_link_destination(st->mem, dest);
-  out->title = decode_link_title(st->mem, {in.data + starttitle, endtitle - starttitle});
+  out->url = dest;
+  out->title = {in.data + starttitle, endtitle - starttitle};
+  out->ref = nullptr;
   return true;
 }
 
@@ -57,8 +90,7 @@ bool read_reference_target(vellix_inline_state *st, const vellix_bracket *b, int
   }
   vellix_reference *ref = label.len > 0 ? reference_map_find(st->references, label) : nullptr;
   if (!ref) return false;
-  out->url = copy_string(st->mem, ref->url);
-  out->title = copy_string(st->mem, ref->title);
+  out->ref = ref;
   return true;
 }
 
@@ -119,8 +151,7 @@ vellix_node *close_bracket(vellix_inline_state *st) {
 
   vellix_node *opener = b->text_node;
   vellix_node *link = new_inline_node(st, b->is_image ? VELLIX_NODE_IMAGE : VELLIX_NODE_LINK);
-  attrs(link).link.url = target.url;
-  attrs(link).link.title = target.title;
+  set_link_strings(st, link, target);
   link->start_line = opener->start_line;
   link->start_column = opener->start_column;
   link->end_line = st->line;

@@ -16,12 +16,11 @@ constexpr int32_t max_paren_depth = 32;
 
 // Most destinations and titles hold neither escapes nor entities, so they
 // are copied at their exact size without going through a growing buffer.
-unsigned char *decode_link_text(vellix_mem *mem, const unsigned char *s, int32_t len) {
-  size_t n = len > 0 ? static_cast<size_t>(len) : 0;
-  if (!std::memchr(s, '\\', n) && !std::memchr(s, '&', n)) return copy_bytes(mem, s, len);
+unsigned char *decode_link_text(vellix_mem *mem, vellix_slice text) {
+  if (!link_text_needs_decoding(text)) return copy_bytes(mem, text.data, text.len);
   vellix_strbuf buf = strbuf_with(mem);
-  vellix_strbuf_grow(&buf, len);
-  unescape_html_and_punct(&buf, s, len);
+  vellix_strbuf_grow(&buf, text.len);
+  unescape_html_and_punct(&buf, text.data, text.len);
   return vellix_strbuf_take(&buf);
 }
 
@@ -75,6 +74,20 @@ int32_t scan_plain_destination(vellix_slice s, int32_t offset, vellix_slice *out
 
 }  // namespace
 
+bool link_text_needs_decoding(vellix_slice text) {
+  size_t n = text.len > 0 ? static_cast<size_t>(text.len) : 0;
+  return n > 0 && (std::memchr(text.data, '\\', n) || std::memchr(text.data, '&', n));
+}
+
+vellix_slice link_title_content(vellix_slice title) {
+  if (title.len < 2) return title;
+  unsigned char first = title.data[0], last = title.data[title.len - 1];
+  if ((first == '\'' && last == '\'') || (first == '(' && last == ')') ||
+      (first == '"' && last == '"'))
+    return {title.data + 1, title.len - 2};
+  return title;
+}
+
 bool read_link_label(vellix_slice text, int32_t *pos, vellix_slice *label) {
   const unsigned char *in = text.data;
   int32_t len = text.len, start = *pos, p = start + 1, count = 0;
@@ -109,20 +122,12 @@ int32_t scan_link_destination(vellix_slice text, int32_t offset, vellix_slice *d
 // Not trimmed: a plain destination holds no whitespace, and the spaces inside
 // an angle-bracketed one are part of it.
 unsigned char *decode_link_destination(vellix_mem *mem, vellix_slice url) {
-  return decode_link_text(mem, url.data, url.len);
+  return decode_link_text(mem, url);
 }
 
 unsigned char *decode_link_title(vellix_mem *mem, vellix_slice title) {
   if (title.len <= 0) return nullptr;
-  const unsigned char *s = title.data;
-  int32_t n = title.len;
-  unsigned char first = s[0], last = s[n - 1];
-  if (n >= 2 && ((first == '\'' && last == '\'') || (first == '(' && last == ')') ||
-                 (first == '"' && last == '"'))) {
-    s++;
-    n -= 2;
-  }
-  return decode_link_text(mem, s, n);
+  return decode_link_text(mem, link_title_content(title));
 }
 
 }  // namespace vellix

@@ -15,6 +15,11 @@ bool read_link_label(vellix_slice text, int32_t *pos, vellix_slice *label);
 // Bytes of the destination at offset (angle brackets included), with the
 // destination itself in *destination, or -1 (then *destination is unchanged).
 int32_t scan_link_destination(vellix_slice text, int32_t offset, vellix_slice *destination);
+// Whether a destination or title holds backslash escapes or entities; one
+// that does not is its own decoded form.
+bool link_text_needs_decoding(vellix_slice text);
+// A title's text without its delimiters.
+vellix_slice link_title_content(vellix_slice title);
 // Owned decoded destination, never NULL.
 unsigned char *decode_link_destination(vellix_mem *mem, vellix_slice url);
 // Owned decoded title without its delimiters, or NULL for an empty slice.
