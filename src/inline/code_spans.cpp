@@ -46,31 +46,31 @@ int32_t find_closing_run(vellix_inline_state *st, int32_t startpos, int32_t n) {
 
 constexpr byte_flags line_end_bytes = flags_of(bytes_of("\n\r"));
 
-// Line endings become spaces (CR LF as one); then one space comes off each
-// end when both ends have one, unless the content is nothing but spaces.
-// Most spans sit on one line, so the bytes between line endings go over in
-// whole pieces, and the all-spaces test runs only when both ends are spaces.
-void normalize_code_content(vellix_strbuf *buf, const unsigned char *s, int32_t len) {
-  vellix_strbuf_grow(buf, len);
+// Line endings become spaces (CR LF as one); the bytes between them go over
+// in whole pieces.
+void join_code_lines(vellix_strbuf *buf, vellix_slice s) {
+  vellix_strbuf_grow(buf, s.len);
   unsigned char *d = buf->ptr;
   int32_t w = 0, r = 0;
-  while (r < len) {
-    int32_t e = skip_unflagged(s, r, len, line_end_bytes);
-    std::memcpy(d + w, s + r, static_cast<size_t>(e - r));
+  while (r < s.len) {
+    int32_t e = skip_unflagged(s.data, r, s.len, line_end_bytes);
+    std::memcpy(d + w, s.data + r, static_cast<size_t>(e - r));
     w += e - r;
-    if (e == len) break;
+    if (e == s.len) break;
     d[w++] = ' ';
-    r = e + (s[e] == '\r' && e + 1 < len && s[e + 1] == '\n' ? 2 : 1);
+    r = e + (s.data[e] == '\r' && e + 1 < s.len && s.data[e + 1] == '\n' ? 2 : 1);
   }
   d[w] = 0;
   buf->size = w;
-  if (w >= 2 && d[0] == ' ' && d[w - 1] == ' ') {
-    int32_t i = 1;
-    while (i < w && d[i] == ' ') i++;
-    if (i == w) return;
-    vellix_strbuf_truncate(buf, w - 1);
-    vellix_strbuf_drop_front(buf, 1);
-  }
+}
+
+// One space comes off each end when both ends have one, unless the content
+// is nothing but spaces.
+vellix_slice strip_code_padding(vellix_slice s) {
+  if (s.len < 2 || s.data[0] != ' ' || s.data[s.len - 1] != ' ') return s;
+  int32_t i = 1;
+  while (i < s.len && s.data[i] == ' ') i++;
+  return i == s.len ? s : vellix_slice{s.data + 1, s.len - 2};
 }
 
 }  // namespace
@@ -86,18 +86,20 @@ vellix_node *read_code_span(vellix_inline_state *st) {
     return new_text_node(st, o, startpos - 1, in + o, n);
   }
   int32_t content_end = endpos - n;
-  vellix_strbuf buf = strbuf_with(st->mem);
-  normalize_code_content(&buf, in + startpos, content_end - startpos);
+  // Most spans sit on one line and are copied straight from the input,
+  // at their exact size, next to the node.
+  vellix_slice content = {st->input.data + startpos, content_end - startpos};
+  vellix_strbuf joined = strbuf_with(st->mem);
+  if (skip_unflagged(content.data, 0, content.len, line_end_bytes) < content.len) {
+    join_code_lines(&joined, content);
+    content = {joined.ptr, joined.size};
+  }
+  content = strip_code_padding(content);
   vellix_node *node = new_inline_node(st, VELLIX_NODE_CODE);
   set_span(st, node, startpos, content_end - 1);
-  node->literal_len = buf.size;
-  if (st->pool) {
-    // At its exact size, next to the node, rather than in the buffer's slack.
-    set_literal(node, node_string(st, node, buf.ptr, buf.size));
-    vellix_strbuf_release(&buf);
-  } else {
-    set_literal(node, vellix_strbuf_take(&buf));
-  }
+  node->literal_len = content.len;
+  set_literal(node, node_string(st, node, content.data, content.len));
+  vellix_strbuf_release(&joined);
   st->pos = endpos;
   account_for_line_endings(st, node, endpos - startpos, n);
   return node;
