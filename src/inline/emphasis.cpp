@@ -18,9 +18,11 @@ constexpr int32_t no_char = 0x0A;  // what the edges of the text count as
 // read with and without VELLIX_OPT_CHECK_UTF8 nests the same.
 constexpr int32_t bad_char = 0xFFFD;
 
+// ASCII neighbours, by far the most common, need no decoding.
 int32_t char_before(const vellix_inline_state *st) {
   if (st->pos == 0) return no_char;
   const unsigned char *in = st->input.data;
+  if (in[st->pos - 1] < 0x80) return in[st->pos - 1];
   int32_t b = st->pos - 1;
   while (b > 0 && (in[b] & 0xC0) == 0x80) b--;
   int32_t c;
@@ -29,6 +31,7 @@ int32_t char_before(const vellix_inline_state *st) {
 
 int32_t char_after(const vellix_inline_state *st) {
   if (st->pos >= st->input.len) return no_char;
+  if (st->input.data[st->pos] < 0x80) return st->input.data[st->pos];
   int32_t c;
   return utf8_decode_char(st->input.data + st->pos, st->input.len - st->pos, &c) > 0 ? c : bad_char;
 }
