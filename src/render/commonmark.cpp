@@ -1672,9 +1672,18 @@ int handle_node(cm_state *state, vellix_node *node, vellix_event_type event) {
   // Nothing written since HTML that runs on through blank lines, or since a
   // definition that keeps a list loose: a blank line now would join the HTML
   // or let the list read back tight.
-  if (state->blank_barred_at == state->buffer->size + 1 &&
-      quotes_in_prefix(state) >= state->barred_quotes)
+  bool barred = state->blank_barred_at == state->buffer->size + 1;
+  int32_t quotes = barred ? quotes_in_prefix(state) : 0;
+  if (barred && quotes >= state->barred_quotes) {
     state->tight_item = true;
+  } else if (barred && quotes > 0 && event == VELLIX_EVENT_ENTER) {
+    // The quotes around the HTML have closed, but not all: the blank line
+    // that ends them must carry the markers of those still open, which the
+    // HTML's own final line end would leave off.
+    state->pending_newlines = 0;
+    emit_literal(state, "\n");
+    state->tight_item = true;
+  }
   write_fixed_markup(state, fixed_markup, node, event);
   if (event == VELLIX_EVENT_ENTER) return enter_node(state, node);
   exit_node(state, node);

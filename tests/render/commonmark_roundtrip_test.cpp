@@ -220,6 +220,8 @@ TEST(CommonmarkRoundTrip, MendedFormsReadBackTheSame) {
       {"paragraph after unclosed HTML in a quote", "> <!--foo\n\nr\n", "> \n> \n> <!--foo\n\nr\n"},
       {"quote after a quote ending in unclosed HTML", "> <pre>\n\n> b\n",
        "> \n> \n> <pre>\n\n> b\n"},
+      {"block in an outer quote after unclosed HTML in an inner one", ">>> <pre>\n>> b\n",
+       "> > > \n> > > \n> > > <pre>\n> > \n> > b\n"},
       {"raw HTML line that could begin a block", "a <b\n    > c\n", "a <b\n    > c\n"},
       {"spaces after a tag first in a paragraph", "<a href=x>  b c\n", "<a href=x>  b c\n"},
       {"symbol before an opener, from a reference", "&#x1F600;*---*\n", "&#128512;*---*\n"},
