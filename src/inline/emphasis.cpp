@@ -25,8 +25,10 @@ int32_t char_before(const vellix_inline_state *st) {
   if (in[st->pos - 1] < 0x80) return in[st->pos - 1];
   int32_t b = st->pos - 1;
   while (b > 0 && (in[b] & 0xC0) == 0x80) b--;
+  // Only a character that ends right at pos is the one before it; a lone
+  // continuation byte there is bad UTF-8 after whatever b begins.
   int32_t c;
-  return utf8_decode_char(in + b, st->pos - b, &c) > 0 ? c : bad_char;
+  return utf8_decode_char(in + b, st->pos - b, &c) == st->pos - b ? c : bad_char;
 }
 
 int32_t char_after(const vellix_inline_state *st) {

@@ -98,8 +98,10 @@ static int32_t cdata_end_at(const unsigned char *p) {
 
 // The line up to the end of its last terminator. Every position is tried as a
 // terminator start (lookahead is at most eleven bytes and stops at a NUL);
-// the walk itself admits only well-formed UTF-8 and stops at LF, so a bad
-// sequence hides the terminators after it but not those before.
+// the walk stops at LF and steps over a byte that does not begin a
+// well-formed character as over one character, the U+FFFD that every
+// renderer but HTML writes for it, so that the terminators after it count
+// as they do once the text is written out.
 template <int32_t (*end_at)(const unsigned char *)>
 static int32_t match_through_last_end(const unsigned char *text) {
   const unsigned char *p = text;
@@ -109,8 +111,7 @@ static int32_t match_through_last_end(const unsigned char *text) {
     if (c == '\n' || c == 0) return found;
     if (int32_t n = end_at(p)) found = distance(text, p) + n;
     int32_t step = c < 0x80 ? 1 : utf8_multibyte_length(p);
-    if (step == 0) return found;
-    p += step;
+    p += step > 0 ? step : 1;
   }
 }
 

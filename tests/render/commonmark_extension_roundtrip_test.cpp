@@ -80,20 +80,23 @@ std::string replaced(const std::string &s, const std::string &from, const std::s
   return out;
 }
 
-// A byte that is not UTF-8 beside a delimiter run counts as the U+FFFD the
-// writers put in its place, so that what is written nests as the original,
-// and reading with VELLIX_OPT_CHECK_UTF8 nests the same as without it.
-TEST(CommonmarkExtensionRoundTrip, BadBytesBesideDelimitersCountAsTheirReplacement) {
+// A byte that is not UTF-8 counts as the U+FFFD the writers put in its
+// place wherever it decides structure (beside a delimiter run, before the
+// end of an HTML block), so that what is written reads back as the
+// original, and reading with VELLIX_OPT_CHECK_UTF8 gives the same.
+TEST(CommonmarkExtensionRoundTrip, BadBytesCountAsTheirReplacement) {
   const int options = VELLIX_OPT_STRIKETHROUGH;
   for (const char *md : {"a\xFF*#a*\n",
                          "*a#*\xFF"
                          "b\n",
-                         "\xFF~~#a~~\n", "x\xC3_#y_\n", "_#y_\x80z\n"}) {
+                         "\xFF~~#a~~\n", "x\xC3_#y_\n", "_#y_\x80z\n", "(\xA0_^_\n",
+                         "<!D\xA5>\nc\n", "<style\n\xFF</style>\no\n"}) {
     std::string as_is = html_of(md, options);
     std::string checked = html_of(md, options | VELLIX_OPT_CHECK_UTF8);
     std::string written = commonmark_of(md, 0, options);
     EXPECT_EQ(html_of(written, options), checked) << md;
-    for (const char *bad : {"\xFF", "\xC3", "\x80"}) as_is = replaced(as_is, bad, "\xEF\xBF\xBD");
+    for (const char *bad : {"\xFF", "\xC3", "\x80", "\xA0", "\xA5"})
+      as_is = replaced(as_is, bad, "\xEF\xBF\xBD");
     EXPECT_EQ(as_is, checked) << md;
   }
 }

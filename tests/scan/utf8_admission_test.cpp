@@ -48,6 +48,9 @@ struct site {
   int32_t bad;
 };
 
+// As bad: a bad sequence is counted byte by byte, like a well-formed one.
+constexpr int32_t stepped_over = -1;
+
 #define SITE(fn, prefix, suffix, ok_base, counted, bad) \
   site { #fn, ::vellix::fn, prefix, suffix, ok_base, counted, bad }
 
@@ -57,11 +60,13 @@ const std::vector<site> sites = {
     SITE(match_html_block_start_7, "<a b=\"", "\">\n", 7, false, 0),
     SITE(match_html_block_start_7, "<a b='", "'>\n", 7, false, 0),
     SITE(match_html_block_start_7, "<a b=", ">\n", 7, false, 0),
-    SITE(match_html_block_end_1, "", "</pre>", 6, true, 0),
-    SITE(match_html_block_end_2, "x", "-->", 4, true, 0),
-    SITE(match_html_block_end_3, "", "?>", 2, true, 0),
-    SITE(match_html_block_end_4, "", ">", 1, true, 0),
-    SITE(match_html_block_end_5, "", "]]>", 3, true, 0),
+    // An HTML block's end is looked for past bad bytes too, each read as the
+    // U+FFFD the writers put there.
+    SITE(match_html_block_end_1, "", "</pre>", 6, true, stepped_over),
+    SITE(match_html_block_end_2, "x", "-->", 4, true, stepped_over),
+    SITE(match_html_block_end_3, "", "?>", 2, true, stepped_over),
+    SITE(match_html_block_end_4, "", ">", 1, true, stepped_over),
+    SITE(match_html_block_end_5, "", "]]>", 3, true, stepped_over),
     SITE(match_autolink_uri, "ab:", ">", 4, true, 0),
     SITE(match_html_tag, "a b=\"", "\">", 7, true, 0),
     SITE(match_html_tag, "a b='", "'>", 7, true, 0),
@@ -90,7 +95,8 @@ TEST(Utf8Admission, WellFormedAdmittedIllFormedNot) {
     };
     for (std::string_view seq : well_formed)
       add(seq, s.ok_base + (s.counted ? static_cast<int32_t>(seq.size()) : 0));
-    for (std::string_view seq : ill_formed) add(seq, s.bad);
+    for (std::string_view seq : ill_formed)
+      add(seq, s.bad == stepped_over ? s.ok_base + static_cast<int32_t>(seq.size()) : s.bad);
   }
   check_cases(cases);
 }
