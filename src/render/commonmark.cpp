@@ -1130,7 +1130,9 @@ bool enter_underscore(const cm_state *state, vellix_node *node, int32_t depth) {
     // Emphasis in this one that cannot take "_" (inside a word, or first and
     // followed by a letter or digit) takes "*", so this one takes "_" if it
     // can.
-    bool child_needs_star = false;
+    // So does emphasis right after this one, whose "*" would meet this
+    // one's closing "*".
+    bool child_needs_star = is_emphasis(node->next) && needs_star(node->next);
     for (vellix_node *child = first_child(node); child && !child_needs_star; child = child->next)
       child_needs_star = is_emphasis(child) && needs_star(child);
     return child_needs_star && !underscore_clashes && can_open &&
@@ -1205,8 +1207,11 @@ void write_strikethrough(cm_state *state, bool entering) {
 //
 // Under VELLIX_OPT_SOFT_TO_HARD a line end alone reads back as a hard break,
 // but not where the line is empty.
-void write_hard_break(vellix_render_state *state) {
-  if (line_is_empty(state))
+//
+// First in emphasis, the break stands against the opening delimiter, which
+// does not open before a space: the backslash form keeps it an opener.
+void write_hard_break(vellix_render_state *state, vellix_node *node) {
+  if (line_is_empty(state) || (!node->prev && is_emphasis(node->parent)))
     emit_literal(state, "\\");
   else if (!(state->options & VELLIX_OPT_SOFT_TO_HARD))
     emit_literal(state, last_byte_is_space(state) ? "\\" : "  ");
@@ -1552,7 +1557,7 @@ int enter_node(cm_state *state, vellix_node *node) {
       write_soft_break(state, node);
       break;
     case VELLIX_NODE_LINEBREAK:
-      write_hard_break(state);
+      write_hard_break(state, node);
       break;
     case VELLIX_NODE_CODE:
       write_code_span(state, node);

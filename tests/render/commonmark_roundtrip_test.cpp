@@ -229,6 +229,8 @@ TEST(CommonmarkRoundTrip, MendedFormsReadBackTheSame) {
       {"no-break spaces inside delimiters", "*&nbsp;x&nbsp;*\n", "*&#160;x&#160;*\n"},
       {"opener that could close emphasis open around it", "***a** ***a*b* **a*b*\n",
        "_**a** ***a*b* \\*\\*a*b_\n"},
+      {"emphasis right after emphasis that needs \"*\"", "_a_*-b*f\n", "_a_*-b*f\n"},
+      {"hard break first in emphasis", ".*\\\nb.*\n", ".*\\\nb.*\n"},
       {"control character beside a delimiter",
        "*\x01"
        "a*\n",
