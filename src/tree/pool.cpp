@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <utility>
 
 #include "foundation/strbuf.h"
 #include "tree/node.h"
@@ -80,10 +81,19 @@ bool has_room(const node_pool *pool, int32_t size, int32_t extra) {
          static_cast<uintptr_t>(size) + static_cast<uintptr_t>(extra);
 }
 
+// A clear of each record size with its size known to the compiler, which
+// then stores words in line: a clear of a size known only at run time costs
+// more than the record's own stores.
+template <int... C>
+void clear_record(unsigned char *at, int32_t size, std::integer_sequence<int, C...>) {
+  constexpr int32_t common = sizeof(vellix_node);
+  (void)((size == common + 8 * C ? (std::memset(at, 0, common + 8 * C), true) : false) || ...);
+}
+
 // Clears a record of the type's size and sets what every record needs.
 vellix_node *init_record(unsigned char *at, node_block *block, int32_t type) {
   auto *node = reinterpret_cast<vellix_node *>(at);
-  std::memset(at, 0, static_cast<size_t>(size_of_type(type)));
+  clear_record(at, size_of_type(type), std::make_integer_sequence<int, record_classes>{});
   node->block_offset = static_cast<uint16_t>(at - reinterpret_cast<unsigned char *>(block));
   node->type = static_cast<uint8_t>(type_index(type));
   if (uint8_t part = layout_of(node).caller_type) *node_part<int32_t>(node, part) = type;
