@@ -43,7 +43,10 @@ bool parse_inlines_of_block(vellix_parser *parser, vellix_node *node) {
     return false;
   bool merge = parse_block_inlines_merging_text(parser->mem, node, parser->references,
                                                 parser->options, &parser->pool);
-  if (!(node->flags & VELLIX_NODE_FLAG_SCRATCH_LITERAL)) free_node_string(node, literal(node));
+  if (!(node->flags & VELLIX_NODE_FLAG_SCRATCH_LITERAL))
+    free_node_string(node, literal(node));
+  else
+    scratch_drop(&parser->scratch, literal(node));
   node->flags &= static_cast<uint16_t>(~VELLIX_NODE_FLAG_SCRATCH_LITERAL);
   set_literal(node, nullptr);
   node->literal_len = 0;

@@ -218,23 +218,44 @@ void pool_release(node_pool *pool) {
 }
 
 struct scratch_chunk {
-  scratch_chunk *below;
-  int32_t size;  // bytes of storage after this header
+  scratch_chunk *below;  // older
+  scratch_chunk *above;  // newer, NULL for the top
+  int32_t size;          // bytes of storage after this header
   int32_t used;
+  int32_t live;  // copies not yet dropped
 };
 
 namespace {
 
 constexpr int32_t SCRATCH_CHUNK = 256 * 1024;
 
-scratch_chunk *push_chunk(text_scratch *scratch, int32_t size) {
+// A new chunk linked right above `below` (NULL: at the bottom).
+scratch_chunk *new_chunk(text_scratch *scratch, int32_t size, scratch_chunk *below) {
   int32_t header = static_cast<int32_t>(sizeof(scratch_chunk));
   auto *chunk = static_cast<scratch_chunk *>(scratch->mem->realloc(nullptr, header + size));
   chunk->size = size;
   chunk->used = 0;
-  chunk->below = scratch->top;
-  scratch->top = chunk;
+  chunk->live = 0;
+  chunk->below = below;
+  chunk->above = below ? below->above : scratch->bottom;
+  if (below)
+    below->above = chunk;
+  else
+    scratch->bottom = chunk;
+  if (chunk->above)
+    chunk->above->below = chunk;
+  else
+    scratch->top = chunk;
   return chunk;
+}
+
+unsigned char *put_copy(scratch_chunk *chunk, const unsigned char *bytes, int32_t len) {
+  unsigned char *s = reinterpret_cast<unsigned char *>(chunk + 1) + chunk->used;
+  if (len > 0) std::memcpy(s, bytes, static_cast<size_t>(len));
+  s[len] = 0;
+  chunk->used += len + 1;
+  chunk->live++;
+  return s;
 }
 
 }  // namespace
@@ -243,27 +264,29 @@ unsigned char *scratch_copy(text_scratch *scratch, const unsigned char *bytes, i
   if (len < 0) len = 0;
   scratch_chunk *chunk = scratch->top;
   if (chunk == nullptr || chunk->size - chunk->used < len + 1) {
-    if (len + 1 > SCRATCH_CHUNK / 4 && chunk) {
-      // A long text gets a chunk of its own under the top one, whose room
-      // stays for the texts that follow.
-      scratch->top = chunk->below;
-      scratch_chunk *own = push_chunk(scratch, len + 1);
-      own->used = len + 1;
-      scratch->top = chunk;
-      chunk->below = own;
-      chunk = own;
-      auto *s = reinterpret_cast<unsigned char *>(chunk + 1);
-      if (len > 0) std::memcpy(s, bytes, static_cast<size_t>(len));
-      s[len] = 0;
-      return s;
-    }
-    chunk = push_chunk(scratch, len + 1 > SCRATCH_CHUNK ? len + 1 : SCRATCH_CHUNK);
+    // A long text gets a chunk of its own under the top one, whose room
+    // stays for the texts that follow.
+    if (len + 1 > SCRATCH_CHUNK / 4 && chunk)
+      return put_copy(new_chunk(scratch, len + 1, chunk->below), bytes, len);
+    chunk = new_chunk(scratch, len + 1 > SCRATCH_CHUNK ? len + 1 : SCRATCH_CHUNK, scratch->top);
   }
-  unsigned char *s = reinterpret_cast<unsigned char *>(chunk + 1) + chunk->used;
-  if (len > 0) std::memcpy(s, bytes, static_cast<size_t>(len));
-  s[len] = 0;
-  chunk->used += len + 1;
-  return s;
+  return put_copy(chunk, bytes, len);
+}
+
+void scratch_drop(text_scratch *scratch, const unsigned char *copy) {
+  // Texts are mostly dropped oldest first, so the search starts at the bottom.
+  scratch_chunk *chunk = scratch->bottom;
+  for (; chunk; chunk = chunk->above) {
+    auto *s = reinterpret_cast<const unsigned char *>(chunk + 1);
+    if (copy >= s && copy < s + chunk->size) break;
+  }
+  if (chunk == nullptr || --chunk->live > 0 || chunk == scratch->top) return;
+  if (chunk->below)
+    chunk->below->above = chunk->above;
+  else
+    scratch->bottom = chunk->above;
+  chunk->above->below = chunk->below;
+  scratch->mem->free(chunk);
 }
 
 void scratch_release(text_scratch *scratch) {
@@ -271,6 +294,7 @@ void scratch_release(text_scratch *scratch) {
     scratch->top = chunk->below;
     scratch->mem->free(chunk);
   }
+  scratch->bottom = nullptr;
 }
 
 void free_node_string(const vellix_node *node, unsigned char *string) {

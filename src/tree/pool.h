@@ -70,12 +70,19 @@ void pool_release(node_pool *pool);
 struct scratch_chunk;
 struct text_scratch {
   vellix_mem *mem;
-  scratch_chunk *top;  // newest chunk, or NULL
+  scratch_chunk *top;     // newest chunk, or NULL
+  scratch_chunk *bottom;  // oldest chunk, or NULL
 };
 
-inline text_scratch scratch_with(vellix_mem *mem) { return {mem, nullptr}; }
-// A NUL-terminated copy of len bytes, valid until scratch_release.
+inline text_scratch scratch_with(vellix_mem *mem) { return {mem, nullptr, nullptr}; }
+// A NUL-terminated copy of len bytes, valid until scratch_drop of it or
+// scratch_release.
 unsigned char *scratch_copy(text_scratch *scratch, const unsigned char *bytes, int32_t len);
+// Says that a copy has served. A chunk all of whose copies have served goes
+// back at once, unless it is the one being filled: the inline phase drops
+// block texts in about the order they were copied, so the texts already
+// turned into nodes do not stay beside the tree they became.
+void scratch_drop(text_scratch *scratch, const unsigned char *copy);
 void scratch_release(text_scratch *scratch);
 
 // Frees a string the node owns, whether carved or allocated on its own.
