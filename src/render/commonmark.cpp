@@ -406,6 +406,13 @@ void write_info(vellix_render_state *state, const char *info) {
     auto next = static_cast<unsigned char>(p[1]);
     bool escape = (*p == '\\' && ascii_is_punct(next)) ||
                   (*p == '&' && (ascii_is_alpha(next) || next == '#'));
+    // A line end, read from a reference, would end the fence's line.
+    if (*p == '\n' || *p == '\r') {
+      emit_span(state, plain, p);
+      emit_literal(state, *p == '\n' ? "&#10;" : "&#13;");
+      plain = p + 1;
+      continue;
+    }
     if (!escape) continue;
     emit_span(state, plain, p);
     emit_literal(state, "\\");
@@ -677,6 +684,13 @@ void emit_html_lines(vellix_render_state *state, const char *literal) {
 // as far as a continuation line may be without opening the block.
 void write_inline_html(vellix_render_state *state, vellix_node *node) {
   if (after_break_point(state) && opens_block(node)) state->break_at = 0;
+  // First in a paragraph, indentation would make code of it; such a
+  // paragraph followed a link reference definition, and gets one again.
+  vellix_node *parent = node->parent;
+  if (!node->prev && parent && parent->type == VELLIX_NODE_PARAGRAPH && opens_block(node)) {
+    emit_literal(state, definition_line);
+    request_line_end(state);
+  }
   if (line_is_empty(state) && opens_block(node)) emit_literal(state, "    ");
   if (opens_paragraph_as_block(node)) {
     emit_literal(state, definition_line);

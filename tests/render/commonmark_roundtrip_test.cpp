@@ -231,6 +231,8 @@ TEST(CommonmarkRoundTrip, MendedFormsReadBackTheSame) {
        "_**a** ***a*b* \\*\\*a*b_\n"},
       {"emphasis right after emphasis that needs \"*\"", "_a_*-b*f\n", "_a_*-b*f\n"},
       {"hard break first in emphasis", ".*\\\nb.*\n", ".*\\\nb.*\n"},
+      {"block HTML first in a paragraph", "[a]: /u\n    <div>b\n", "[//]: #\n    <div>b\n"},
+      {"line ends in an info string", "``` a&#10;b&#13;c\nx\n```\n", "``` a&#10;b&#13;c\nx\n```\n"},
       {"control character beside a delimiter",
        "*\x01"
        "a*\n",
