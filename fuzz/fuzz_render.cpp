@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "convert/one_call.h"
 #include "fuzz_input.h"
 #include "markup_check.h"
 
@@ -67,6 +68,10 @@ std::string shaped(const char *text, size_t len, uint8_t shape) {
   return out + doc.substr(line + 1);
 }
 
+void append_piece(void *context, const char *data, size_t len) {
+  static_cast<std::string *>(context)->append(data, len);
+}
+
 }  // namespace
 
 // Input: an option byte (bit 7: also convert with vellix_markdown_to_html;
@@ -115,6 +120,17 @@ extern "C" int FUZZ_ENTRY(const uint8_t *data, size_t size) {
     if (std::strcmp(html, direct) != 0)
       fail("one-call conversion differs from parse and render", direct);
     std::free(direct);
+    // The tool's path hands the same HTML out in pieces, here cut after
+    // nearly every node.
+    std::string pieces;
+    vellix_parser *parser = vellix_parser_new(options);
+    vellix_parser_feed(parser, text, markdown.size());
+    vellix::parser_finish_html_to(
+        parser, options,
+        {append_piece, &pieces, 1 + static_cast<int32_t>(static_cast<uint32_t>(width) % 64)});
+    vellix_parser_free(parser);
+    if (pieces != html)
+      fail("HTML written in pieces differs from parse and render", pieces.c_str());
   }
   std::free(xml);
   std::free(html);

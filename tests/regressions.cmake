@@ -13,7 +13,7 @@ foreach(t render feed tree roundtrip)
     COMPILE_DEFINITIONS FUZZ_ENTRY=fuzz_${t}_entry)
 endforeach()
 target_include_directories(test_regressions PRIVATE ${fuzz_dir} ${PROJECT_SOURCE_DIR}/include
-  ${CMAKE_CURRENT_SOURCE_DIR}/support)
+  ${CMAKE_CURRENT_SOURCE_DIR}/support ${VELLIX_LAYER_INCLUDE_convert})
 target_compile_definitions(test_regressions PRIVATE
   VELLIX_REGRESSIONS="${CMAKE_CURRENT_SOURCE_DIR}/regressions"
   VELLIX_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
