@@ -225,6 +225,9 @@ struct cm_state : numbering_state {
   uint64_t emphasis_underscores = 0;
   // Links and images open now, whose text is read inside their brackets.
   int32_t link_depth = 0;
+  // The document's footnote definitions went out ahead of HTML that ran to
+  // its end (see write_definitions_ahead).
+  bool definitions_written = false;
   // Strikethrough open now, and for each depth modulo 64 whether the open
   // one there was written with "~" (see write_strikethrough).
   int32_t strike_depth = 0;
@@ -935,7 +938,10 @@ void write_text(cm_state *state, vellix_node *node) {
   char tail_raw[2] = {
       len > 0 && is_raw_control(text[len - 1]) && before_delimiter ? text[len - 1] : '\0', 0};
   const char *lead =
-      len > 0 && text[0] == ' ' && (line_is_empty(state) || (wrap && last_byte_is_space(state)))
+      // A footnote definition's content starts after its label on the line.
+      len > 0 && text[0] == ' ' &&
+              (line_is_empty(state) || state->at_content_start ||
+               (wrap && last_byte_is_space(state)))
           ? "&#32;"
       : wrap && len > 0 && text[0] == ' ' && follows_leading_tag(node) ? " "
       : *lead_raw                                                      ? lead_raw
@@ -1514,6 +1520,30 @@ int enter_extension(cm_state *state, vellix_node *node) {
   }
 }
 
+// The parser moves the footnote definitions it keeps to the end of the
+// document, after HTML that ran to the end and would take them in again
+// when read back: such definitions are written before that HTML instead.
+// Where they stand counts only for the references in them, and none can
+// follow the HTML.
+void write_definitions_ahead(cm_state *state, vellix_node *html) {
+  vellix_node *parent = html->parent;
+  if (!parent || parent->type != VELLIX_NODE_DOCUMENT || !html->next) return;
+  for (vellix_node *n = html->next; n; n = n->next)
+    if (n->type != VELLIX_NODE_FOOTNOTE_DEFINITION) return;
+  const char *literal = vellix_node_get_literal(html);
+  if (!runs_to_container_end(literal, strlen(literal))) return;
+  for (vellix_node *def = html->next; def; def = def->next) {
+    vellix_iter *it = vellix_iter_new(def);
+    vellix_event_type ev;
+    while ((ev = vellix_iter_next(it)) != VELLIX_EVENT_DONE) {
+      vellix_node *n = vellix_iter_get_node(it);
+      if (!handle_node(state, n, ev)) vellix_iter_reset(it, n, VELLIX_EVENT_EXIT);
+    }
+    vellix_iter_free(it);
+  }
+  state->definitions_written = true;
+}
+
 int enter_node(cm_state *state, vellix_node *node) {
   if (int r = enter_extension(state, node); r >= 0) return r;
   char marker[32];
@@ -1539,6 +1569,7 @@ int enter_node(cm_state *state, vellix_node *node) {
       write_code_block(state, node);
       break;
     case VELLIX_NODE_HTML_BLOCK:
+      write_definitions_ahead(state, node);
       write_html_block(state, node);
       break;
     case VELLIX_NODE_CUSTOM_BLOCK:
@@ -1684,6 +1715,9 @@ void exit_node(cm_state *state, vellix_node *node) {
 }
 
 int handle_node(cm_state *state, vellix_node *node, vellix_event_type event) {
+  if (state->definitions_written && node->type == VELLIX_NODE_FOOTNOTE_DEFINITION && node->parent &&
+      node->parent->type == VELLIX_NODE_DOCUMENT)
+    return 0;
   // A first item keeps the tightness of what precedes it, so that the blank
   // line between a paragraph and the list that follows it survives.
   if (!(event == VELLIX_EVENT_ENTER && node->type == VELLIX_NODE_ITEM && !node->prev))
