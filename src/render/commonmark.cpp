@@ -219,6 +219,8 @@ struct cm_state : numbering_state {
   // For HTML, the quotes open around it: one that has closed since was ended
   // by the blank line, which then no longer joins the HTML.
   int32_t barred_quotes = 0;
+  // tight_item as the tree has it, before a bar on blank lines forces it.
+  bool tight_by_tree = false;
   // Emphasis open now, and for the innermost 64 of them, which were written
   // with "_" (bit n for the emphasis n deep).
   int32_t emphasis_depth = 0;
@@ -1279,10 +1281,13 @@ bool ends_line(const vellix_render_state *state, const vellix_node *node) {
 // levels 1 and 2 only. In a tight item no blank line can come before it, and
 // then it would join a paragraph just before it, or a quote's or list's last
 // paragraph as lazy continuation lines, so there the one-line form stays.
-bool is_setext(const vellix_render_state *state, vellix_node *heading) {
+//
+// Both the heading's events decide alike: the tightness comes from the
+// tree, not from a bar on blank lines that holds on entry only.
+bool is_setext(const cm_state *state, vellix_node *heading) {
   if (vellix_node_get_heading_level(heading) > 2) return false;
   if (vellix_node *prev = heading->prev;
-      prev && state->tight_item &&
+      prev && state->tight_by_tree &&
       (prev->type == VELLIX_NODE_PARAGRAPH || prev->type == VELLIX_NODE_BLOCK_QUOTE ||
        prev->type == VELLIX_NODE_LIST))
     return false;
@@ -1725,6 +1730,7 @@ int handle_node(cm_state *state, vellix_node *node, vellix_event_type event) {
   // Nothing written since HTML that runs on through blank lines, or since a
   // definition that keeps a list loose: a blank line now would join the HTML
   // or let the list read back tight.
+  state->tight_by_tree = state->tight_item;
   bool barred = state->blank_barred_at == state->buffer->size + 1;
   int32_t quotes = barred ? quotes_in_prefix(state) : 0;
   if (barred && quotes >= state->barred_quotes) {

@@ -233,6 +233,8 @@ TEST(CommonmarkRoundTrip, MendedFormsReadBackTheSame) {
       {"hard break first in emphasis", ".*\\\nb.*\n", ".*\\\nb.*\n"},
       {"block HTML first in a paragraph", "[a]: /u\n    <div>b\n", "[//]: #\n    <div>b\n"},
       {"line ends in an info string", "``` a&#10;b&#13;c\nx\n```\n", "``` a&#10;b&#13;c\nx\n```\n"},
+      {"heading with a break after unclosed HTML in an item", "- <pre>\nb\\\nc\n-\n",
+       "  - \n    <pre>\nb  \nc\n---\n"},
       {"control character beside a delimiter",
        "*\x01"
        "a*\n",
