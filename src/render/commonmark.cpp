@@ -583,6 +583,15 @@ void write_code_span(vellix_render_state *state, vellix_node *node) {
 // The link's URL without a leading "mailto:" when the link can be written as
 // an autolink, else NULL. Only a lone text child can be dropped in favour of
 // the URL: any further child would be lost.
+bool is_autolink_address(vellix_mem *mem, const char *address) {
+  vellix_strbuf bracketed = strbuf_with(mem);
+  vellix_strbuf_append_cstr(&bracketed, address);
+  vellix_strbuf_append_byte(&bracketed, '>');
+  bool whole = match_autolink_email(bracketed.ptr) == bracketed.size;
+  vellix_strbuf_release(&bracketed);
+  return whole;
+}
+
 const char *autolink_target(vellix_node *link) {
   const char *url = vellix_node_get_url(link);
   if (!url || !*url || !match_scheme(reinterpret_cast<const unsigned char *>(url))) return nullptr;
@@ -591,7 +600,10 @@ const char *autolink_target(vellix_node *link) {
     if (static_cast<unsigned char>(*p) <= ' ' || *p == '<' || *p == '>') return nullptr;
   if (attrs(link).link.title) return nullptr;
   const char *target = strncmp(url, "mailto:", 7) == 0 ? url + 7 : url;
-  return children_spell(link, target) ? target : nullptr;
+  if (!children_spell(link, target)) return nullptr;
+  // An address that an autolink literal took ("a@.b") may be none that the
+  // angle brackets take.
+  return target == url || is_autolink_address(node_mem(link), target) ? target : nullptr;
 }
 
 // HTML that can open a block would end the paragraph if wrapping moved it

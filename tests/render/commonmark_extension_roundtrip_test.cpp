@@ -39,6 +39,8 @@ TEST(CommonmarkExtensionRoundTrip, MendedFormsReadBackTheSame) {
        "a \\| b\n| --- | --- |\n", "a | b\n\\| --- | --- |\n"},
       {"delimiter row of one column after a header whose pipe was escaped", VELLIX_OPT_TABLES,
        "a \\| b\n:-- | --\n", "a | b\n\\:-- | --\n"},
+      {"address literal that angle brackets would not take", VELLIX_OPT_AUTOLINKS, "l@.r\n",
+       "[l@.r](mailto:l@.r)\n"},
       {"space first in a footnote definition's text", VELLIX_OPT_FOOTNOTES, "[^n]:[x]: y\n [^n]\n",
        "[^n]: &#32;[^n]\n"},
       {"footnote definitions after raw HTML that runs to the end", VELLIX_OPT_FOOTNOTES,
