@@ -507,6 +507,50 @@ void against_section(const char *self, const char *old_bench, const char *corpus
   }
 }
 
+// The older build's tool, where its bench sits in the usual build tree.
+std::string old_tool_of(const char *old_bench) {
+  std::string path = old_bench;
+  size_t slash = path.rfind('/');
+  path =
+      (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/../tools/vellix";
+  return access(path.c_str(), X_OK) == 0 ? path : std::string();
+}
+
+// Both tools as whole processes on the corpus, alternating.
+void against_processes(const char *old_bench, const char *corpus, size_t bytes) {
+  std::string old_tool = old_tool_of(old_bench);
+  if (old_tool.empty()) {
+    std::printf("  the older build's tool is not beside its bench: whole processes skipped\n");
+    return;
+  }
+  std::vector<double> t_old, t_new, ratio;
+  long peak_old = 0, peak_new = 0;
+  for (int r = 0; r < rounds; r++) {
+    run_result a, b;
+    if (r % 2) {
+      a = run_process({old_tool.c_str(), corpus}, corpus);
+      b = run_process({VELLIX_TOOL_PATH, corpus}, corpus);
+    } else {
+      b = run_process({VELLIX_TOOL_PATH, corpus}, corpus);
+      a = run_process({old_tool.c_str(), corpus}, corpus);
+    }
+    if (!a.ran || !b.ran) {
+      std::printf("  a tool did not run: whole processes skipped\n");
+      return;
+    }
+    t_old.push_back(a.seconds);
+    t_new.push_back(b.seconds);
+    ratio.push_back(a.seconds / b.seconds);
+    peak_old = std::max(peak_old, a.peak_kib);
+    peak_new = std::max(peak_new, b.peak_kib);
+  }
+  std::printf("  %-30s old %.3f s  new %.3f s  old/new %.2f\n", "vellix FILE time", median(t_old),
+              median(t_new), median(ratio));
+  std::printf("  %-30s old %.2fx  new %.2fx input\n", "vellix FILE peak",
+              peak_old * 1024.0 / static_cast<double>(bytes),
+              peak_new * 1024.0 / static_cast<double>(bytes));
+}
+
 size_t file_size(const char *path) {
   struct stat st {};
   return stat(path, &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
@@ -569,6 +613,7 @@ int main(int argc, char **argv) {
   std::fflush(stdout);
   if (against) {
     against_section(self, against, corpus, cm_path.c_str());
+    against_processes(against, corpus, bytes);
     return 0;
   }
   run_process({self, "--in-process", corpus, cm_path.c_str(), rounds_text.c_str()}, "/dev/null",
