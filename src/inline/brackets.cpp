@@ -130,12 +130,22 @@ void pop_bracket(vellix_inline_state *st) {
   give_back_record(st, b);
 }
 
+namespace {
+
+// A bracket that makes no link leaves its opener in the children as text.
+void drop_opener(vellix_inline_state *st) {
+  st->texts_may_touch = true;
+  pop_bracket(st);
+}
+
+}  // namespace
+
 vellix_node *close_bracket(vellix_inline_state *st) {
   int32_t c = st->pos++;
   int32_t after = st->pos;
   vellix_bracket *b = st->brackets;
   if (!b || !b->enabled) {
-    if (b) pop_bracket(st);
+    if (b) drop_opener(st);
     return new_text_node(st, c, c, st->input.data + c, 1);
   }
 
@@ -143,7 +153,7 @@ vellix_node *close_bracket(vellix_inline_state *st) {
   if (!read_inline_target(st, &target)) {
     st->pos = after;
     if (!read_reference_target(st, b, c, &target)) {
-      pop_bracket(st);
+      drop_opener(st);
       st->pos = after;
       return new_text_node(st, c, c, st->input.data + c, 1);
     }

@@ -113,14 +113,15 @@ vellix_delimiter *insert_emphasis(vellix_inline_state *st, vellix_delimiter *o,
   emph->end_line = tc->end_line;
   emph->end_column = tc->end_column;
 
+  // Entries go before their nodes: removing one looks at what its node keeps.
   if (to->literal_len == 0) {
-    vellix_node_free(to);
     remove_delimiter(st, o);
+    vellix_node_free(to);
   }
   if (tc->literal_len > 0) return c;
   vellix_delimiter *next = c->newer;
-  vellix_node_free(tc);
   remove_delimiter(st, c);
+  vellix_node_free(tc);
   return next;
 }
 
@@ -168,6 +169,8 @@ vellix_node *read_delimiter_run(vellix_inline_state *st, unsigned char c) {
 }
 
 void remove_delimiter(vellix_inline_state *st, vellix_delimiter *d) {
+  // A run not used up stays in the children as text, perhaps beside text.
+  if (d->text_node->literal_len > 0) st->texts_may_touch = true;
   if (d->older) d->older->newer = d->newer;
   if (d->newer)
     d->newer->older = d->older;

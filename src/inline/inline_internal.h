@@ -73,7 +73,8 @@ void account_for_line_endings(vellix_inline_state *st, vellix_node *node, int32_
                               int32_t extra);
 
 // Handlers: each is called with pos at its trigger byte and returns the node
-// to append, or NULL when it has placed its result in the tree itself.
+// to append, or NULL when it has placed its result in the tree itself (then
+// setting texts_may_touch if that may have put two text nodes side by side).
 vellix_node *read_code_span(vellix_inline_state *st);
 vellix_node *read_angle_bracket(vellix_inline_state *st);
 vellix_node *read_delimiter_run(vellix_inline_state *st, unsigned char c);

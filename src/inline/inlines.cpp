@@ -140,6 +140,21 @@ bool is_plain_text(const vellix_inline_state *st, const vellix_node *node) {
          !(st->brackets && st->brackets->text_node == node);
 }
 
+// Whether last, the last child before node is appended, is the text of the
+// newest delimiter or opener (or of the one below it, when node brought its
+// own). Text beside such a node needs no merge yet: an opener either becomes
+// a link and goes, or is dropped from the stack; a delimiter run is used up
+// and goes, or is taken off its stack with text left. Both of those set
+// texts_may_touch.
+bool is_stacked(const vellix_inline_state *st, const vellix_node *last, const vellix_node *node) {
+  const vellix_delimiter *d = st->delimiters;
+  if (d && d->text_node == node) d = d->older;
+  if (d && d->text_node == last) return true;
+  const vellix_bracket *b = st->brackets;
+  if (b && b->text_node == node) b = b->older;
+  return b && b->text_node == last;
+}
+
 // Consumes CR, LF or CR LF at pos and moves the position bookkeeping to the
 // start of the next line.
 void consume_line_ending(vellix_inline_state *st) {
@@ -260,6 +275,7 @@ bool parse_inlines_of(vellix_mem *mem, vellix_node *block, vellix_reference_map 
   // open run ends there.
   open_run run = {nullptr, 0};
   bool adjacent_text = false;
+  st.texts_may_touch = false;
   while (st.pos < st.input.len && st.input.data[st.pos] != 0) {
     if (run.node && dispatch[st.input.data[st.pos]] == H_TEXT) {
       text_span t = scan_text_run(&st);
@@ -272,7 +288,6 @@ bool parse_inlines_of(vellix_mem *mem, vellix_node *block, vellix_reference_map 
     vellix_node *node = dispatch_byte(&st);
     if (node == nullptr) {
       run.node = nullptr;
-      adjacent_text = true;
     } else if (run.node && is_plain_text(&st, node)) {
       // A node just carved goes back to the pool first, so the run can grow
       // over it; its bytes stay readable until the run's copy is done.
@@ -281,7 +296,8 @@ bool parse_inlines_of(vellix_mem *mem, vellix_node *block, vellix_reference_map 
       if (!taken_back) vellix_node_free(node);
     } else {
       vellix_node *last = last_child(block);
-      if (last && last->type == VELLIX_NODE_TEXT && node->type == VELLIX_NODE_TEXT)
+      if (last && last->type == VELLIX_NODE_TEXT && node->type == VELLIX_NODE_TEXT &&
+          is_plain_text(&st, node) && !is_stacked(&st, last, node))
         adjacent_text = true;
       append_child_unchecked(block, node);
       if (merge_text) {
@@ -293,12 +309,13 @@ bool parse_inlines_of(vellix_mem *mem, vellix_node *block, vellix_reference_map 
   }
 
   end_run(&st, &run);
-  if (st.delimiters) adjacent_text = true;
   resolve_emphasis(&st, 0);
   while (st.delimiters) remove_delimiter(&st, st.delimiters);
+  // Openers still on the stack stay as text.
+  if (st.brackets) st.texts_may_touch = true;
   while (st.brackets) pop_bracket(&st);
   release_records(&st);
-  return adjacent_text;
+  return adjacent_text || st.texts_may_touch;
 }
 
 }  // namespace

@@ -59,6 +59,10 @@ struct vellix_inline_state {
   // Where the text run that autolink_next cut short would have ended.
   int32_t autolink_run_end;
   inline_record_slots records;
+  // Set when a change to the children may have left two text nodes side by
+  // side where none were: an opener dropped from the bracket stack stays as
+  // text, and so does a delimiter run taken off its stack not used up.
+  bool texts_may_touch;
 };
 
 // Appends the inline children of a paragraph or heading parsed from its

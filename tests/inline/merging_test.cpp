@@ -64,27 +64,55 @@ std::string dump_of(vellix_node *para) {
   return out;
 }
 
+// The parse that merges as it goes must say when text nodes may still touch:
+// else the merge afterwards is skipped and the tree differs.
+void expect_same_tree(const std::string &markdown, int options, const std::string &what) {
+  vellix_reference_map *refs_a = references(), *refs_b = references();
+  vellix_node *parsed_then_merged = paragraph_of(markdown);
+  vellix_node *merged_while_parsing = paragraph_of(markdown);
+  parse_block_inlines(vellix::node_mem(parsed_then_merged), parsed_then_merged, refs_a, options);
+  vellix_consolidate_text_nodes(parsed_then_merged);
+  if (parse_block_inlines_merging_text(vellix::node_mem(merged_while_parsing), merged_while_parsing,
+                                       refs_b, options))
+    vellix_consolidate_text_nodes(merged_while_parsing);
+  ASSERT_NE(vellix::first_child(merged_while_parsing), nullptr) << what;
+  EXPECT_EQ(dump_of(merged_while_parsing), dump_of(parsed_then_merged))
+      << what << " with options " << options;
+  vellix_node_free(parsed_then_merged);
+  vellix_node_free(merged_while_parsing);
+  reference_map_free(refs_a);
+  reference_map_free(refs_b);
+}
+
 TEST(Merging, SameTreeAsParsingThenMerging) {
   for (int options : {VELLIX_OPT_DEFAULT, VELLIX_OPT_SOURCEPOS | VELLIX_OPT_SMART_PUNCT}) {
     for (const auto &ex : vellix_test::conformance_examples()) {
-      vellix_reference_map *refs_a = references(), *refs_b = references();
-      vellix_node *parsed_then_merged = paragraph_of(ex.markdown);
-      vellix_node *merged_while_parsing = paragraph_of(ex.markdown);
-      parse_block_inlines(vellix::node_mem(parsed_then_merged), parsed_then_merged, refs_a,
-                          options);
-      vellix_consolidate_text_nodes(parsed_then_merged);
-      if (parse_block_inlines_merging_text(vellix::node_mem(merged_while_parsing),
-                                           merged_while_parsing, refs_b, options))
-        vellix_consolidate_text_nodes(merged_while_parsing);
-      ASSERT_NE(vellix::first_child(merged_while_parsing), nullptr);
-      ASSERT_EQ(dump_of(merged_while_parsing), dump_of(parsed_then_merged))
-          << "example " << ex.number << " with options " << options;
-      vellix_node_free(parsed_then_merged);
-      vellix_node_free(merged_while_parsing);
-      reference_map_free(refs_a);
-      reference_map_free(refs_b);
+      expect_same_tree(ex.markdown, options, "example " + std::to_string(ex.number));
+      if (HasFatalFailure()) return;
     }
   }
+}
+
+// Text beside an opener or a delimiter run is left unmerged while the run
+// is on its stack; each case leaves such a node behind as text in a
+// different way, after which the merge must still happen.
+TEST(Merging, TextBesideOpenersAndDelimitersLeftBehind) {
+  const char *cases[] = {
+      "a [b c",                           // opener never closed
+      "a [b] c",                          // closed, but no link: not a reference
+      "a [b [c](/u) d](/v) e",            // outer opener disabled by the inner link
+      "x [a *b](/u) y",                   // delimiter inside a link, never matched
+      "x [a **b*](/u) y",                 // delimiter inside a link, partly used
+      "x**a*y z",                         // partly used at the end of the block
+      "a * b *c d",                       // neither opener nor closer
+      "x ![a [b](/u) c](/v) y",           // image with a link inside
+      "a 'b' \"c\" [d 'e](/u)",           // quotes, which only change their text
+      "a ~~b [c~~](/u) d ~e~ f ~~~g~~~",  // strikethrough runs
+      "[foo] x [bar][] y [nope] z",       // references, found and not
+  };
+  for (int options : {VELLIX_OPT_DEFAULT,
+                      VELLIX_OPT_SMART_PUNCT | VELLIX_OPT_STRIKETHROUGH | VELLIX_OPT_SOURCEPOS})
+    for (const char *md : cases) expect_same_tree(md, options, md);
 }
 
 }  // namespace
