@@ -1134,7 +1134,8 @@ bool opener_closes_open(const cm_state *state, vellix_node *node, int32_t depth,
 
 bool enter_underscore(const cm_state *state, vellix_node *node, int32_t depth) {
   const vellix_strbuf *out = state->buffer;
-  unsigned char last = out->size > 0 ? out->ptr[out->size - 1] : 0;
+  // With a line end still due, what was written last lies on a line before.
+  unsigned char last = out->size > 0 && !line_is_empty(state) ? out->ptr[out->size - 1] : 0;
   if (in_emphasis_run(node)) return node->type == VELLIX_NODE_EMPH && last != '_';
   if (depth >= tracked_emphasis) return false;
   bool in_emphasis = is_emphasis(node->parent);

@@ -235,6 +235,7 @@ TEST(CommonmarkRoundTrip, MendedFormsReadBackTheSame) {
       {"line ends in an info string", "``` a&#10;b&#13;c\nx\n```\n", "``` a&#10;b&#13;c\nx\n```\n"},
       {"heading with a break after unclosed HTML in an item", "- <pre>\nb\\\nc\n-\n",
        "  - \n    <pre>\nb  \nc\n---\n"},
+      {"emphasis first in a paragraph after a word", "x\n\n_d*a*able_\n", "x\n\n_d*a*able_\n"},
       {"control character beside a delimiter",
        "*\x01"
        "a*\n",
