@@ -154,34 +154,11 @@ bool text_ends_in_delimiter(vellix_node *n, bool at_end) {
 // (as a first or last child, or a neighbour) or literal "*" and "_". The
 // parser reads such runs by their lengths, which the writer does not yet
 // rebuild, so some of them read back nested differently.
-//
-// Nor a paragraph whose text begins with a soft break, which the parser
-// makes of a first line of nothing but a vertical tab or form feed: no
-// Markdown begins a paragraph with a line end.
-bool is_break(vellix_node *n) {
-  int type = n ? vellix_node_get_type(n) : VELLIX_NODE_NONE;
-  return type == VELLIX_NODE_SOFTBREAK || type == VELLIX_NODE_LINEBREAK;
-}
-
-// Nor one that holds no text at all, which nothing but an empty line could
-// write.
-bool opens_with_break(vellix_node *paragraph) {
-  vellix_node *n = vellix_node_first_child(paragraph);
-  while (n && vellix_node_get_type(n) == VELLIX_NODE_TEXT && !*vellix_node_get_literal(n))
-    n = vellix_node_next(n);
-  return !n || is_break(n);
-}
-
 bool not_yet_checked(vellix_node *doc) {
   bool shared = false;
   vellix_iter *it = vellix_iter_new(doc);
   while (!shared && vellix_iter_next(it) != VELLIX_EVENT_DONE) {
     vellix_node *n = vellix_iter_get_node(it);
-    if (vellix_iter_get_event_type(it) == VELLIX_EVENT_ENTER &&
-        vellix_node_get_type(n) == VELLIX_NODE_PARAGRAPH && opens_with_break(n)) {
-      shared = true;
-      break;
-    }
     if (vellix_iter_get_event_type(it) != VELLIX_EVENT_ENTER || !is_emphasis(n)) continue;
     vellix_node *prev = vellix_node_previous(n), *next = vellix_node_next(n);
     shared = is_emphasis(prev) || is_emphasis(next) ||
@@ -255,10 +232,7 @@ extern "C" int FUZZ_ENTRY(const uint8_t *data, size_t size) {
   // Any width but 0 writes soft breaks as spaces, as
   // VELLIX_OPT_SOFT_TO_SPACE does at every width, except under
   // VELLIX_OPT_SOFT_TO_HARD, which ignores the width.
-  // Vertical tabs and form feeds are whitespace to some rules and text to
-  // others, which the writer does not yet follow everywhere.
-  bool odd_spaces = std::memchr(in.data, '\v', in.size) || std::memchr(in.data, '\f', in.size);
-  if (equality_checked() && !odd_spaces && !not_yet_checked(doc)) {
+  if (equality_checked() && !not_yet_checked(doc)) {
     bool reflow = (width != 0 || (options & VELLIX_OPT_SOFT_TO_SPACE)) &&
                   !(options & VELLIX_OPT_SOFT_TO_HARD);
     check_reads_back(doc, again, options, width, reflow, markdown);

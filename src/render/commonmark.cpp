@@ -924,6 +924,17 @@ bool last_byte_is_delimiter(const vellix_render_state *state) {
   return last == '*' || last == '_' || last == '~';
 }
 
+// True when nothing but delimiters is on the line after the prefix.
+bool delimiters_begin_line(const vellix_render_state *state) {
+  const vellix_strbuf *out = state->buffer;
+  int32_t n = 0;
+  while (n < out->size &&
+         (out->ptr[out->size - 1 - n] == '*' || out->ptr[out->size - 1 - n] == '_' ||
+          out->ptr[out->size - 1 - n] == '~'))
+    n++;
+  return state->column - n == state->prefix->size;
+}
+
 // Nodes written between delimiter runs: emphasis and strikethrough.
 bool is_delimited(const vellix_node *node) {
   return is_emphasis(node) || (node && node->type == VELLIX_NODE_STRIKETHROUGH);
@@ -948,9 +959,18 @@ void write_text(cm_state *state, vellix_node *node) {
   bool after_delimiter = !line_is_empty(state) && last_byte_is_delimiter(state) &&
                          (is_delimited(node->prev) || (!node->prev && is_delimited(node->parent)));
   bool before_delimiter = is_delimited(node->next) || (!node->next && is_delimited(node->parent));
-  char lead_raw[2] = {len > 0 && is_raw_control(text[0]) && after_delimiter ? text[0] : '\0', 0};
+  // A vertical tab or form feed after delimiters that begin a line would
+  // make the first of them a list marker; at a line start the reference
+  // keeps the delimiter opening as the raw byte did.
+  bool marker_space =
+      len > 0 && (text[0] == '\v' || text[0] == '\f') && delimiters_begin_line(state);
+  char lead_raw[2] = {
+      len > 0 && is_raw_control(text[0]) && after_delimiter && !marker_space ? text[0] : '\0', 0};
   char tail_raw[2] = {
-      len > 0 && is_raw_control(text[len - 1]) && before_delimiter ? text[len - 1] : '\0', 0};
+      len > 0 && is_raw_control(text[len - 1]) && before_delimiter && !(len == 1 && marker_space)
+          ? text[len - 1]
+          : '\0',
+      0};
   const char *lead =
       // A footnote definition's content starts after its label on the line.
       len > 0 && text[0] == ' ' &&
@@ -1265,18 +1285,52 @@ void write_thematic_break(vellix_render_state *state, vellix_node *node) {
 
 // As in wrapped text, a line never breaks where the next would begin with a
 // digit, which could then read as an ordered-list marker.
+//
+// A line of nothing but a vertical tab or form feed is no blank line, but
+// the parser keeps nothing of it: such lines give a paragraph that begins
+// with a soft break, or two soft breaks with nothing between. A soft break
+// with nothing before it on its line is written so too; where breaks are
+// spaces, as a space that no wrapping or line start takes off.
+//
+// Right inside emphasis or strikethrough the same holds of the delimiter:
+// one that a line end follows cannot open, nor one that begins a line
+// close, while a vertical tab beside it is no whitespace.
+bool is_empty_text(const vellix_node *n) {
+  return n->type == VELLIX_NODE_TEXT && !*vellix_node_get_literal(const_cast<vellix_node *>(n));
+}
+
+bool first_in_delimited(const vellix_node *node) {
+  const vellix_node *n = node->prev;
+  while (n && is_empty_text(n)) n = n->prev;
+  return !n && is_delimited(node->parent);
+}
+
+bool last_in_delimited(const vellix_node *node) {
+  const vellix_node *n = node->next;
+  while (n && is_empty_text(n)) n = n->next;
+  return !n && is_delimited(node->parent);
+}
+
 void write_soft_break(vellix_render_state *state, vellix_node *node) {
   int32_t options = state->options;
   vellix_node *next = node->next;
+  bool opens = line_is_empty(state) || first_in_delimited(node);
+  bool closes = last_in_delimited(node);
   if (options & VELLIX_OPT_SOFT_TO_HARD) {
-    emit_literal(state, "  ");
+    emit_literal(state, opens ? "\\" : "  ");
     request_line_end(state);
+    if (closes) emit_literal(state, "\v");
   } else if (state->no_wrap || state->width != 0 || (options & VELLIX_OPT_SOFT_TO_SPACE)) {
     bool digit = next && next->type == VELLIX_NODE_TEXT &&
                  ascii_is_digit(static_cast<unsigned char>(*vellix_node_get_literal(next)));
-    emit(state, " ", allow_wrap(state) && !digit, VELLIX_ESC_NONE);
+    if (opens || closes || last_byte_is_space(state))
+      emit_literal(state, "&#32;");
+    else
+      emit(state, " ", allow_wrap(state) && !digit, VELLIX_ESC_NONE);
   } else {
+    if (opens) emit_literal(state, "\v");
     request_line_end(state);
+    if (closes) emit_literal(state, "\v");
   }
 }
 
@@ -1600,6 +1654,9 @@ int enter_node(cm_state *state, vellix_node *node) {
       break;
     case VELLIX_NODE_PARAGRAPH:
       allow_lazy_lines(state, true);
+      // A line of nothing but a vertical tab is a paragraph with no text.
+      if (vellix_node *f = first_child(node); !f || (is_empty_text(f) && !f->next))
+        emit_literal(state, "\v");
       break;
     case VELLIX_NODE_HEADING:
       // Underlined text breaks and wraps like a paragraph: no marker, no

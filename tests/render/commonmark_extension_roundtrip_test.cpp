@@ -1,5 +1,4 @@
-// commonmark_extension_roundtrip_test.cpp: the extensions' constructs, and bad UTF-8, read back the
-// same.
+// commonmark_extension_roundtrip_test.cpp: extensions, bad UTF-8 and vertical tabs read back alike.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -76,6 +75,33 @@ TEST(CommonmarkExtensionRoundTrip, FormsThatHeldStay) {
   for (const kept &c : cases) {
     EXPECT_EQ(commonmark_of(c.markdown, 0, c.options), c.written) << c.markdown;
     EXPECT_TRUE(reads_back_the_same(c.markdown, 0, c.options)) << c.markdown;
+  }
+}
+
+// A line of nothing but a vertical tab or form feed is no blank line, yet
+// the parser keeps nothing of it: paragraphs that begin with a soft break,
+// two soft breaks with nothing between, a paragraph with no text. Each has
+// that form written, and reads back the same at every width and with soft
+// breaks read as hard ones.
+TEST(CommonmarkExtensionRoundTrip, LinesOfVerticalTabsAndFormFeeds) {
+  struct mended {
+    const char *what, *markdown, *written;
+  };
+  const mended cases[] = {
+      {"two soft breaks with nothing between", "o\n\v\nl\n", "o\n\v\nl\n"},
+      {"form feed line", "o\n\f\nl\n", "o\n\v\nl\n"},
+      {"paragraph that begins with a soft break", "\v\no\n", "\v\no\n"},
+      {"paragraph with no text", "a\n\n\v\n\nb\n", "a\n\n\v\n\nb\n"},
+      {"soft break first in emphasis", "(*\v\n?*\n", "(*\v\n?*\n"},
+      {"soft break last in emphasis", "*a\n\v*\n", "*a\n\v*\n"},
+      {"vertical tab after delimiters that begin a line", "_\v_\n", "*&#11;*\n"},
+  };
+  for (const mended &c : cases) {
+    EXPECT_EQ(commonmark_of(c.markdown, 0), c.written) << c.what;
+    for (int width : {0, 1, 20})
+      EXPECT_TRUE(reads_back_the_same(c.markdown, width)) << c.what << " at width " << width;
+    for (int options : {VELLIX_OPT_SOFT_TO_HARD, VELLIX_OPT_SOFT_TO_SPACE})
+      EXPECT_TRUE(reads_back_the_same(c.markdown, 0, options)) << c.what << " " << options;
   }
 }
 
