@@ -93,10 +93,6 @@ inline int32_t html_plain_run(const unsigned char *src, int32_t len) {
   return i;
 }
 
-}  // namespace
-
-namespace {
-
 // Text up to this long is escaped straight into the buffer, with room made
 // for the worst case first (every byte "&quot;", plus the slack below), so
 // nothing is checked per piece; longer text would ask for too much room, and
