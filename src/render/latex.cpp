@@ -370,15 +370,43 @@ void write_heading_start(vellix_render_state *state, vellix_node *node) {
   emit_literal(state, "{");
 }
 
+int hex_value(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f') return (c | 0x20) - 'a' + 10;
+  return -1;
+}
+
+// The name a fragment reaches, as browsers match it against ids: with its
+// percent escapes decoded, so that "#%C3%BCber" (the form in which
+// GitHub's pages show the anchor of "Über") reaches that heading here as
+// in HTML. "%00" stays as it is, since names end at a NUL.
+void decode_fragment(scratch &out, const char *fragment) {
+  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(fragment); *p; p++) {
+    int hi = p[0] == '%' ? hex_value(p[1]) : -1;
+    int lo = hi >= 0 ? hex_value(p[2]) : -1;
+    unsigned char byte = static_cast<unsigned char>(hi * 16 + lo);
+    if (lo < 0 || byte == 0) {
+      out.add(p, 1);
+      continue;
+    }
+    out.add(&byte, 1);
+    p += 2;
+  }
+}
+
 int enter_link(latex_state *state, vellix_node *node) {
   const char *url = vellix_node_get_url(node);
 
-  if (url[0] == '#' && !has_target(state, url + 1)) {
-    emit_literal(state, "{");
-  } else if (url[0] == '#') {
-    emit_literal(state, "\\protect\\hyperlink{");
-    emit_url(state, url + 1);
-    emit_literal(state, "}{");
+  if (url[0] == '#') {
+    scratch name(state->mem);
+    decode_fragment(name, url + 1);
+    if (!has_target(state, name.text())) {
+      emit_literal(state, "{");
+    } else {
+      emit_literal(state, "\\protect\\hyperlink{");
+      emit_url(state, name.text());
+      emit_literal(state, "}{");
+    }
   } else if (!has_scheme(url)) {
     emit_literal(state, "{");
   } else if (*vellix_node_get_title(node)) {

@@ -161,6 +161,15 @@ TEST(HeadingIds, LinksToThemResolveInHtmlAndLatex) {
   EXPECT_NE(latex.find("\\hyperlink{install}{it}"), std::string::npos) << latex;
   EXPECT_EQ(latex.find("\\hyperlink{nowhere}"), std::string::npos) << latex;
   vellix_node_free(doc);
+  // A link may name a heading as browsers show its anchor, percent-encoded.
+  const std::string uber = "# Über\n\n[a](#über) [b](#%C3%BCber) [c](#%c3%bcber) [d](#%C3)\n";
+  doc = vellix_parse_document(uber.data(), uber.size(), ids);
+  latex = take(vellix_render_latex(doc, 0, 0));
+  EXPECT_EQ(latex,
+            "\\hypertarget{\\%C3\\%BCber}{}\n\\section{Über}\n\n"
+            "\\protect\\hyperlink{\\%C3\\%BCber}{a} \\protect\\hyperlink{\\%C3\\%BCber}{b} "
+            "\\protect\\hyperlink{\\%C3\\%BCber}{c} {d}\n");
+  vellix_node_free(doc);
 }
 
 // The one-call path parses and writes block by block; it must name the
