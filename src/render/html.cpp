@@ -547,7 +547,8 @@ char *render_html_expanding(vellix_node *root, int options, uint32_t size_hint,
   while ((ev = iter_step(&it)) != VELLIX_EVENT_DONE) {
     vellix_node *n = it.node;
     bool entering = ev == VELLIX_EVENT_ENTER;
-    if (expander && entering && !type_info(n->type).leaf &&
+    // Expanded nodes never nest, so inside one nothing more is asked.
+    if (expander && !expanded && entering && !type_info(n->type).leaf &&
         expander->expand(expander->context, n)) {
       // The step above looked for children before there were any.
       expanded = n;
