@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/chars.h"
 #include "foundation/utf8.h"
 #include "link/link_parts.h"
 #include "scan/scanners.h"
@@ -74,6 +75,28 @@ int32_t end_of_line(vellix_slice text, int32_t pos) {
   return pos > here ? pos : -1;
 }
 
+// The key normalize_label makes, for a label of ASCII bytes only: letters
+// folded to lower case, whitespace runs to one space, none at either end.
+// Writes at most label.len + 1 bytes to out; false, writing nothing that
+// counts, when the label holds a byte that is not ASCII.
+bool normalize_ascii_label(vellix_slice label, unsigned char *out) {
+  int32_t w = 0;
+  bool in_space = false;
+  for (int32_t i = 0; i < label.len; i++) {
+    unsigned char c = label.data[i];
+    if (c >= 0x80) return false;
+    if (ascii_is_space(c)) {
+      in_space = w > 0;
+      continue;
+    }
+    if (in_space) out[w++] = ' ';
+    in_space = false;
+    out[w++] = c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 0x20) : c;
+  }
+  out[w] = 0;
+  return true;
+}
+
 }  // namespace
 
 vellix_reference_map *reference_map_new(vellix_mem *mem) {
@@ -130,12 +153,18 @@ void reference_map_add(vellix_reference_map *map, vellix_slice label, vellix_sli
 
 vellix_reference *reference_map_find(vellix_reference_map *map, vellix_slice label) {
   if (!map || label.len < 1 || label.len > max_label_bytes || map->count == 0) return nullptr;
-  unsigned char *key = normalize_label(map->mem, label);
-  if (!key) return nullptr;
+  // Most labels are ASCII, and their key is made on the stack.
+  unsigned char ascii_key[max_label_bytes + 1];
+  unsigned char *key =
+      normalize_ascii_label(label, ascii_key) ? ascii_key : normalize_label(map->mem, label);
+  if (!key || !key[0]) {
+    if (key && key != ascii_key) map->mem->free(key);
+    return nullptr;
+  }
   if (!map->sorted) build_sorted(map);
   auto *found = static_cast<vellix_reference **>(
       bsearch(key, map->sorted, map->count, sizeof *map->sorted, compare_key));
-  map->mem->free(key);
+  if (key != ascii_key) map->mem->free(key);
   if (!found) return nullptr;
   vellix_reference *r = *found;
   // Every use copies the url and title into the tree; past the limit the
