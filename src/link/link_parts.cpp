@@ -72,6 +72,9 @@ int32_t scan_plain_destination(vellix_slice s, int32_t offset, vellix_slice *out
   return i - offset;
 }
 
+// The bytes a label's scan must look at.
+constexpr byte_flags label_stops = flags_of(bytes_of({"[]\\\0", 4}));
+
 }  // namespace
 
 bool link_text_needs_decoding(vellix_slice text) {
@@ -90,11 +93,14 @@ vellix_slice link_title_content(vellix_slice title) {
 
 bool read_link_label(vellix_slice text, int32_t *pos, vellix_slice *label) {
   const unsigned char *in = text.data;
-  int32_t len = text.len, start = *pos, p = start + 1, count = 0;
+  int32_t len = text.len, start = *pos, p = start + 1;
   if (start >= len || in[start] != '[') return false;
-  while (p < len && count <= max_label_chars) {
+  // The label's bytes lie in [start + 1, end); a longer one is no label.
+  int32_t end = len - start - 1 > max_label_chars + 1 ? start + 2 + max_label_chars : len;
+  for (;;) {
+    p = skip_unflagged(in, p, end, label_stops);
+    if (p >= end) return false;
     unsigned char b = in[p];
-    if (b == '[' || b == 0) break;
     if (b == ']') {
       vellix_slice found = {text.data + start + 1, p - start - 1};
       vellix_slice_trim(&found);
@@ -102,15 +108,11 @@ bool read_link_label(vellix_slice text, int32_t *pos, vellix_slice *label) {
       *pos = p + 1;
       return true;
     }
-    p++;
-    count++;
+    if (b != '\\') return false;  // '[' or NUL
     // An escaped bracket does not end the label.
-    if (b == '\\' && p < len && ascii_is_punct(in[p])) {
-      p++;
-      count++;
-    }
+    p++;
+    if (p < len && ascii_is_punct(in[p])) p++;
   }
-  return false;
 }
 
 int32_t scan_link_destination(vellix_slice text, int32_t offset, vellix_slice *destination) {

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "link/link_parts.h"
 #include "vellix.h"
 
 namespace link_test {
@@ -144,6 +145,43 @@ INSTANTIATE_TEST_SUITE_P(
                       definition_case{"[a]: <b\nc>\n", 0, nullptr, nullptr, nullptr},
                       definition_case{"[a[b]: /u\n", 0, nullptr, nullptr, nullptr},
                       definition_case{"a]: /u\n", 0, nullptr, nullptr, nullptr}));
+
+// A label holds at most 1000 bytes, an escape's two counted; the bytes it
+// cannot hold ('[' and NUL) end the reading unless escaped.
+TEST(ReadLinkLabel, LengthLimitAndStoppingBytes) {
+  struct label_case {
+    std::string text;
+    bool found;
+    std::string label;
+  };
+  const std::string a998(998, 'a');
+  const label_case cases[] = {
+      // Text after the label, so that the limit and not the end stops the scan.
+      {"[" + a998 + "aa]x", true, a998 + "aa"},
+      {"[" + a998 + "aaa]x", false, ""},
+      {"[" + a998 + "\\]]x", true, a998 + "\\]"},
+      {"[" + a998 + "a\\]]x", false, ""},  // the escape's second byte is one too many
+      {"[ a\\]b ]x", true, "a\\]b"},
+      {"[a\\[b]", true, "a\\[b"},
+      {"[a\\\\]", true, "a\\\\"},
+      {"[a[b]", false, ""},
+      {std::string("[a\0b]", 5), false, ""},
+      {"[ab", false, ""},
+  };
+  for (const auto &c : cases) {
+    std::string text = c.text;
+    int32_t pos = 0;
+    vellix::vellix_slice label{};
+    bool found = vellix::read_link_label(slice(text), &pos, &label);
+    ASSERT_EQ(found, c.found) << text.substr(0, 20) << " (" << text.size() << " bytes)";
+    if (!found) {
+      EXPECT_EQ(pos, 0);
+      continue;
+    }
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(label.data), label.len), c.label);
+    EXPECT_EQ(text[pos - 1], ']');
+  }
+}
 
 }  // namespace
 }  // namespace link_test
