@@ -269,6 +269,22 @@ bool text_is_url(vellix_node *link) {
 
 int handle_node(man_state *state, vellix_node *node, vellix_event_type event);
 
+// A line of the cell's own that starts with "T}" would end its text block
+// there and hand the rest of the cell to tbl as the table's next entries;
+// "\&", which prints nothing, keeps it text.
+void write_block_text(man_state *state, char *text) {
+  for (char *line = text; *line;) {
+    char *end = strchr(line, '\n');
+    char *next = end ? end + 1 : line + strlen(line);
+    char kept = *next;
+    *next = 0;
+    if (line[0] == 'T' && line[1] == '}') emit_literal(state, "\\&");
+    emit_literal(state, line);
+    *next = kept;
+    line = next;
+  }
+}
+
 // A cell's text, written by a render of its own, as a tbl text block: the
 // block takes any text, and its lines may be requests or long. Tabs would
 // split the cell and newlines inside are only word spaces to troff. A block
@@ -284,7 +300,7 @@ void write_cell(man_state *state, vellix_node *cell) {
   emit_literal(state, "T{\n");
   if (strcmp(text, "\n") != 0) {
     emit_literal(state, ".ad l\n");
-    emit_literal(state, text);
+    write_block_text(state, text);
   }
   emit_literal(state, "T}");
   state->mem->free(text);

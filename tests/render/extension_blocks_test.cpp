@@ -314,6 +314,10 @@ TEST(ExtensionBlocks, LatexAndManShapes) {
   // column; tbl aligns them in the column.
   EXPECT_EQ(render("a|b|\n-|-:|\n", tables, "man"),
             ".TS\nallbox;\nlB rB\nl r.\nT{\n.ad l\na\nT}\tT{\n.ad l\nb\nT}\n.TE\n");
+  // A cell's "T}" would end its text block early and shift the rest of the
+  // table.
+  EXPECT_EQ(render("|a|\n|-|\n|T}|\n", tables, "man"),
+            ".TS\nallbox;\nlB\nl.\nT{\n.ad l\na\nT}\nT{\n.ad l\n\\&T}\nT}\n.TE\n");
 }
 
 TEST(ExtensionBlocks, TreeAttributes) {
