@@ -12,23 +12,23 @@ namespace {
 void set_end_position(vellix_parser *parser, vellix_node *block) {
   const vellix_strbuf &line = parser->line_buf;
   if (line.size == 0) {
-    block->end_line = parser->line_no;
-    block->end_column = parser->last_line_len;
+    set_end_line(block, parser->line_no);
+    set_end_column(block, parser->last_line_len);
     return;
   }
   bool ends_on_this_line = block->type == VELLIX_NODE_DOCUMENT ||
                            (block->type == VELLIX_NODE_HEADING && attrs(block).heading.setext) ||
                            (block->type == VELLIX_NODE_CODE_BLOCK && attrs(block).code.fenced);
   if (!ends_on_this_line) {
-    block->end_line = parser->line_no - 1;
-    block->end_column = parser->last_line_len;
+    set_end_line(block, parser->line_no - 1);
+    set_end_column(block, parser->last_line_len);
     return;
   }
   int32_t n = line.size;
   if (line.ptr[n - 1] == '\n') n--;
   if (n > 0 && line.ptr[n - 1] == '\r') n--;
-  block->end_line = parser->line_no;
-  block->end_column = n;
+  set_end_line(block, parser->line_no);
+  set_end_column(block, n);
 }
 
 // The literal is an exact-size copy and leaf_text keeps its storage for the

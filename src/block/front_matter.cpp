@@ -49,10 +49,10 @@ bool take_front_matter_line(vellix_parser *p, const unsigned char *bytes, int32_
   fm->literal_len = held->size - first - 1;
   set_literal(fm, pool_string(&p->pool, fm, held->ptr + first + 1, fm->literal_len));
   p->line_no = p->front_line_count + 1;
-  fm->start_line = 1;
-  fm->start_column = 1;
-  fm->end_line = p->line_no;
-  fm->end_column = len;
+  set_start_line(fm, 1);
+  set_start_column(fm, 1);
+  set_end_line(fm, p->line_no);
+  set_end_column(fm, len);
   p->last_line_len = len;
   append_child_unchecked(p->document, fm);
   vellix_strbuf_release(held);

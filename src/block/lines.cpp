@@ -140,7 +140,7 @@ void note_blank_line(vellix_parser *p, vellix_node *container) {
                         t == VELLIX_NODE_THEMATIC_BREAK ||
                         (t == VELLIX_NODE_CODE_BLOCK && attrs(container).code.fenced) ||
                         (t == VELLIX_NODE_ITEM && first_child(container) == nullptr &&
-                         container->start_line == p->line_no);
+                         start_line(container) == p->line_no);
   if (p->line_blank && !keeps_no_blank)
     container->flags |= VELLIX_NODE_FLAG_LAST_LINE_BLANK;
   else
@@ -154,8 +154,8 @@ void end_on_this_line(vellix_parser *p, vellix_node *block) {
   int32_t n = p->line_buf.size;
   if (n > 0 && p->line_buf.ptr[n - 1] == '\n') n--;
   if (n > 0 && p->line_buf.ptr[n - 1] == '\r') n--;
-  block->end_line = p->line_no;
-  block->end_column = n;
+  set_end_line(block, p->line_no);
+  set_end_column(block, n);
 }
 
 // Gives the rest of the line to the container, closing what did not continue.
@@ -278,8 +278,9 @@ vellix_node *add_block(vellix_parser *p, vellix_node *parent, int type, int32_t 
   while (!can_hold(parent, type)) parent = close_block(p, parent);
   vellix_node *b = pool_node(&p->pool, type);
   b->flags = VELLIX_NODE_FLAG_OPEN;
-  b->start_line = b->end_line = p->line_no;
-  b->start_column = start_column;
+  set_start_line(b, p->line_no);
+  set_end_line(b, p->line_no);
+  set_start_column(b, start_column);
   append_child_unchecked(parent, b);
   // The parent now leads to the container of this line, so its last line is
   // not blank.

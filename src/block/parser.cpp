@@ -17,9 +17,9 @@ constexpr uint32_t MIN_EXPANSION_LIMIT = 100000;
 vellix_node *make_document(node_pool *pool) {
   vellix_node *doc = pool_node(pool, VELLIX_NODE_DOCUMENT);
   doc->flags = VELLIX_NODE_FLAG_OPEN;
-  doc->start_line = 1;
-  doc->start_column = 1;
-  doc->end_line = 1;
+  set_start_line(doc, 1);
+  set_start_column(doc, 1);
+  set_end_line(doc, 1);
   return doc;
 }
 

@@ -63,7 +63,8 @@ int delimiter_alignment(const unsigned char *s, cell_span c) {
 // Rows and cells are carved from the parser's pool, as every other block is.
 vellix_node *new_node(vellix_parser *p, int type, int32_t line) {
   vellix_node *n = pool_node(&p->pool, type);
-  n->start_line = n->end_line = line;
+  set_start_line(n, line);
+  set_end_line(n, line);
   return n;
 }
 
@@ -72,7 +73,7 @@ vellix_node *new_node(vellix_parser *p, int type, int32_t line) {
 // even inside code spans, where a backslash would otherwise stay.
 void add_cell(vellix_parser *p, vellix_node *row, const unsigned char *s, cell_span c,
               int32_t column) {
-  vellix_node *cell = new_node(p, VELLIX_NODE_TABLE_CELL, row->start_line);
+  vellix_node *cell = new_node(p, VELLIX_NODE_TABLE_CELL, start_line(row));
   int32_t len = c.end - c.start;
   auto *text = static_cast<unsigned char *>(p->mem->calloc(1, len + 1));
   int32_t n = 0;
@@ -83,8 +84,8 @@ void add_cell(vellix_parser *p, vellix_node *row, const unsigned char *s, cell_s
   text[n] = 0;
   set_literal(cell, text);
   cell->literal_len = n;
-  cell->start_column = column + c.start;
-  cell->end_column = column + c.end - 1;
+  set_start_column(cell, column + c.start);
+  set_end_column(cell, column + c.end - 1);
   append_child_unchecked(row, cell);
 }
 
@@ -93,8 +94,8 @@ void add_cell(vellix_parser *p, vellix_node *row, const unsigned char *s, cell_s
 vellix_node *make_row(vellix_parser *p, const unsigned char *s, int32_t len, int32_t columns,
                       int32_t line, int32_t column) {
   vellix_node *row = new_node(p, VELLIX_NODE_TABLE_ROW, line);
-  row->start_column = column;
-  row->end_column = column + len - 1;
+  set_start_column(row, column);
+  set_end_column(row, column + len - 1);
   int32_t have = 0;
   each_cell(s, len, [&](cell_span c) {
     if (have < columns) add_cell(p, row, s, c, column);
@@ -126,7 +127,7 @@ vellix_node *try_open_table(vellix_parser *p, vellix_slice line, vellix_node *pa
 
   bool only_line = begin == 0;
   int32_t header_line = p->line_no - 1;
-  int32_t column = only_line ? para->start_column : p->first_nonblank + 1;
+  int32_t column = only_line ? start_column(para) : p->first_nonblank + 1;
   vellix_node *header = make_row(p, h, end - begin, columns, header_line, column);
   attrs(header).table_row_header = 1;
   vellix_strbuf_truncate(text, begin);
@@ -134,7 +135,7 @@ vellix_node *try_open_table(vellix_parser *p, vellix_slice line, vellix_node *pa
   // Closing the paragraph keeps what came before the header, or frees the
   // paragraph when nothing (or only link reference definitions) did.
   vellix_node *table = add_block(p, para, VELLIX_NODE_TABLE, column);
-  table->start_line = header_line;
+  set_start_line(table, header_line);
   attrs(table).table.columns = columns;
   attrs(table).table.alignments = static_cast<uint8_t *>(p->mem->calloc(1, columns));
   int32_t i = 0;

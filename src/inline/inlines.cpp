@@ -119,7 +119,7 @@ void extend_run(vellix_inline_state *st, open_run *run, const unsigned char *byt
   if (len > 0) std::memmove(literal(node) + node->literal_len, bytes, static_cast<size_t>(len));
   node->literal_len += len;
   literal(node)[node->literal_len] = 0;
-  node->end_column = end_column;
+  set_end_column(node, end_column);
 }
 
 // A run that has ended gives back the slack its doubling left, so the
@@ -252,9 +252,9 @@ bool parse_inlines_of(vellix_mem *mem, vellix_node *block, vellix_reference_map 
   st.pool = pool;
   st.input = {literal(block), literal(block) ? block->literal_len : 0};
   st.html_skip = 0;
-  st.line = block->start_line;
+  st.line = start_line(block);
   st.pos = 0;
-  st.block_column = block->start_column + content_offset(block) - 1;
+  st.block_column = start_column(block) + content_offset(block) - 1;
   st.line_origin = 0;
   st.references = refs;
   st.delimiters = nullptr;
@@ -292,7 +292,7 @@ bool parse_inlines_of(vellix_mem *mem, vellix_node *block, vellix_reference_map 
       // A node just carved goes back to the pool first, so the run can grow
       // over it; its bytes stay readable until the run's copy is done.
       bool taken_back = st.pool && pool_take_back(st.pool, node);
-      extend_run(&st, &run, literal(node), node->literal_len, node->end_column);
+      extend_run(&st, &run, literal(node), node->literal_len, end_column(node));
       if (!taken_back) vellix_node_free(node);
     } else {
       vellix_node *last = last_child(block);

@@ -54,9 +54,10 @@ unsigned char *node_string(vellix_inline_state *st, const vellix_node *node,
 
 void set_span(vellix_inline_state *st, vellix_node *node, int32_t s, int32_t e) {
   int32_t shift = 1 + st->line_origin + st->block_column;
-  node->start_line = node->end_line = st->line;
-  node->start_column = s + shift;
-  node->end_column = e + shift;
+  set_start_line(node, st->line);
+  set_end_line(node, st->line);
+  set_start_column(node, s + shift);
+  set_end_column(node, e + shift);
 }
 
 vellix_node *new_text_node(vellix_inline_state *st, int32_t s, int32_t e,
@@ -107,8 +108,8 @@ void account_for_line_endings(vellix_inline_state *st, vellix_node *node, int32_
   }
   if (lines == 0) return;
   st->line += lines;
-  node->end_line += lines;
-  node->end_column = since;
+  set_end_line(node, end_line(node) + lines);
+  set_end_column(node, since);
   st->line_origin = since + extra - st->pos;
 }
 

@@ -39,8 +39,8 @@ inline void cr(vellix_strbuf *out) {
 
 inline void sourcepos(html_state *st, const vellix_node *n) {
   if (st->options & VELLIX_OPT_SOURCEPOS)
-    put_sourcepos(&st->out, " data-sourcepos=\"", n->start_line, n->start_column, n->end_line,
-                  n->end_column);
+    put_sourcepos(&st->out, " data-sourcepos=\"", start_line(n), start_column(n), end_line(n),
+                  end_column(n));
 }
 
 inline void escaped(html_state *st, const unsigned char *s, int32_t len) {

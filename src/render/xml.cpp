@@ -186,9 +186,9 @@ void enter_element(xml_state *st, const vellix_node *n) {
   put_indent(st, st->indent);
   put(&st->out, "<");
   put_name(st, name);
-  if ((st->options & VELLIX_OPT_SOURCEPOS) && n->start_line != 0)
-    put_sourcepos(&st->out, " sourcepos=\"", n->start_line, n->start_column, n->end_line,
-                  n->end_column);
+  if ((st->options & VELLIX_OPT_SOURCEPOS) && start_line(n) != 0)
+    put_sourcepos(&st->out, " sourcepos=\"", start_line(n), start_column(n), end_line(n),
+                  end_column(n));
   attr_writers[type_index(n->type)](st, n);
   bool holds_text = type_info(n->type).literal;
   if (holds_text) {

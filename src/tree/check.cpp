@@ -8,7 +8,7 @@ namespace vellix {
 static int report(FILE *out, const char *link, const vellix_node *node) {
   if (out) {
     std::fprintf(out, "Invalid '%s' in node type %s at %d:%d\n", link, node_type_name(node->type),
-                 node->start_line, node->start_column);
+                 start_line(node), start_column(node));
   }
   return 1;
 }
@@ -20,8 +20,8 @@ static int check_containment(FILE *out, const vellix_node *parent, const vellix_
   if (type_may_contain(parent->type, child->type)) return 0;
   if (out) {
     std::fprintf(out, "Invalid child of type %s in node type %s at %d:%d\n",
-                 node_type_name(child->type), node_type_name(parent->type), child->start_line,
-                 child->start_column);
+                 node_type_name(child->type), node_type_name(parent->type), start_line(child),
+                 start_column(child));
   }
   return 1;
 }

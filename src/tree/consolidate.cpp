@@ -28,7 +28,7 @@ void merge_text_run(vellix_iter *iter, vellix_node *text) {
       std::memcpy(out + at, literal(sib), static_cast<size_t>(sib->literal_len));
     at += sib->literal_len;
     vellix_node *after = sib->next;
-    text->end_column = sib->end_column;
+    set_end_column(text, end_column(sib));
     vellix_node_free(sib);
     sib = after;
   }

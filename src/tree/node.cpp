@@ -95,9 +95,9 @@ int vellix_node_set_user_data(vellix_node *node, void *user_data) {
   return 1;
 }
 
-int vellix_node_get_start_line(vellix_node *node) { return node ? node->start_line : 0; }
-int vellix_node_get_start_column(vellix_node *node) { return node ? node->start_column : 0; }
-int vellix_node_get_end_line(vellix_node *node) { return node ? node->end_line : 0; }
-int vellix_node_get_end_column(vellix_node *node) { return node ? node->end_column : 0; }
+int vellix_node_get_start_line(vellix_node *node) { return node ? start_line(node) : 0; }
+int vellix_node_get_start_column(vellix_node *node) { return node ? start_column(node) : 0; }
+int vellix_node_get_end_line(vellix_node *node) { return node ? end_line(node) : 0; }
+int vellix_node_get_end_column(vellix_node *node) { return node ? end_column(node) : 0; }
 
 }  // extern "C"

@@ -124,17 +124,14 @@ struct node_block {
 }  // namespace vellix
 
 // The part every node has. What only some types need follows it, in the
-// order literal, children, attributes, caller's type, each present or not
-// by the type (node_layouts below): a text node has no children, a
-// paragraph no link. Only the accessors below know where a part lies.
+// order positions, literal, children, attributes, caller's type, each
+// present or not by the type (node_layouts below): a break has no position,
+// a text node no children, a paragraph no link. Only the accessors below
+// know where a part lies.
 struct vellix_node {
   vellix_node *next;
   vellix_node *prev;
   vellix_node *parent;
-  int32_t start_line;
-  int32_t start_column;
-  int32_t end_line;
-  int32_t end_column;
   int32_t literal_len;    // 0 for a type with no literal
   uint16_t block_offset;  // bytes from the block's header to this record
   // The type's slot in the node-type table: every unknown type is
@@ -147,8 +144,15 @@ struct vellix_node {
 
 namespace vellix {
 
-static_assert(sizeof(vellix_node) == 48, "the common part is kept at six words");
+static_assert(sizeof(vellix_node) == 32, "the common part is kept at four words");
 static_assert(node_type_count < 255, "type indexes fit the record's byte");
+
+struct node_positions {
+  int32_t start_line;
+  int32_t start_column;
+  int32_t end_line;
+  int32_t end_column;
+};
 
 struct node_children {
   vellix_node *first;
@@ -158,6 +162,7 @@ struct node_children {
 // Where each part of a type's record lies, in bytes from its start, or 0
 // where the type has none; size is the whole record's, a multiple of 8.
 struct node_layout {
+  uint8_t positions;
   uint8_t literal;
   uint8_t children;
   uint8_t attrs;
@@ -223,6 +228,12 @@ constexpr node_layout layout_for(vellix_node_type type) {
   auto round_up = [](int n) { return (n + 7) & ~7; };
   node_layout l{};
   int at = sizeof(vellix_node);
+  // Breaks are made without a position, and they are half of a line-heavy
+  // document's nodes.
+  if (type != VELLIX_NODE_SOFTBREAK && type != VELLIX_NODE_LINEBREAK) {
+    l.positions = static_cast<uint8_t>(at);
+    at += sizeof(node_positions);
+  }
   if (has_literal_part(type)) {
     l.literal = static_cast<uint8_t>(at);
     at += pointer;
@@ -296,6 +307,39 @@ inline vellix_node_attrs &attrs(vellix_node *n) {
 inline const vellix_node_attrs &attrs(const vellix_node *n) {
   return *node_part<vellix_node_attrs>(n, layout_of(n).attrs);
 }
+// A position a type lacks reads as 0 and is not kept, as if never set.
+inline node_positions *positions_of(const vellix_node *n) {
+  uint8_t at = layout_of(n).positions;
+  return at ? node_part<node_positions>(n, at) : nullptr;
+}
+template <int32_t node_positions::*field>
+int32_t position(const vellix_node *n) {
+  const node_positions *p = positions_of(n);
+  return p ? p->*field : 0;
+}
+template <int32_t node_positions::*field>
+void set_position(vellix_node *n, int32_t value) {
+  if (node_positions *p = positions_of(n)) p->*field = value;
+}
+inline int32_t start_line(const vellix_node *n) { return position<&node_positions::start_line>(n); }
+inline int32_t start_column(const vellix_node *n) {
+  return position<&node_positions::start_column>(n);
+}
+inline int32_t end_line(const vellix_node *n) { return position<&node_positions::end_line>(n); }
+inline int32_t end_column(const vellix_node *n) { return position<&node_positions::end_column>(n); }
+inline void set_start_line(vellix_node *n, int32_t v) {
+  set_position<&node_positions::start_line>(n, v);
+}
+inline void set_start_column(vellix_node *n, int32_t v) {
+  set_position<&node_positions::start_column>(n, v);
+}
+inline void set_end_line(vellix_node *n, int32_t v) {
+  set_position<&node_positions::end_line>(n, v);
+}
+inline void set_end_column(vellix_node *n, int32_t v) {
+  set_position<&node_positions::end_column>(n, v);
+}
+
 inline bool has_content_offset(const vellix_node *n) {
   return n->type == VELLIX_NODE_PARAGRAPH || n->type == VELLIX_NODE_HEADING;
 }

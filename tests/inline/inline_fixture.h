@@ -104,8 +104,8 @@ struct direct_paragraph {
         para, vellix::copy_bytes(mem, reinterpret_cast<const unsigned char *>(text.data()),
                                  static_cast<int32_t>(text.size())));
     para->literal_len = static_cast<int32_t>(text.size());
-    para->start_line = 1;
-    para->start_column = start_column;
+    vellix::set_start_line(para, 1);
+    vellix::set_start_column(para, start_column);
     vellix::set_content_offset(para, content_offset);
     refs = vellix::reference_map_new(mem);
     vellix::parse_block_inlines(mem, para, refs, options);

@@ -22,8 +22,8 @@ vellix_node *paragraph_of(const std::string &text) {
   set_literal(para, copy_bytes(node_mem(para), reinterpret_cast<const unsigned char *>(text.data()),
                                static_cast<int32_t>(text.size())));
   para->literal_len = static_cast<int32_t>(text.size());
-  para->start_line = 3;
-  para->start_column = 5;
+  vellix::set_start_line(para, 3);
+  vellix::set_start_column(para, 5);
   return para;
 }
 
@@ -50,9 +50,9 @@ std::string dump_of(vellix_node *para) {
       out += ")";
       continue;
     }
-    out += "(" + std::to_string(n->type) + " " + std::to_string(n->start_line) + ":" +
-           std::to_string(n->start_column) + "-" + std::to_string(n->end_line) + ":" +
-           std::to_string(n->end_column);
+    out += "(" + std::to_string(n->type) + " " + std::to_string(vellix::start_line(n)) + ":" +
+           std::to_string(vellix::start_column(n)) + "-" + std::to_string(vellix::end_line(n)) +
+           ":" + std::to_string(vellix::end_column(n));
     if (n->type == VELLIX_NODE_LINK || n->type == VELLIX_NODE_IMAGE)
       out += std::string(" <") + str(vellix::attrs(n).link.url) + "> '" +
              str(vellix::attrs(n).link.title) + "'";

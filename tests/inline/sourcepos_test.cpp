@@ -27,7 +27,8 @@ std::vector<pos> positions(vellix_node *block) {
   while ((ev = vellix_iter_next(it)) != VELLIX_EVENT_DONE) {
     vellix_node *n = vellix_iter_get_node(it);
     if (ev == VELLIX_EVENT_ENTER && n != block)
-      out.push_back({n->type, n->start_line, n->start_column, n->end_line, n->end_column});
+      out.push_back({n->type, vellix::start_line(n), vellix::start_column(n), vellix::end_line(n),
+                     vellix::end_column(n)});
   }
   vellix_iter_free(it);
   return out;

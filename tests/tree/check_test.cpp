@@ -39,8 +39,8 @@ struct fixture {
     doc = with(make(VELLIX_NODE_DOCUMENT), {bq, heading});
     int line = 1;
     for (vellix_node *n : {doc, bq, para, a, emph, b, c, heading}) {
-      n->start_line = line;
-      n->start_column = 10 + line;
+      vellix::set_start_line(n, line);
+      vellix::set_start_column(n, 10 + line);
       line++;
     }
   }
@@ -133,8 +133,8 @@ TEST_F(CheckTest, FindsChildrenTheRulesDoNotAllow) {
   std::string written;
   vellix_node *item = make(VELLIX_NODE_ITEM);
   vellix_node *text = make(VELLIX_NODE_TEXT, "x");
-  text->start_line = 20;
-  text->start_column = 3;
+  vellix::set_start_line(text, 20);
+  vellix::set_start_column(text, 3);
   vellix::append_child_unchecked(t.doc, item);      // an item outside a list
   vellix::append_child_unchecked(t.heading, text);  // fine: inline under a heading
   vellix_node *para = make(VELLIX_NODE_PARAGRAPH);

@@ -11,9 +11,10 @@ class ConsolidateTest : public CountingTest {};
 
 vellix_node *text_at(const char *s, int line, int start, int end) {
   vellix_node *n = make(VELLIX_NODE_TEXT, s);
-  n->start_line = n->end_line = line;
-  n->start_column = start;
-  n->end_column = end;
+  vellix::set_start_line(n, line);
+  vellix::set_end_line(n, line);
+  vellix::set_start_column(n, start);
+  vellix::set_end_column(n, end);
   return n;
 }
 
@@ -31,16 +32,16 @@ TEST_F(ConsolidateTest, RunsMergeIntoTheirFirstNode) {
   // of the last node merged.
   EXPECT_EQ(vellix::first_child(para), a);
   EXPECT_EQ(a->literal_len, 2);
-  EXPECT_EQ(a->start_line, 1);
-  EXPECT_EQ(a->start_column, 1);
-  EXPECT_EQ(a->end_line, 1);
-  EXPECT_EQ(a->end_column, 2);
+  EXPECT_EQ(vellix::start_line(a), 1);
+  EXPECT_EQ(vellix::start_column(a), 1);
+  EXPECT_EQ(vellix::end_line(a), 1);
+  EXPECT_EQ(vellix::end_column(a), 2);
   EXPECT_EQ(vellix::last_child(para), c);
   EXPECT_EQ(c->literal_len, 3);
-  EXPECT_EQ(c->start_line, 2);
-  EXPECT_EQ(c->start_column, 5);
-  EXPECT_EQ(c->end_line, 2);
-  EXPECT_EQ(c->end_column, 7);
+  EXPECT_EQ(vellix::start_line(c), 2);
+  EXPECT_EQ(vellix::start_column(c), 5);
+  EXPECT_EQ(vellix::end_line(c), 2);
+  EXPECT_EQ(vellix::end_column(c), 7);
   vellix_node_free(para);
 }
 
