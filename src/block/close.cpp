@@ -31,6 +31,8 @@ void set_end_position(vellix_parser *parser, vellix_node *block) {
   set_end_column(block, n);
 }
 
+constexpr int32_t LEAF_TEXT_KEPT = 1 << 20;
+
 // The literal is an exact-size copy and leaf_text keeps its storage for the
 // next leaf block: one allocation per block, where handing the buffer over
 // made every block regrow a fresh one line by line.
@@ -44,7 +46,12 @@ void hand_over_text(vellix_parser *parser, vellix_node *block) {
     set_literal(block, scratch_copy(&parser->scratch, text->ptr, text->size));
     block->flags |= VELLIX_NODE_FLAG_SCRATCH_LITERAL;
   }
-  vellix_strbuf_clear(text);
+  // Room grown for one very long block would otherwise stay beside the
+  // tree until the parse ends.
+  if (text->capacity > LEAF_TEXT_KEPT)
+    vellix_strbuf_release(text);
+  else
+    vellix_strbuf_clear(text);
 }
 
 // The first line of a fence's text is its info string, not code.

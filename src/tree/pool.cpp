@@ -280,12 +280,15 @@ void scratch_drop(text_scratch *scratch, const unsigned char *copy) {
     auto *s = reinterpret_cast<const unsigned char *>(chunk + 1);
     if (copy >= s && copy < s + chunk->size) break;
   }
-  if (chunk == nullptr || --chunk->live > 0 || chunk == scratch->top) return;
-  if (chunk->below)
-    chunk->below->above = chunk->above;
-  else
-    scratch->bottom = chunk->above;
-  chunk->above->below = chunk->below;
+  if (chunk == nullptr || --chunk->live > 0) return;
+  // The top chunk is filled again from its start, unless it was made for
+  // one long text.
+  if (chunk == scratch->top && chunk->size <= SCRATCH_CHUNK) {
+    chunk->used = 0;
+    return;
+  }
+  (chunk->below ? chunk->below->above : scratch->bottom) = chunk->above;
+  (chunk->above ? chunk->above->below : scratch->top) = chunk->below;
   scratch->mem->free(chunk);
 }
 

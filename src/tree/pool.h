@@ -79,7 +79,8 @@ inline text_scratch scratch_with(vellix_mem *mem) { return {mem, nullptr, nullpt
 // scratch_release.
 unsigned char *scratch_copy(text_scratch *scratch, const unsigned char *bytes, int32_t len);
 // Says that a copy has served. A chunk all of whose copies have served goes
-// back at once, unless it is the one being filled: the inline phase drops
+// back at once, or is filled again from its start when it is the newest and
+// of the usual size: the inline phase drops
 // block texts in about the order they were copied, so the texts already
 // turned into nodes do not stay beside the tree they became.
 void scratch_drop(text_scratch *scratch, const unsigned char *copy);
