@@ -783,6 +783,11 @@ bool web_link_may_open(const vellix_render_state *state) {
          opens_web_link[out->ptr[out->size - 1]];
 }
 
+// The bytes that end a run of text for the reader: always, with smart
+// punctuation, and with strikethrough ("~", above).
+constexpr byte_set run_stops = bytes_of("\n\r!&*<[\\]_`");
+constexpr byte_set smart_stops = bytes_of("\"'-.");
+
 bool may_spell_literal(const char *text) {
   return strstr(text, "www.") || strstr(text, "://") || strchr(text, '@');
 }
@@ -811,16 +816,34 @@ void find_literal_breaks(cm_state *state, const char *text, size_t len, literal_
     origin[escaped.size] = static_cast<int32_t>(i);
     vellix_strbuf_append_byte(&escaped, c);
   }
-  vellix_slice view{escaped.ptr, escaped.size};
+  // The reader looks for literals from the start of each run of text, and
+  // runs end where a byte with a handler of its own stands; an escape is
+  // read whole, and so begins the run after it.
+  unsigned char *e = escaped.ptr;
+  int32_t n = escaped.size;
+  auto ends_run = [&](unsigned char c) {
+    return run_stops[c] || ((state->options & VELLIX_OPT_SMART_PUNCT) && smart_stops[c]) ||
+           ((state->options & VELLIX_OPT_STRIKETHROUGH) && c == '~');
+  };
+  vellix_slice view{e, n};
   domain_memo memo = fresh_domain_memo;
-  for (int32_t from = 0; from < escaped.size;) {
-    autolink_match m = find_autolink_literal(view, from, escaped.size, &memo);
-    if (m.kind == AUTOLINK_NONE) break;
+  for (int32_t from = 0; from < n;) {
+    if (ends_run(e[from])) {
+      from += e[from] == '\\' ? 2 : 1;
+      continue;
+    }
+    int32_t end = from;
+    while (end < n && !ends_run(e[end])) end++;
+    autolink_match m = find_autolink_literal(view, from, end, &memo);
+    if (m.kind == AUTOLINK_NONE) {
+      from = end;
+      continue;
+    }
     if (m.start == 0 && m.kind != AUTOLINK_EMAIL && !web_link_may_open(state)) {
       from = 1;
       continue;
     }
-    int32_t at = link_maker(escaped.ptr, m);
+    int32_t at = link_maker(e, m);
     if (!breaks->before) breaks->before = static_cast<unsigned char *>(mem->calloc(len, 1));
     breaks->before[origin[at]] = 1;
     // The backslash begins a new run there.
@@ -924,15 +947,15 @@ bool last_byte_is_delimiter(const vellix_render_state *state) {
   return last == '*' || last == '_' || last == '~';
 }
 
-// True when nothing but delimiters is on the line after the prefix.
-bool delimiters_begin_line(const vellix_render_state *state) {
+// The count of delimiter bytes that end the output.
+int32_t trailing_delimiters(const vellix_render_state *state) {
   const vellix_strbuf *out = state->buffer;
   int32_t n = 0;
   while (n < out->size &&
          (out->ptr[out->size - 1 - n] == '*' || out->ptr[out->size - 1 - n] == '_' ||
           out->ptr[out->size - 1 - n] == '~'))
     n++;
-  return state->column - n == state->prefix->size;
+  return n;
 }
 
 // Nodes written between delimiter runs: emphasis and strikethrough.
@@ -962,8 +985,12 @@ void write_text(cm_state *state, vellix_node *node) {
   // A vertical tab or form feed after delimiters that begin a line would
   // make the first of them a list marker; at a line start the reference
   // keeps the delimiter opening as the raw byte did.
-  bool marker_space =
-      len > 0 && (text[0] == '\v' || text[0] == '\f') && delimiters_begin_line(state);
+  bool vertical = len > 0 && (text[0] == '\v' || text[0] == '\f') && after_delimiter;
+  int32_t delimiters = vertical ? trailing_delimiters(state) : 0;
+  // Nor may wrapping move them to a line start.
+  if (vertical && state->break_at > 0 && state->break_at == state->buffer->size - 1 - delimiters)
+    state->break_at = 0;
+  bool marker_space = vertical && state->column - delimiters == state->prefix->size;
   char lead_raw[2] = {
       len > 0 && is_raw_control(text[0]) && after_delimiter && !marker_space ? text[0] : '\0', 0};
   char tail_raw[2] = {

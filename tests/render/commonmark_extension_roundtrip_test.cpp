@@ -44,6 +44,8 @@ TEST(CommonmarkExtensionRoundTrip, MendedFormsReadBackTheSame) {
        "[^n]: &#32;[^n]\n"},
       {"footnote definitions after raw HTML that runs to the end", VELLIX_OPT_FOOTNOTES,
        "[^n]\n[^n]: x\n\n<!--\na\n", "[^n]\n\n[^n]: x\n\n<!--\na\n"},
+      {"address behind an escaped underscore, and a domain before it", VELLIX_OPT_AUTOLINKS,
+       "[_www.e@.c\n", "\\[\\_www\\.e\\@.c\n"},
       {"strikethrough inside strikethrough, opening after a letter", VELLIX_OPT_STRIKETHROUGH,
        "~~a~b~ c~~\n", "~~a~b~ c~~\n"},
       {"control character beside tildes", VELLIX_OPT_STRIKETHROUGH,
@@ -95,6 +97,8 @@ TEST(CommonmarkExtensionRoundTrip, LinesOfVerticalTabsAndFormFeeds) {
       {"soft break first in emphasis", "(*\v\n?*\n", "(*\v\n?*\n"},
       {"soft break last in emphasis", "*a\n\v*\n", "*a\n\v*\n"},
       {"vertical tab after delimiters that begin a line", "_\v_\n", "*&#11;*\n"},
+      {"vertical tab after delimiters that wrapping could move to a line start", "x *\v*\n",
+       "x *\v*\n"},
   };
   for (const mended &c : cases) {
     EXPECT_EQ(commonmark_of(c.markdown, 0), c.written) << c.what;
