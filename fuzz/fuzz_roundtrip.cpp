@@ -172,6 +172,31 @@ bool not_yet_checked(vellix_node *doc) {
   return shared;
 }
 
+// Not yet checked either: footnotes whose numbers the written order would
+// not give again. The parser numbers definitions by first reference,
+// counting references inside definitions where those stood, even ones it
+// then drops (unreferenced or repeated labels), and moves the definitions
+// it keeps to the end; the writer writes them there, so read back they are
+// numbered in the order their references come in the tree, and one that
+// only a dropped definition referred to is dropped too.
+bool footnotes_renumbered(vellix_node *doc) {
+  int next = 1;
+  std::vector<int> defined;
+  vellix_iter *it = vellix_iter_new(doc);
+  bool renumbered = false;
+  while (!renumbered && vellix_iter_next(it) != VELLIX_EVENT_DONE) {
+    vellix_node *n = vellix_iter_get_node(it);
+    if (vellix_iter_get_event_type(it) != VELLIX_EVENT_ENTER) continue;
+    int type = vellix_node_get_type(n), number = vellix_node_get_footnote_number(n);
+    if (type == VELLIX_NODE_FOOTNOTE_DEFINITION) defined.push_back(number);
+    if (type != VELLIX_NODE_FOOTNOTE_REFERENCE || number < next) continue;
+    renumbered = number != next++;
+  }
+  vellix_iter_free(it);
+  for (int number : defined) renumbered = renumbered || number >= next;
+  return renumbered;
+}
+
 void check_reads_back(vellix_node *doc, vellix_node *again, int options, int width, bool reflow,
                       const char *markdown) {
   replace_ill_formed(doc);
@@ -232,7 +257,7 @@ extern "C" int FUZZ_ENTRY(const uint8_t *data, size_t size) {
   // Any width but 0 writes soft breaks as spaces, as
   // VELLIX_OPT_SOFT_TO_SPACE does at every width, except under
   // VELLIX_OPT_SOFT_TO_HARD, which ignores the width.
-  if (equality_checked() && !not_yet_checked(doc)) {
+  if (equality_checked() && !not_yet_checked(doc) && !footnotes_renumbered(doc)) {
     bool reflow = (width != 0 || (options & VELLIX_OPT_SOFT_TO_SPACE)) &&
                   !(options & VELLIX_OPT_SOFT_TO_HARD);
     check_reads_back(doc, again, options, width, reflow, markdown);
