@@ -1179,6 +1179,25 @@ bool opener_closes_open(const cm_state *state, vellix_node *node, int32_t depth,
   return false;
 }
 
+// True when emphasis deeper inside opens inside a word: its "*" could also
+// close, and would close this one if it were written with "*" too. The
+// walk stops at links, whose text is read on its own, and after a bounded
+// number of nodes, so that deep nesting stays linear.
+bool opens_inside_a_word_below(vellix_node *emphasis) {
+  int32_t budget = 256;
+  for (vellix_node *n = first_child(emphasis); n && budget-- > 0;) {
+    if (n->parent != emphasis && is_emphasis(n) && ends_in_word(n->prev)) return true;
+    bool descend = first_child(n) && n->type != VELLIX_NODE_LINK && n->type != VELLIX_NODE_IMAGE;
+    if (descend) {
+      n = first_child(n);
+      continue;
+    }
+    while (n != emphasis && !n->next) n = n->parent;
+    n = n == emphasis ? nullptr : n->next;
+  }
+  return false;
+}
+
 bool enter_underscore(const cm_state *state, vellix_node *node, int32_t depth) {
   const vellix_strbuf *out = state->buffer;
   // With a line end still due, what was written last lies on a line before.
@@ -1214,7 +1233,8 @@ bool enter_underscore(const cm_state *state, vellix_node *node, int32_t depth) {
     // can.
     // So does emphasis right after this one, whose "*" would meet this
     // one's closing "*".
-    bool child_needs_star = is_emphasis(node->next) && needs_star(node->next);
+    bool child_needs_star =
+        (is_emphasis(node->next) && needs_star(node->next)) || opens_inside_a_word_below(node);
     for (vellix_node *child = first_child(node); child && !child_needs_star; child = child->next)
       child_needs_star = is_emphasis(child) && needs_star(child);
     return child_needs_star && !underscore_clashes && can_open &&

@@ -236,6 +236,7 @@ TEST(CommonmarkRoundTrip, MendedFormsReadBackTheSame) {
       {"heading with a break after unclosed HTML in an item", "- <pre>\nb\\\nc\n-\n",
        "  - \n    <pre>\nb  \nc\n---\n"},
       {"emphasis first in a paragraph after a word", "x\n\n_d*a*able_\n", "x\n\n_d*a*able_\n"},
+      {"emphasis opening inside a word two deep", "_a _b c*d*_ e_\n", "_a _b c*d*_ e_\n"},
       {"control character beside a delimiter",
        "*\x01"
        "a*\n",
