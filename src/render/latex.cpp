@@ -313,6 +313,9 @@ struct latex_state : vellix_render_state {
   // link that needs them: a \hyperlink to a name no target has is a
   // dangling reference in the PDF, so such a link is written as its text.
   vellix_node *root = nullptr;  // of the document: only its targets are written
+  // Set for the text of a footnote, which is written as an argument, where
+  // verbatim cannot stand.
+  bool in_argument = false;
   bool targets_collected = false;
   const char **targets = nullptr;  // the names, owned by their nodes
   int32_t target_count = 0;
@@ -448,7 +451,38 @@ int32_t verbatim_end_at(const char *p) {
 // LaTeX's UTF-8 input typesets as nothing) after each such "\end" keeps it
 // text without changing what the PDF shows; other literals are written as
 // they are.
+// A code block in a command's argument (a footnote's text), where TeX has
+// read the characters already and verbatim stops it: the lines in the
+// typewriter font, each character escaped, every space kept as a tie.
+void write_code_lines(vellix_render_state *state, const char *literal) {
+  request_line_end(state);
+  emit_literal(state, "\\par\\noindent{\\ttfamily\\mbox{}");
+  scratch run(state->mem);
+  for (const char *p = literal; *p; p++) {
+    if (*p != ' ' && *p != '\t' && *p != '\n') {
+      run.add(reinterpret_cast<const unsigned char *>(p), 1);
+      continue;
+    }
+    if (run.buf.size) emit(state, run.text(), false, VELLIX_ESC_TEXT);
+    vellix_strbuf_truncate(&run.buf, 0);
+    if (*p != '\n') {
+      emit_literal(state, "~");
+    } else if (p[1]) {
+      emit_literal(state, "\\\\");
+      request_line_end(state);
+      emit_literal(state, "\\mbox{}");
+    }
+  }
+  if (run.buf.size) emit(state, run.text(), false, VELLIX_ESC_TEXT);
+  emit_literal(state, "}\\par");
+  request_blank_line(state);
+}
+
 void write_code_block(vellix_render_state *state, const char *literal) {
+  if (static_cast<latex_state *>(state)->in_argument) {
+    write_code_lines(state, literal);
+    return;
+  }
   request_line_end(state);
   emit_literal(state, "\\begin{verbatim}");
   request_line_end(state);
@@ -609,6 +643,7 @@ void write_footnote_reference(vellix_render_state *state, vellix_node *ref) {
   vellix_strbuf text = strbuf_with(state->mem);
   for (vellix_node *b = first_child(def); b; b = b->next) {
     latex_state own(b, state->options, 0, write_char);
+    own.in_argument = true;
     own.root = static_cast<latex_state *>(state)->root;  // links still reach the document's targets
     char *part = run_renderer(&own, b, handle_node);
     if (text.size > 0) vellix_strbuf_append_cstr(&text, "\n\n");

@@ -307,6 +307,9 @@ TEST(ExtensionBlocks, LatexAndManShapes) {
             "\\end{tabular}\n\n\\footnotetext[1]{N.}\n\\setcounter{footnote}{1}\n\n"
             "\\section{H\\texorpdfstring{\\protect\\footnotemark[2]}{}}\n\n"
             "\\footnotetext[2]{M.}\n\\setcounter{footnote}{2}\n");
+  // A footnote's text is an argument, where verbatim cannot stand.
+  EXPECT_EQ(render("a[^n]\n\n[^n]: x\n\n        c  d\n        e\n", notes, "latex"),
+            "a\\footnote{x\n\n\\par\\noindent{\\ttfamily\\mbox{}c~~d\\\\\n\\mbox{}e}\\par}\n");
   EXPECT_EQ(render("~~a[^k]~~ b\n\n[^k]: K.\n", notes | VELLIX_OPT_STRIKETHROUGH, "latex"),
             "{\\sbox0{a\\footnotemark[1]}\\rlap{\\rule[0.5ex]{\\wd0}{0.4pt}}\\usebox0}"
             "\\footnotetext[1]{K.}\\setcounter{footnote}{1} b\n");

@@ -179,7 +179,8 @@ TEST(LatexPdflatex, ReadmeNumbersListsAndLeavesNoDanglingReference) {
 // Every extension in one document: a table with alignments, escaped pipes
 // and code in cells, strikethrough, task items, footnotes referred to twice
 // and from a table cell, a heading and struck text (where \footnote would
-// stop LaTeX or lose the text), and heading ids that internal links use.
+// stop LaTeX or lose the text), a code block in a footnote (where verbatim
+// cannot stand), and heading ids that internal links use.
 TEST(LatexPdflatex, EveryExtensionCompilesWithItsTextAndTargets) {
   SKIP_WITHOUT_PDFLATEX();
   std::string md = read_file(VELLIX_TEST_DATA "/extensions_sample.md");
@@ -202,8 +203,9 @@ TEST(LatexPdflatex, EveryExtensionCompilesWithItsTextAndTargets) {
   std::string cmd = "pdftotext '" + dir.file("doc.pdf") + "' '" + dir.file("doc.txt") + "'";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   std::string shown = read_file(dir.file("doc.txt"));
-  for (const char *seen : {"a | b", "x | y", "{braces}", "gone", "write the parser",
-                           "nested and done", "Marked heading", "Über uns", "www.example.com"})
+  for (const char *seen :
+       {"a | b", "x | y", "{braces}", "gone", "write the parser", "nested and done",
+        "Marked heading", "Über uns", "www.example.com", "note_code --kept"})
     EXPECT_NE(shown.find(seen), std::string::npos) << seen << "\n" << shown;
   // Each note's text shows once, numbered by its first reference; the
   // unused one never; front matter is not text.
