@@ -7,6 +7,7 @@
 #include "convert/one_call.h"
 #include "fuzz_input.h"
 #include "markup_check.h"
+#include "render/xml.h"
 
 namespace {
 
@@ -74,7 +75,8 @@ void append_piece(void *context, const char *data, size_t len) {
 
 }  // namespace
 
-// Input: an option byte (bit 7: also convert with vellix_markdown_to_html;
+// Input: an option byte (bit 7: also convert with vellix_markdown_to_html
+// and write HTML and XML in pieces;
 // bit 6: an extension byte follows, see options_from),
 // a width byte, a shape byte (see shaped), then the Markdown. (Repeating
 // whole inputs into long documents was tried and dropped: the fuzzer hoards
@@ -108,6 +110,14 @@ extern "C" int FUZZ_ENTRY(const uint8_t *data, size_t size) {
   if (!(options & VELLIX_OPT_ALLOW_UNSAFE))
     if (const char *err = fuzz::check_safe_html(html)) fail(err, html);
   if (const char *err = fuzz::check_xml(xml)) fail(err, xml);
+  if (head & 0x80) {
+    // The tool writes XML out in pieces; cut here every 1 to 64 bytes.
+    std::string pieces;
+    vellix::render_sink sink = {append_piece, &pieces,
+                                1 + static_cast<int32_t>(static_cast<uint32_t>(width) % 64)};
+    vellix::render_xml_to(doc, options, &sink);
+    if (pieces != xml) fail("XML written in pieces differs from the whole string", pieces.c_str());
+  }
 
   // The CommonMark and LaTeX writers may merge text under links, which must
   // not change what the tree says.

@@ -23,7 +23,7 @@ void release(void *context, vellix_node *node) {
   drop_inlines_of_block(static_cast<vellix_parser *>(context), node);
 }
 
-char *finish_to_html(vellix_parser *parser, int options, const html_sink *sink) {
+char *finish_to_html(vellix_parser *parser, int options, const render_sink *sink) {
   if ((parser->options | options) & WHOLE_TREE_OPTIONS) {
     vellix_node *doc = vellix_parser_finish(parser);
     char *html = render_html_expanding(doc, options, parser->bytes_fed, nullptr, sink);
@@ -41,7 +41,7 @@ char *finish_to_html(vellix_parser *parser, int options, const html_sink *sink) 
 
 }  // namespace
 
-bool parser_finish_html_to(vellix_parser *parser, int options, const html_sink &sink) {
+bool parser_finish_html_to(vellix_parser *parser, int options, const render_sink &sink) {
   if (parser == nullptr || parser->finished) return false;
   finish_to_html(parser, options, &sink);
   return true;

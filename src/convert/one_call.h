@@ -9,6 +9,6 @@ namespace vellix {
 // vellix_parser_finish_html, except that the HTML goes to the sink as it is
 // made instead of coming back whole: the pieces add up to the same bytes.
 // Returns false, writing nothing, for a NULL or finished parser.
-bool parser_finish_html_to(vellix_parser *parser, int options, const html_sink &sink);
+bool parser_finish_html_to(vellix_parser *parser, int options, const render_sink &sink);
 
 }  // namespace vellix

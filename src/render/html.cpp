@@ -514,7 +514,7 @@ constexpr int32_t DEFAULT_PIECE = 64 * 1024;
 // Hands all but the last byte to the sink and keeps that byte: starting a
 // new line looks at it, and must see the same byte it would have seen had
 // nothing been handed over.
-void flush_all_but_last(vellix_strbuf *out, const html_sink *sink) {
+void flush_all_but_last(vellix_strbuf *out, const render_sink *sink) {
   if (out->size <= 1) return;
   int32_t keep = out->size - 1;
   sink->write(sink->context, reinterpret_cast<const char *>(out->ptr), static_cast<size_t>(keep));
@@ -524,7 +524,7 @@ void flush_all_but_last(vellix_strbuf *out, const html_sink *sink) {
 
 // HTML runs a little longer than its Markdown, so the whole of it is asked
 // for at once; with a sink only a chunk is ever held.
-int32_t initial_capacity(uint32_t size_hint, const html_sink *sink) {
+int32_t initial_capacity(uint32_t size_hint, const render_sink *sink) {
   uint64_t want = static_cast<uint64_t>(size_hint) + size_hint / 4 + 64;
   if (sink && want > 2 * static_cast<uint64_t>(DEFAULT_PIECE)) want = 2 * DEFAULT_PIECE;
   if (want > static_cast<uint64_t>(VELLIX_STRBUF_MAX) / 2) want = VELLIX_STRBUF_MAX / 2;
@@ -534,7 +534,7 @@ int32_t initial_capacity(uint32_t size_hint, const html_sink *sink) {
 }  // namespace
 
 char *render_html_expanding(vellix_node *root, int options, uint32_t size_hint,
-                            const html_expander *expander, const html_sink *sink) {
+                            const html_expander *expander, const render_sink *sink) {
   html_state st = {strbuf_with(node_mem(root)), options, nullptr, 0};
   if (size_hint > 0 || sink) {
     vellix_strbuf_grow(&st.out, initial_capacity(size_hint, sink));

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "render/sink.h"
 #include "vellix.h"
 
 namespace vellix {
@@ -17,21 +18,10 @@ struct html_expander {
   void *context;
 };
 
-// Takes the HTML in pieces as it is made, so that a caller writing it out
-// never holds the whole of it. Pieces come in document order; together they
-// are exactly the string vellix_render_html would return.
-struct html_sink {
-  void (*write)(void *context, const char *data, size_t len);
-  void *context;
-  // A piece is handed over once this much is ready (0: 64 KiB). Small sizes
-  // cut the output after nearly every node, which is how the cuts are tested.
-  int32_t piece_size;
-};
-
 // vellix_render_html with an expander (or NULL) and the output buffer sized
 // for about size_hint bytes of input from the start. With a sink the HTML
 // goes there and the result is NULL.
 char *render_html_expanding(vellix_node *root, int options, uint32_t size_hint,
-                            const html_expander *expander, const html_sink *sink = nullptr);
+                            const html_expander *expander, const render_sink *sink = nullptr);
 
 }  // namespace vellix

@@ -1,4 +1,6 @@
 // xml.cpp: the XML renderer, one element per node with every attribute written.
+#include "render/xml.h"
+
 #include <string_view>
 
 #include "foundation/strbuf.h"
@@ -221,8 +223,13 @@ void exit_element(xml_state *st, const vellix_node *n) {
 
 using namespace vellix;
 
-extern "C" char *vellix_render_xml(vellix_node *root, int options) {
-  if (!root) return nullptr;  // there is no allocator to free a result with
+namespace vellix {
+
+// The XML writer never looks back at what it wrote, so a sink may take all
+// of it whenever a piece's worth is ready.
+char *render_xml_to(vellix_node *root, int options, const render_sink *sink) {
+  constexpr int32_t default_piece = 64 * 1024;
+  int32_t piece = sink && sink->piece_size > 0 ? sink->piece_size : default_piece;
   xml_state st = {strbuf_with(node_mem(root)), options, 0};
   put(&st.out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
   put(&st.out, "<!DOCTYPE document SYSTEM \"CommonMark.dtd\">\n");
@@ -233,6 +240,23 @@ extern "C" char *vellix_render_xml(vellix_node *root, int options) {
       enter_element(&st, it.node);
     else
       exit_element(&st, it.node);
+    if (sink && st.out.size >= piece) {
+      sink->write(sink->context, reinterpret_cast<const char *>(st.out.ptr),
+                  static_cast<size_t>(st.out.size));
+      vellix_strbuf_clear(&st.out);
+    }
   }
-  return reinterpret_cast<char *>(vellix_strbuf_take(&st.out));
+  if (!sink) return reinterpret_cast<char *>(vellix_strbuf_take(&st.out));
+  if (st.out.size > 0)
+    sink->write(sink->context, reinterpret_cast<const char *>(st.out.ptr),
+                static_cast<size_t>(st.out.size));
+  vellix_strbuf_release(&st.out);
+  return nullptr;
+}
+
+}  // namespace vellix
+
+extern "C" char *vellix_render_xml(vellix_node *root, int options) {
+  if (!root) return nullptr;  // there is no allocator to free a result with
+  return render_xml_to(root, options, nullptr);
 }

@@ -7,6 +7,7 @@
 
 #include "convert/one_call.h"
 #include "examples.h"
+#include "render/xml.h"
 #include "vellix.h"
 
 namespace {
@@ -87,6 +88,24 @@ TEST(Sink, ShortDocumentsComeOutWholeAndEmptyOnesNotAtAll) {
     else
       EXPECT_TRUE(pieces.empty());
     vellix_parser_free(p);
+  }
+}
+
+// The XML writer hands over everything it has at each cut.
+TEST(Sink, XmlPiecesJoinToTheWholeStringWhereverTheyAreCut) {
+  for (int options : option_sets) {
+    for (const auto &ex : conformance_examples()) {
+      vellix_node *doc = vellix_parse_document(ex.markdown.data(), ex.markdown.size(), options);
+      std::string expected = take(vellix_render_xml(doc, options));
+      for (int32_t piece_size : {1, 0}) {
+        std::vector<std::string> pieces;
+        vellix::render_sink sink = {collect, &pieces, piece_size};
+        EXPECT_EQ(vellix::render_xml_to(doc, options, &sink), nullptr);
+        ASSERT_EQ(joined(pieces), expected)
+            << "example " << ex.number << ", options " << options << ", pieces of " << piece_size;
+      }
+      vellix_node_free(doc);
+    }
   }
 }
 

@@ -263,11 +263,12 @@ class Output(ToolCase):
         self.assertEqual(self.read("out.xml"), reference(SAMPLE, "xml"))
         self.assertEqual(sorted(os.listdir(self.dir)), ["in.md", "out.xml"])
 
-        # HTML goes to the file in pieces as it is made: many of them here.
+        # HTML and XML go to the file in pieces as they are made: many here.
         big = self.write("big.md", LONG_PARAGRAPH * 5000)
-        done = run(["-o", self.path("big.html"), big])
-        self.assertSucceeded(done)
-        self.assertEqual(self.read("big.html"), reference(LONG_PARAGRAPH * 5000))
+        for fmt in ("html", "xml"):
+            done = run(["-t", fmt, "-o", self.path("big." + fmt), big])
+            self.assertSucceeded(done)
+            self.assertEqual(self.read("big." + fmt), reference(LONG_PARAGRAPH * 5000, fmt))
         self.assertNoTemporaries(self.dir)
 
     def test_new_file_mode_follows_umask_and_replaced_file_keeps_its_mode(self):

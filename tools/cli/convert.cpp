@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "convert/one_call.h"
+#include "render/xml.h"
 #include "tool.h"
 
 namespace tool {
@@ -126,7 +127,11 @@ void write_piece(void *context, const char *data, size_t len) {
 
 }  // namespace
 
-bool streams(const settings &s) { return s.to == format::html && !s.standalone; }
+// The HTML and XML writers never look back at what they wrote, so their
+// output can go as it is made; the others break and prefix lines in place.
+bool streams(const settings &s) {
+  return (s.to == format::html || s.to == format::xml) && !s.standalone;
+}
 
 bool convert_streaming(const std::vector<const char *> &inputs, const settings &s,
                        output_sink &out) {
@@ -140,7 +145,14 @@ bool convert_streaming(const std::vector<const char *> &inputs, const settings &
     return false;
   }
   sink_state st = {&out, true};
-  vellix::parser_finish_html_to(parser, s.options, {write_piece, &st, 0});
+  vellix::render_sink sink = {write_piece, &st, 0};
+  if (s.to == format::html) {
+    vellix::parser_finish_html_to(parser, s.options, sink);
+  } else {
+    vellix_node *doc = vellix_parser_finish(parser);
+    vellix::render_xml_to(doc, s.options, &sink);
+    vellix_node_free(doc);
+  }
   vellix_parser_free(parser);
   return out.finish() && st.ok;
 }
@@ -149,7 +161,7 @@ bool convert(const std::vector<const char *> &inputs, const settings &s, const c
              result &out) {
   bool ok;
   vellix_parser *parser = feed_inputs(inputs, s, ok);
-  if (ok && streams(s)) {
+  if (ok && s.to == format::html && !s.standalone) {
     // Each block's HTML is made as soon as its inlines are parsed, so the
     // whole tree is never held.
     out.body = vellix_parser_finish_html(parser, s.options);

@@ -19,7 +19,7 @@ int main(int argc, char **argv) {
   if (s.output_dir) return tool::run_batch(s);
 
   bool to_stdout = !s.output || tool::is_stdin_name(s.output);
-  // HTML is written out as it is made, so it is never held whole.
+  // HTML and XML are written out as they are made, never held whole.
   if (tool::streams(s)) {
     tool::stdout_sink out_stdout;
     tool::file_sink out_file(s.output);

@@ -70,7 +70,7 @@ bool convert(const std::vector<const char *> &inputs, const settings &s, const c
              result &out);
 
 // Whether the document can be written out while it is converted (HTML
-// fragments), instead of being held whole.
+// fragments and XML), instead of being held whole.
 bool streams(const settings &s);
 
 // Where convert_streaming writes: begin is called once every input has
