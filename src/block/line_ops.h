@@ -2,11 +2,18 @@
 #pragma once
 
 #include "block/parser.h"
+#include "foundation/bytesets.h"
 #include "foundation/chars.h"
 
 namespace vellix {
 
 inline bool is_space_or_tab(unsigned char c) { return c == ' ' || c == '\t'; }
+
+// The bytes that can open a block (other than by indentation) as the first
+// nonblank byte of a line. Most lines of prose start with none of them and
+// skip every test at once. '|' and ':' start table delimiter rows, '[' a
+// footnote definition, '=' and '-' also setext underlines.
+inline constexpr byte_set block_start_byte = bytes_of(">#`~<=-*_+0123456789|:[");
 
 inline bool has_flag(const vellix_node *n, uint16_t f) { return (n->flags & f) != 0; }
 

@@ -272,6 +272,29 @@ void take_blank_line(vellix_parser *p, const unsigned char *bytes, int32_t len) 
   vellix_strbuf_clear(&p->line_buf);
 }
 
+// The commonest line of all: more text for a paragraph that is the only
+// block open under the document. It is not blank, not indented as code,
+// and its first nonblank byte starts no block, so nothing can open or close
+// on it and the full walk would only append its text from that byte on.
+// This appends it without first copying the line. Lines checked for UTF-8
+// take the full walk, which does the check.
+bool take_paragraph_line(vellix_parser *p, const unsigned char *bytes, int32_t len) {
+  vellix_node *para = p->current_block;
+  if (para->type != VELLIX_NODE_PARAGRAPH || para->parent != p->document ||
+      (p->options & VELLIX_OPT_CHECK_UTF8))
+    return false;
+  int32_t i = 0, col = 0;
+  for (; i < len && is_space_or_tab(bytes[i]); i++) col += bytes[i] == '\t' ? 4 - (col & 3) : 1;
+  if (i == len || col >= 4 || block_start_byte[bytes[i]]) return false;
+  p->line_no++;
+  clear_flag(p->document, VELLIX_NODE_FLAG_LAST_LINE_BLANK);
+  clear_flag(para, VELLIX_NODE_FLAG_LAST_LINE_BLANK);
+  strbuf_put(&p->leaf_text, bytes + i, len - i);
+  vellix_strbuf_append_byte(&p->leaf_text, '\n');
+  p->last_line_len = len;
+  return true;
+}
+
 }  // namespace
 
 vellix_node *add_block(vellix_parser *p, vellix_node *parent, int type, int32_t start_column) {
@@ -307,6 +330,7 @@ void process_line(vellix_parser *p, const unsigned char *bytes, int32_t len) {
     return;
   }
   p->blank_shortcut = false;
+  if (take_paragraph_line(p, bytes, len)) return;
   uint32_t closed_before = p->blocks_closed;
 
   vellix_slice line = begin_line(p, bytes, len);

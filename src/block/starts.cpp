@@ -21,12 +21,6 @@ inline bool accepts_lines(int type) {
          type == VELLIX_NODE_CODE_BLOCK || type == VELLIX_NODE_TABLE;
 }
 
-// The bytes that can open a block (other than by indentation) as the first
-// nonblank byte of a line. Most lines of prose start with none of them and
-// skip every test at once. '|' and ':' start table delimiter rows, '[' a
-// footnote definition.
-constexpr byte_set block_start_byte = bytes_of(">#`~<=-*_+0123456789|:[");
-
 inline bool is_break_char(unsigned char c) { return c == '*' || c == '_' || c == '-'; }
 
 // A failed scan records how far it got in no_break_before, so the attempts
