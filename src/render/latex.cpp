@@ -299,9 +299,21 @@ struct latex_state : vellix_render_state {
   using vellix_render_state::vellix_render_state;
   ~latex_state() {
     mem->free(targets);
+    mem->free(queued);
     if (deferred.mem) vellix_strbuf_release(&deferred);
   }
   footnote_lookup *footnotes = nullptr;
+  // Set for the text of a footnote, which is written as an argument, where
+  // verbatim cannot stand and footnotes do not nest. A footnote first
+  // referred to there gets its mark, and its definition is queued in `top`,
+  // the document's render, to follow the outer footnote as \footnotetext;
+  // a queue rather than a render within a render, so that a chain of notes
+  // each first referred to in the one before costs no stack.
+  bool in_argument = false;
+  latex_state *top = nullptr;
+  vellix_node **queued = nullptr;
+  int32_t queued_count = 0, queued_capacity = 0;
+  int32_t footnote_counter = 0;  // LaTeX's footnote counter as the output leaves it
   // A footnote first referred to inside a heading (a moving argument, where
   // \footnote stops LaTeX) or inside a table or struck text (boxes, which
   // lose a footnote's text) gets only its mark there; its \footnotetext
@@ -313,9 +325,6 @@ struct latex_state : vellix_render_state {
   // link that needs them: a \hyperlink to a name no target has is a
   // dangling reference in the PDF, so such a link is written as its text.
   vellix_node *root = nullptr;  // of the document: only its targets are written
-  // Set for the text of a footnote, which is written as an argument, where
-  // verbatim cannot stand.
-  bool in_argument = false;
   bool targets_collected = false;
   const char **targets = nullptr;  // the names, owned by their nodes
   int32_t target_count = 0;
@@ -619,16 +628,78 @@ void free_footnote_lookup(vellix_render_state *state) {
 
 int handle_node(latex_state *state, vellix_node *node, vellix_event_type event);
 
-// The first reference carries the footnote's text, written by a render of
-// its own; later ones, and references inside that text (whose own render has
-// no lookup, so footnotes never nest however they refer to one another),
-// repeat the mark.
+// The text of a footnote's blocks, each written by a render of its own.
+void write_footnote_text(latex_state *top, vellix_node *def, vellix_strbuf *text) {
+  for (vellix_node *b = first_child(def); b; b = b->next) {
+    latex_state own(b, top->options, 0, write_char);
+    own.in_argument = true;
+    own.top = top;
+    own.root = top->root;  // links still reach the document's targets
+    char *part = run_renderer(&own, b, handle_node);
+    if (text->size > 0) vellix_strbuf_append_cstr(text, "\n\n");
+    vellix_strbuf_append_cstr(text, part);
+    top->mem->free(part);
+    while (text->size > 0 &&
+           (text->ptr[text->size - 1] == '\n' || text->ptr[text->size - 1] == ' '))
+      text->size--;
+    text->ptr[text->size] = 0;
+  }
+}
+
+void queue_footnote(latex_state *top, vellix_node *def) {
+  if (top->queued_count == top->queued_capacity) {
+    top->queued_capacity = top->queued_capacity ? 2 * top->queued_capacity : 8;
+    top->queued = static_cast<vellix_node **>(top->mem->realloc(
+        top->queued, top->queued_capacity * static_cast<int32_t>(sizeof(vellix_node *))));
+  }
+  top->queued[top->queued_count++] = def;
+}
+
+// Appends "\footnotetext[n]{...}" for the definition to out.
+void append_footnote_text(latex_state *top, vellix_node *def, vellix_strbuf *out) {
+  char open[32];
+  snprintf(open, sizeof open, "\\footnotetext[%d]{", static_cast<int>(attrs(def).footnote.number));
+  vellix_strbuf_append_cstr(out, open);
+  vellix_strbuf text = strbuf_with(top->mem);
+  write_footnote_text(top, def, &text);
+  vellix_strbuf_append(out, text.ptr, text.size);
+  vellix_strbuf_release(&text);
+  vellix_strbuf_append_byte(out, '}');
+}
+
+// Explicitly numbered notes leave LaTeX's counter behind; it is moved on
+// to the highest number written, so that the next \footnote takes the one
+// after.
+void append_counter_setting(latex_state *top, int32_t last, vellix_strbuf *out) {
+  if (last <= top->footnote_counter) return;
+  char counter[48];
+  snprintf(counter, sizeof counter, "\\setcounter{footnote}{%d}", static_cast<int>(last));
+  vellix_strbuf_append_cstr(out, counter);
+  top->footnote_counter = last;
+}
+
+// The notes first referred to inside the text just written, and inside
+// theirs, in order; returns the highest number among them, 0 for none.
+int32_t append_queued_footnotes(latex_state *top, vellix_strbuf *out) {
+  int32_t last = 0;
+  for (int32_t i = 0; i < top->queued_count; i++) {
+    append_footnote_text(top, top->queued[i], out);
+    if (attrs(top->queued[i]).footnote.number > last) last = attrs(top->queued[i]).footnote.number;
+  }
+  top->queued_count = 0;
+  return last;
+}
+
+// The first reference carries the footnote's text; later ones repeat the
+// mark, and so does a first reference inside a footnote's text, whose own
+// text is queued to follow.
 void write_footnote_reference(vellix_render_state *state, vellix_node *ref) {
-  footnote_lookup *lookup = footnotes_of(state);
+  auto *ls = static_cast<latex_state *>(state);
+  latex_state *top = ls->top ? ls->top : ls;
+  footnote_lookup *lookup = footnotes_of(top);
   int32_t number = attrs(ref).footnote.number;
   vellix_node *def =
       lookup && number > 0 && number <= lookup->count ? lookup->by_number[number - 1] : nullptr;
-  auto *ls = static_cast<latex_state *>(state);
   // In a heading the mark is left out of the PDF's bookmarks, which hold
   // only text.
   bool in_heading = ls->deferring && ls->deferring->type == VELLIX_NODE_HEADING;
@@ -636,22 +707,10 @@ void write_footnote_reference(vellix_render_state *state, vellix_node *ref) {
   snprintf(mark, sizeof mark,
            in_heading ? "\\texorpdfstring{\\protect\\footnotemark[%d]}{}" : "\\footnotemark[%d]",
            static_cast<int>(number));
-  if (!def || attrs(ref).footnote.ref_index != 1) {
+  if (!def || attrs(ref).footnote.ref_index != 1 || ls->in_argument) {
     emit_literal(state, mark);
+    if (def && attrs(ref).footnote.ref_index == 1) queue_footnote(top, def);
     return;
-  }
-  vellix_strbuf text = strbuf_with(state->mem);
-  for (vellix_node *b = first_child(def); b; b = b->next) {
-    latex_state own(b, state->options, 0, write_char);
-    own.in_argument = true;
-    own.root = static_cast<latex_state *>(state)->root;  // links still reach the document's targets
-    char *part = run_renderer(&own, b, handle_node);
-    if (text.size > 0) vellix_strbuf_append_cstr(&text, "\n\n");
-    vellix_strbuf_append_cstr(&text, part);
-    state->mem->free(part);
-    while (text.size > 0 && (text.ptr[text.size - 1] == '\n' || text.ptr[text.size - 1] == ' '))
-      text.size--;
-    text.ptr[text.size] = 0;
   }
   if (ls->deferring) {
     emit_literal(state, mark);
@@ -659,16 +718,29 @@ void write_footnote_reference(vellix_render_state *state, vellix_node *ref) {
     // Struck text goes on in its paragraph, where a line end would be a space.
     bool block = ls->deferring->type != VELLIX_NODE_STRIKETHROUGH;
     if (block && ls->deferred.size) vellix_strbuf_append_byte(&ls->deferred, '\n');
-    snprintf(mark, sizeof mark, "\\footnotetext[%d]{", static_cast<int>(number));
-    vellix_strbuf_append_cstr(&ls->deferred, mark);
-    vellix_strbuf_append(&ls->deferred, text.ptr, text.size);
-    vellix_strbuf_append_byte(&ls->deferred, '}');
+    append_footnote_text(top, def, &ls->deferred);
+    int32_t last = append_queued_footnotes(top, &ls->deferred);
     if (number > ls->deferred_last) ls->deferred_last = number;
-  } else {
-    emit_literal(state, "\\footnote{");
-    emit_literal(state, reinterpret_cast<const char *>(text.ptr));
-    emit_literal(state, "}");
+    if (last > ls->deferred_last) ls->deferred_last = last;
+    return;
   }
+  vellix_strbuf text = strbuf_with(state->mem);
+  write_footnote_text(top, def, &text);
+  // \footnote numbers by LaTeX's counter when that gives the number, and is
+  // told the number where notes came out of order.
+  if (number == top->footnote_counter + 1) {
+    emit_literal(state, "\\footnote{");
+    top->footnote_counter = number;
+  } else {
+    snprintf(mark, sizeof mark, "\\footnote[%d]{", static_cast<int>(number));
+    emit_literal(state, mark);
+  }
+  emit_literal(state, reinterpret_cast<const char *>(text.ptr));
+  emit_literal(state, "}");
+  vellix_strbuf_truncate(&text, 0);
+  int32_t last = append_queued_footnotes(top, &text);
+  append_counter_setting(top, last, &text);
+  if (text.size) emit_literal(state, reinterpret_cast<const char *>(text.ptr));
   vellix_strbuf_release(&text);
 }
 
@@ -678,20 +750,21 @@ bool boxes_footnotes(vellix_node_type type) {
 }
 
 // The marks numbered the deferred footnotes without stepping LaTeX's
-// counter, so it is moved on for the \footnote after them.
+// counter, so it is moved on past them.
 void write_deferred_footnotes(latex_state *state) {
   bool block = state->deferring->type != VELLIX_NODE_STRIKETHROUGH;
   state->deferring = nullptr;
   if (!state->deferred.mem || state->deferred.size == 0) return;
   if (block) request_line_end(state);
   emit_literal(state, reinterpret_cast<const char *>(state->deferred.ptr));
-  char counter[48];
-  snprintf(counter, sizeof counter, "\\setcounter{footnote}{%d}",
-           static_cast<int>(state->deferred_last));
-  if (block) request_line_end(state);
-  emit_literal(state, counter);
-  if (block) request_blank_line(state);
   vellix_strbuf_truncate(&state->deferred, 0);
+  append_counter_setting(state->top ? state->top : state, state->deferred_last, &state->deferred);
+  if (state->deferred.size) {
+    if (block) request_line_end(state);
+    emit_literal(state, reinterpret_cast<const char *>(state->deferred.ptr));
+    vellix_strbuf_truncate(&state->deferred, 0);
+  }
+  if (block) request_blank_line(state);
 }
 
 // Returns what enter_node returns, or -1 for a type that is not an extension's.

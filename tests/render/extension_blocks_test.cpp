@@ -307,6 +307,11 @@ TEST(ExtensionBlocks, LatexAndManShapes) {
             "\\end{tabular}\n\n\\footnotetext[1]{N.}\n\\setcounter{footnote}{1}\n\n"
             "\\section{H\\texorpdfstring{\\protect\\footnotemark[2]}{}}\n\n"
             "\\footnotetext[2]{M.}\n\\setcounter{footnote}{2}\n");
+  // Notes do not nest: one first referred to in another's text follows it,
+  // and out of order is numbered explicitly.
+  EXPECT_EQ(render("a[^1] b[^3]\n\n[^1]: see[^2]\n[^2]: two\n[^3]: three\n", notes, "latex"),
+            "a\\footnote{see\\footnotemark[3]}\\footnotetext[3]{two}\\setcounter{footnote}{3} "
+            "b\\footnote[2]{three}\n");
   // A footnote's text is an argument, where verbatim cannot stand.
   EXPECT_EQ(render("a[^n]\n\n[^n]: x\n\n        c  d\n        e\n", notes, "latex"),
             "a\\footnote{x\n\n\\par\\noindent{\\ttfamily\\mbox{}c~~d\\\\\n\\mbox{}e}\\par}\n");

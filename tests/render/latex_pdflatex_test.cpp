@@ -179,8 +179,9 @@ TEST(LatexPdflatex, ReadmeNumbersListsAndLeavesNoDanglingReference) {
 // Every extension in one document: a table with alignments, escaped pipes
 // and code in cells, strikethrough, task items, footnotes referred to twice
 // and from a table cell, a heading and struck text (where \footnote would
-// stop LaTeX or lose the text), a code block in a footnote (where verbatim
-// cannot stand), and heading ids that internal links use.
+// stop LaTeX or lose the text), a note first referred to in another and a
+// code block in a note (where footnotes cannot nest and verbatim cannot
+// stand), and heading ids that internal links use.
 TEST(LatexPdflatex, EveryExtensionCompilesWithItsTextAndTargets) {
   SKIP_WITHOUT_PDFLATEX();
   std::string md = read_file(VELLIX_TEST_DATA "/extensions_sample.md");
@@ -212,11 +213,12 @@ TEST(LatexPdflatex, EveryExtensionCompilesWithItsTextAndTargets) {
   struct note_case {
     const char *numbered, *text;
   };
-  for (note_case note : {note_case{"1 A note from a table cell.", "from a table cell"},
+  for (note_case note : {note_case{"1 A note from a table cell", "from a table cell"},
                          {"2 The", "with code and a link to the table"},
                          {"3 The second note.", "second note"},
                          {"4 A note from a heading.", "from a heading"},
-                         {"5 A note from struck text.", "from struck text"}}) {
+                         {"5 A note from struck text.", "from struck text"},
+                         {"6 A note inside a note.", "inside a note"}}) {
     EXPECT_NE(shown.find(note.numbered), std::string::npos) << note.numbered << "\n" << shown;
     size_t at = shown.find(note.text);
     EXPECT_EQ(shown.find(note.text, at + 1), std::string::npos) << note.text << "\n" << shown;
