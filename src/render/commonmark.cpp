@@ -339,14 +339,28 @@ bool is_first_child_of_item(vellix_node *node) {
   return !node->prev && node->parent && node->parent->type == VELLIX_NODE_ITEM;
 }
 
-// True when the block's written form ends by asking for a blank line, as
-// every block but a list does; a list does when its last item does.
-bool ends_with_blank(vellix_node *block) {
+// The block a blank line after this one would follow: the last block of
+// the last item of a list, down through lists; NULL for an empty item.
+vellix_node *final_block(vellix_node *block) {
   while (block && block->type == VELLIX_NODE_LIST) {
     vellix_node *item = last_child(block);
     block = item ? last_child(item) : nullptr;
   }
-  return block != nullptr;
+  return block;
+}
+
+// A blank line right after a thematic break does not make a list loose.
+bool ends_in_thematic_break(vellix_node *block) {
+  vellix_node *last = final_block(block);
+  return last && last->type == VELLIX_NODE_THEMATIC_BREAK;
+}
+
+// True when the block's written form ends by asking for a blank line that
+// makes a list loose, as every block but a list does; a list does when its
+// last item does. A thematic break asks for one that does not count.
+bool ends_with_blank(vellix_node *block) {
+  vellix_node *last = final_block(block);
+  return last != nullptr && last->type != VELLIX_NODE_THEMATIC_BREAK;
 }
 
 // Blocks that ask for a blank line before themselves when they follow another.
@@ -383,7 +397,7 @@ looseness_mark mark_after_first_item(vellix_node *item) {
     for (vellix_node *b = first_child(i); b; b = b->next) {
       has_paragraph = has_paragraph || b->type == VELLIX_NODE_PARAGRAPH;
       // A list followed by a block asks for a blank line on exit.
-      if (b->next &&
+      if (b->next && !ends_in_thematic_break(b) &&
           (b->type == VELLIX_NODE_LIST || ends_with_blank(b) || opens_with_blank(b->next)))
         return looseness_mark::none;
     }

@@ -237,6 +237,8 @@ TEST(CommonmarkRoundTrip, MendedFormsReadBackTheSame) {
        "  - \n    <pre>\nb  \nc\n---\n"},
       {"emphasis first in a paragraph after a word", "x\n\n_d*a*able_\n", "x\n\n_d*a*able_\n"},
       {"emphasis opening inside a word two deep", "_a _b c*d*_ e_\n", "_a _b c*d*_ e_\n"},
+      {"loose list whose blank line follows a thematic break", "0)\n\n0) ---\n0) d\n",
+       "0)  \n\n1) \n   \n   -----\n\n2)  d\n"},
       {"control character beside a delimiter",
        "*\x01"
        "a*\n",
