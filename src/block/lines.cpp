@@ -272,24 +272,40 @@ void take_blank_line(vellix_parser *p, const unsigned char *bytes, int32_t len) 
   vellix_strbuf_clear(&p->line_buf);
 }
 
-// The commonest line of all: more text for a paragraph that is the only
-// block open under the document. It is not blank, not indented as code,
-// and its first nonblank byte starts no block, so nothing can open or close
-// on it and the full walk would only append its text from that byte on.
-// This appends it without first copying the line. Lines checked for UTF-8
-// take the full walk, which does the check.
-bool take_paragraph_line(vellix_parser *p, const unsigned char *bytes, int32_t len) {
-  vellix_node *para = p->current_block;
-  if (para->type != VELLIX_NODE_PARAGRAPH || para->parent != p->document ||
-      (p->options & VELLIX_OPT_CHECK_UTF8))
+// The commonest lines of all: more text for the one block open under the
+// document, a paragraph or a fenced code block, on a line that cannot open
+// or close anything. Such a line is appended without the full walk, and
+// without first copying it; anything else (and every line checked for
+// UTF-8, since the walk does the check) takes the walk.
+//
+// A paragraph takes a line that is not blank, not indented as code, and
+// whose first nonblank byte starts no block, from that byte on. A fenced
+// block takes one that cannot be its closing fence, less as many leading
+// spaces as the fence was indented; a tab among those takes the walk, which
+// may split it into columns. Blank lines take the walk too, since they bear
+// on the blank-line shortcut.
+bool take_leaf_line(vellix_parser *p, const unsigned char *bytes, int32_t len) {
+  vellix_node *leaf = p->current_block;
+  if (leaf->parent != p->document || (p->options & VELLIX_OPT_CHECK_UTF8)) return false;
+  bool paragraph = leaf->type == VELLIX_NODE_PARAGRAPH;
+  if (!paragraph && !(leaf->type == VELLIX_NODE_CODE_BLOCK && attrs(leaf).code.fenced))
     return false;
   int32_t i = 0, col = 0;
   for (; i < len && is_space_or_tab(bytes[i]); i++) col += bytes[i] == '\t' ? 4 - (col & 3) : 1;
-  if (i == len || col >= 4 || block_start_byte[bytes[i]]) return false;
+  if (i == len) return false;
+  int32_t from = i;
+  if (paragraph) {
+    if (col >= 4 || block_start_byte[bytes[i]]) return false;
+  } else {
+    if (col <= 3 && bytes[i] == attrs(leaf).code.fence_char) return false;
+    int32_t offset = attrs(leaf).code.fence_offset;
+    for (from = 0; from < offset && bytes[from] == ' ';) from++;
+    if (from < offset && bytes[from] == '\t') return false;
+  }
   p->line_no++;
   clear_flag(p->document, VELLIX_NODE_FLAG_LAST_LINE_BLANK);
-  clear_flag(para, VELLIX_NODE_FLAG_LAST_LINE_BLANK);
-  strbuf_put(&p->leaf_text, bytes + i, len - i);
+  clear_flag(leaf, VELLIX_NODE_FLAG_LAST_LINE_BLANK);
+  strbuf_put(&p->leaf_text, bytes + from, len - from);
   vellix_strbuf_append_byte(&p->leaf_text, '\n');
   p->last_line_len = len;
   return true;
@@ -330,7 +346,7 @@ void process_line(vellix_parser *p, const unsigned char *bytes, int32_t len) {
     return;
   }
   p->blank_shortcut = false;
-  if (take_paragraph_line(p, bytes, len)) return;
+  if (take_leaf_line(p, bytes, len)) return;
   uint32_t closed_before = p->blocks_closed;
 
   vellix_slice line = begin_line(p, bytes, len);
