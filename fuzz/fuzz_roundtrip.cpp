@@ -172,25 +172,43 @@ bool not_yet_checked(vellix_node *doc) {
   return shared;
 }
 
-// Not yet checked either: footnotes whose numbers the written order would
-// not give again. The parser numbers definitions by first reference,
-// counting references inside definitions where those stood, even ones it
-// then drops (unreferenced or repeated labels), and moves the definitions
-// it keeps to the end; the writer writes them there, so read back they are
-// numbered in the order their references come in the tree, and one that
-// only a dropped definition referred to is dropped too.
+// Not yet checked either: footnotes whose numbers or references the written
+// order would not give again. The parser numbers definitions by first
+// reference, and the references to one label in their order, counting
+// those inside definitions where the definitions stood, even in ones it
+// then drops (unreferenced or repeated labels); it moves the definitions it
+// keeps to the end, and the writer writes them there. So only documents
+// whose references all lie outside definitions and come in the order of
+// their numbers are compared.
+//
+// Nor labels that are not UTF-8, whose ids HTML writes from the label as
+// the parser first read it.
+bool well_formed(const char *s) {
+  const auto *p = reinterpret_cast<const uint8_t *>(s);
+  for (size_t i = 0, n = std::strlen(s), k; i < n; i += k)
+    if ((k = utf8_length(p + i, n - i)) == 0) return false;
+  return true;
+}
+
 bool footnotes_renumbered(vellix_node *doc) {
-  int next = 1;
+  int next = 1, in_definition = 0;
   std::vector<int> defined;
   vellix_iter *it = vellix_iter_new(doc);
   bool renumbered = false;
   while (!renumbered && vellix_iter_next(it) != VELLIX_EVENT_DONE) {
     vellix_node *n = vellix_iter_get_node(it);
-    if (vellix_iter_get_event_type(it) != VELLIX_EVENT_ENTER) continue;
     int type = vellix_node_get_type(n), number = vellix_node_get_footnote_number(n);
-    if (type == VELLIX_NODE_FOOTNOTE_DEFINITION) defined.push_back(number);
-    if (type != VELLIX_NODE_FOOTNOTE_REFERENCE || number < next) continue;
-    renumbered = number != next++;
+    bool enter = vellix_iter_get_event_type(it) == VELLIX_EVENT_ENTER;
+    if (type == VELLIX_NODE_FOOTNOTE_DEFINITION) {
+      in_definition += enter ? 1 : -1;
+      if (enter) defined.push_back(number);
+    }
+    if (!enter ||
+        (type != VELLIX_NODE_FOOTNOTE_DEFINITION && type != VELLIX_NODE_FOOTNOTE_REFERENCE))
+      continue;
+    renumbered = !well_formed(vellix_node_get_footnote_label(n));
+    if (type != VELLIX_NODE_FOOTNOTE_REFERENCE) continue;
+    renumbered = renumbered || in_definition > 0 || (number >= next && number != next++);
   }
   vellix_iter_free(it);
   for (int number : defined) renumbered = renumbered || number >= next;
@@ -200,8 +218,9 @@ bool footnotes_renumbered(vellix_node *doc) {
 void check_reads_back(vellix_node *doc, vellix_node *again, int options, int width, bool reflow,
                       const char *markdown) {
   replace_ill_formed(doc);
+  // Wrapping may also put soft breaks in a heading that had none.
   bool ids_moved = reflow && soft_breaks_to_spaces(doc);
-  if (reflow) soft_breaks_to_spaces(again);
+  ids_moved = reflow && soft_breaks_to_spaces(again) ? true : ids_moved;
   if (ids_moved) {
     drop_heading_ids(doc);
     drop_heading_ids(again);
