@@ -945,6 +945,19 @@ bool blocks_outer_edge(int32_t c, const vellix_node *emphasis, bool before_opene
          inner_edge(emphasis, !before_opener) == char_class::punct;
 }
 
+// Before an opener it also lets the opener close, and the opener would
+// close emphasis open around it written with the same character.
+bool closes_open_emphasis_after(int32_t c, const vellix_node *text) {
+  if (c < 0x80 || class_of(c) != char_class::other) return false;
+  int32_t steps = 0;  // bounds the walk under deep inlines
+  for (const vellix_node *p = text->parent; p && is_inline_type(p->type) && steps++ < 64;
+       p = p->parent) {
+    if (p->type == VELLIX_NODE_LINK || p->type == VELLIX_NODE_IMAGE) return false;
+    if (is_emphasis(p)) return true;
+  }
+  return false;
+}
+
 bool blocks_inner_edge(int32_t c) { return c >= 0x80 && class_of(c) == char_class::space; }
 
 // Writes the reference for c into out (at least 16 bytes).
@@ -1041,7 +1054,8 @@ void write_text(cm_state *state, vellix_node *node) {
     int32_t bytes, c = last_code_point(text, len, &bytes);
     bool before_closer = !node->next && is_emphasis(node->parent);
     if ((before_closer && blocks_inner_edge(c)) ||
-        (is_emphasis(node->next) && blocks_outer_edge(c, node->next, true))) {
+        (is_emphasis(node->next) &&
+         (blocks_outer_edge(c, node->next, true) || closes_open_emphasis_after(c, node)))) {
       reference_for(c, tail_ref);
       tail = tail_ref;
       tail_bytes = static_cast<size_t>(bytes);
