@@ -162,10 +162,8 @@ vellix_node *close_bracket(vellix_inline_state *st) {
   vellix_node *opener = b->text_node;
   vellix_node *link = new_inline_node(st, b->is_image ? VELLIX_NODE_IMAGE : VELLIX_NODE_LINK);
   set_link_strings(st, link, target);
-  set_start_line(link, start_line(opener));
-  set_start_column(link, start_column(opener));
-  set_end_line(link, st->line);
-  set_end_column(link, st->pos + st->line_origin + st->block_column);
+  set_positions(link, {start_line(opener), start_column(opener), st->line,
+                       st->pos + st->line_origin + st->block_column});
   link_before(opener, link);
   adopt_siblings(link, opener->next, nullptr);
   vellix_node_free(opener);

@@ -108,10 +108,7 @@ vellix_delimiter *insert_emphasis(vellix_inline_state *st, vellix_delimiter *o,
   vellix_node *emph = new_inline_node(st, type);
   adopt_siblings(emph, to->next, tc);
   link_after(to, emph);
-  set_start_line(emph, start_line(to));
-  set_start_column(emph, start_column(to));
-  set_end_line(emph, end_line(tc));
-  set_end_column(emph, end_column(tc));
+  set_positions(emph, {start_line(to), start_column(to), end_line(tc), end_column(tc)});
 
   // Entries go before their nodes: removing one looks at what its node keeps.
   if (to->literal_len == 0) {

@@ -54,10 +54,7 @@ unsigned char *node_string(vellix_inline_state *st, const vellix_node *node,
 
 void set_span(vellix_inline_state *st, vellix_node *node, int32_t s, int32_t e) {
   int32_t shift = 1 + st->line_origin + st->block_column;
-  set_start_line(node, st->line);
-  set_end_line(node, st->line);
-  set_start_column(node, s + shift);
-  set_end_column(node, e + shift);
+  set_positions(node, {st->line, s + shift, st->line, e + shift});
 }
 
 vellix_node *new_text_node(vellix_inline_state *st, int32_t s, int32_t e,

@@ -321,6 +321,10 @@ template <int32_t node_positions::*field>
 void set_position(vellix_node *n, int32_t value) {
   if (node_positions *p = positions_of(n)) p->*field = value;
 }
+// All four at once, for a node being made: one look at the layout.
+inline void set_positions(vellix_node *n, const node_positions &span) {
+  if (node_positions *p = positions_of(n)) *p = span;
+}
 inline int32_t start_line(const vellix_node *n) { return position<&node_positions::start_line>(n); }
 inline int32_t start_column(const vellix_node *n) {
   return position<&node_positions::start_column>(n);
