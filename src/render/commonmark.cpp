@@ -946,7 +946,9 @@ bool blocks_outer_edge(int32_t c, const vellix_node *emphasis, bool before_opene
 }
 
 // Before an opener it also lets the opener close, and the opener would
-// close emphasis open around it written with the same character.
+// close emphasis open around it written with the same character. (Not a
+// text's only character: a delimiter may stand before it too, for which a
+// reference could do the same.)
 bool closes_open_emphasis_after(int32_t c, const vellix_node *text) {
   if (c < 0x80 || class_of(c) != char_class::other) return false;
   int32_t steps = 0;  // bounds the walk under deep inlines
@@ -1055,7 +1057,8 @@ void write_text(cm_state *state, vellix_node *node) {
     bool before_closer = !node->next && is_emphasis(node->parent);
     if ((before_closer && blocks_inner_edge(c)) ||
         (is_emphasis(node->next) &&
-         (blocks_outer_edge(c, node->next, true) || closes_open_emphasis_after(c, node)))) {
+         (blocks_outer_edge(c, node->next, true) ||
+          (static_cast<size_t>(bytes) < len && closes_open_emphasis_after(c, node))))) {
       reference_for(c, tail_ref);
       tail = tail_ref;
       tail_bytes = static_cast<size_t>(bytes);

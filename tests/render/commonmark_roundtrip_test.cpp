@@ -239,7 +239,9 @@ TEST(CommonmarkRoundTrip, MendedFormsReadBackTheSame) {
       {"emphasis opening inside a word two deep", "_a _b c*d*_ e_\n", "_a _b c*d*_ e_\n"},
       {"loose list whose blank line follows a thematic break", "0)\n\n0) ---\n0) d\n",
        "0)  \n\n1) \n   \n   -----\n\n2)  d\n"},
-      {"letter from a reference before emphasis in emphasis", "*&eacute;*b*r*\n", "_&#233;*b*r_\n"},
+      {"letter from a reference before emphasis in emphasis", "*a&eacute;*\x02*r*\x05\n",
+       "*a&#233;*\x02*r*\x05\n"},
+      {"letter alone before emphasis in emphasis", "*&eacute;*b*r*\n", "_\xC3\xA9*b*r_\n"},
       {"control character beside a delimiter",
        "*\x01"
        "a*\n",
