@@ -52,22 +52,29 @@ void set_link_strings(vellix_inline_state *st, vellix_node *link, const link_tar
       target.title.len > 0 ? link_string(st, link, link_title_content(target.title)) : nullptr;
 }
 
+// The first byte at or after pos that is not whitespace, or the end: every
+// link takes this between its parts, so it is a plain loop, not a scanner.
+int32_t skip_whitespace(vellix_slice in, int32_t pos) {
+  while (pos < in.len && ascii_is_space(in.data[pos])) pos++;
+  return pos;
+}
+
 // The inline form: '(' destination, optional title ')' just after the ']'.
 // On success pos is past the ')'.
 bool read_inline_target(vellix_inline_state *st, link_target *out) {
   vellix_slice in = st->input;
   int32_t open = st->pos;
   if (open >= in.len || in.data[open] != '(') return false;
-  int32_t dest_start = open + 1 + match_at(match_spacechars, in, open + 1);
+  int32_t dest_start = skip_whitespace(in, open + 1);
   vellix_slice dest;
   int32_t n = scan_link_destination(in, dest_start, &dest);
   if (n < 0) return false;
   int32_t endurl = dest_start + n;
-  int32_t starttitle = endurl + match_at(match_spacechars, in, endurl);
+  int32_t starttitle = skip_whitespace(in, endurl);
   // A title must be set off from the destination by whitespace.
   int32_t endtitle =
       starttitle == endurl ? starttitle : starttitle + match_at(match_link_title, in, starttitle);
-  int32_t endall = endtitle + match_at(match_spacechars, in, endtitle);
+  int32_t endall = skip_whitespace(in, endtitle);
   if (endall >= in.len || in.data[endall] != ')') return false;
   st->pos = endall + 1;
   out->url = dest;
