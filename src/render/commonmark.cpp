@@ -1019,7 +1019,10 @@ void write_text(cm_state *state, vellix_node *node) {
   // Nor may wrapping move them to a line start.
   if (vertical && state->break_at > 0 && state->break_at == state->buffer->size - 1 - delimiters)
     state->break_at = 0;
-  bool marker_space = vertical && state->column - delimiters == state->prefix->size;
+  // Only a lone "*" can be a list marker.
+  bool marker_space = vertical && delimiters == 1 &&
+                      state->buffer->ptr[state->buffer->size - 1] == '*' &&
+                      state->column - delimiters == state->prefix->size;
   char lead_raw[2] = {
       len > 0 && is_raw_control(text[0]) && after_delimiter && !marker_space ? text[0] : '\0', 0};
   char tail_raw[2] = {
@@ -1395,16 +1398,23 @@ void write_soft_break(vellix_render_state *state, vellix_node *node) {
   bool opens = line_is_empty(state) || first_in_delimited(node);
   bool closes = last_in_delimited(node);
   if (options & VELLIX_OPT_SOFT_TO_HARD) {
-    emit_literal(state, opens ? "\\" : "  ");
+    emit_literal(state, opens ? "\v" : "  ");
     request_line_end(state);
     if (closes) emit_literal(state, "\v");
   } else if (state->no_wrap || state->width != 0 || (options & VELLIX_OPT_SOFT_TO_SPACE)) {
     bool digit = next && next->type == VELLIX_NODE_TEXT &&
                  ascii_is_digit(static_cast<unsigned char>(*vellix_node_get_literal(next)));
-    if (opens || closes || last_byte_is_space(state))
+    if ((opens || closes) && !state->no_wrap) {
+      // Nothing but a line end keeps a delimiter after a letter opening
+      // when a space would follow it; one is as good as a space here.
+      if (opens) emit_literal(state, "\v");
+      request_line_end(state);
+      if (closes) emit_literal(state, "\v");
+    } else if (opens || closes || last_byte_is_space(state)) {
       emit_literal(state, "&#32;");
-    else
+    } else {
       emit(state, " ", allow_wrap(state) && !digit, VELLIX_ESC_NONE);
+    }
   } else {
     if (opens) emit_literal(state, "\v");
     request_line_end(state);

@@ -99,6 +99,8 @@ TEST(CommonmarkExtensionRoundTrip, LinesOfVerticalTabsAndFormFeeds) {
       {"vertical tab after delimiters that begin a line", "_\v_\n", "*&#11;*\n"},
       {"vertical tab after delimiters that wrapping could move to a line start", "x *\v*\n",
        "x *\v*\n"},
+      {"vertical tab after two delimiters at a line start", "**\v**\v*\n", "**\v**\v\\*\n"},
+      {"soft break first in emphasis after a letter", "r*\v\n\x01*\n", "r*\v\n\x01*\n"},
   };
   for (const mended &c : cases) {
     EXPECT_EQ(commonmark_of(c.markdown, 0), c.written) << c.what;
