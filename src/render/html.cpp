@@ -23,6 +23,14 @@ struct html_state {
   // While set, every other node is reduced to its plain text.
   vellix_node *plain;
   int32_t cell_column;  // the column of the next cell of the current table row
+  // The outermost link or image being written, or NULL. A footnote
+  // reference inside it cannot stand where it is (its anchor would nest in
+  // the link's, which browsers repair by cutting the link short, and an
+  // alt text holds no markup), so it is held and written after the node;
+  // held_reference says whether one was, so that the node is looked
+  // through again only then.
+  vellix_node *holder = nullptr;
+  bool held_reference = false;
 };
 
 using html_handler = void (*)(html_state *st, vellix_node *node, bool entering);
@@ -255,11 +263,16 @@ void render_strong(html_state *st, vellix_node *, bool entering) {
     put(&st->out, "</strong>");
 }
 
+void hold_references(html_state *st, vellix_node *n);
+void release_references(html_state *st, vellix_node *n);
+
 void render_link(html_state *st, vellix_node *n, bool entering) {
   if (!entering) {
     put(&st->out, "</a>");
+    release_references(st, n);
     return;
   }
+  hold_references(st, n);
   put(&st->out, "<a href=\"");
   destination(st, attrs(n).link.url);
   title_attr(st, attrs(n).link.title);
@@ -277,12 +290,14 @@ void render_strikethrough(html_state *st, vellix_node *, bool entering) {
 // mode; the main loop sets and clears st->plain around it.
 void render_image(html_state *st, vellix_node *n, bool entering) {
   if (entering) {
+    hold_references(st, n);
     put(&st->out, "<img src=\"");
     destination(st, attrs(n).link.url);
     put(&st->out, "\" alt=\"");
   } else {
     title_attr(st, attrs(n).link.title);
     put(&st->out, "\" />");
+    release_references(st, n);
   }
 }
 
@@ -356,7 +371,7 @@ void reference_suffix(html_state *st, int32_t index) {
   put_int(&st->out, index);
 }
 
-void render_footnote_reference(html_state *st, vellix_node *n, bool) {
+void write_footnote_reference(html_state *st, const vellix_node *n) {
   put(&st->out, "<sup class=\"footnote-ref\"><a href=\"#fn-");
   footnote_label(st, n);
   put(&st->out, "\" id=\"fnref-");
@@ -365,6 +380,35 @@ void render_footnote_reference(html_state *st, vellix_node *n, bool) {
   put(&st->out, "\" data-footnote-ref>");
   put_int(&st->out, attrs(n).footnote.number);
   put(&st->out, "</a></sup>");
+}
+
+void render_footnote_reference(html_state *st, vellix_node *n, bool) {
+  if (st->holder)
+    st->held_reference = true;
+  else
+    write_footnote_reference(st, n);
+}
+
+void hold_references(html_state *st, vellix_node *n) {
+  if (!st->holder) st->holder = n;
+}
+
+// The held references follow in document order, so numbers and ways back
+// stay as they were; a node within the holder is not a holder itself.
+void release_references(html_state *st, vellix_node *n) {
+  if (n != st->holder) return;
+  st->holder = nullptr;
+  if (!st->held_reference) return;
+  st->held_reference = false;
+  for (const vellix_node *c = first_child(n); c;) {
+    if (c->type == VELLIX_NODE_FOOTNOTE_REFERENCE) write_footnote_reference(st, c);
+    if (first_child(c)) {
+      c = first_child(c);
+      continue;
+    }
+    while (c != n && !c->next) c = c->parent;
+    c = c == n ? nullptr : c->next;
+  }
 }
 
 // One link back per reference, the first plain and the others numbered.
@@ -492,6 +536,9 @@ void render_plain(html_state *st, vellix_node *n) {
     case VELLIX_NODE_SOFTBREAK:
     case VELLIX_NODE_LINEBREAK:
       put(&st->out, " ");
+      break;
+    case VELLIX_NODE_FOOTNOTE_REFERENCE:
+      st->held_reference = true;  // the image holds it
       break;
     default:
       break;

@@ -321,6 +321,13 @@ struct latex_state : vellix_render_state {
   vellix_node *deferring = nullptr;
   vellix_strbuf deferred = {};  // mem is set on first use
   int32_t deferred_last = 0;    // the highest number deferred
+  // The outermost link or image being written, or NULL. A footnote
+  // reference inside it follows it instead: within \href or \hyperlink the
+  // note's mark, a link itself, would lie inside another link, and an
+  // included graphic has no place for its description's references at all.
+  // held_reference says whether one was met inside.
+  vellix_node *holder = nullptr;
+  bool held_reference = false;
   // The target names the document writes, sorted, collected on the first
   // link that needs them: a \hyperlink to a name no target has is a
   // dangling reference in the PDF, so such a link is written as its text.
@@ -767,6 +774,23 @@ void write_deferred_footnotes(latex_state *state) {
   if (block) request_blank_line(state);
 }
 
+// Writes the references held inside the holder n, in document order.
+void release_references(latex_state *state, vellix_node *n) {
+  if (n != state->holder) return;
+  state->holder = nullptr;
+  if (!state->held_reference) return;
+  state->held_reference = false;
+  for (vellix_node *c = first_child(n); c;) {
+    if (c->type == VELLIX_NODE_FOOTNOTE_REFERENCE) write_footnote_reference(state, c);
+    if (first_child(c)) {
+      c = first_child(c);
+      continue;
+    }
+    while (c != n && !c->next) c = c->parent;
+    c = c == n ? nullptr : c->next;
+  }
+}
+
 // Returns what enter_node returns, or -1 for a type that is not an extension's.
 int enter_extension(vellix_render_state *state, vellix_node *node) {
   switch (node->type) {
@@ -785,7 +809,10 @@ int enter_extension(vellix_render_state *state, vellix_node *node) {
         emit_literal(state, "\\fbox{\\phantom{x}} ");
       return 1;
     case VELLIX_NODE_FOOTNOTE_REFERENCE:
-      write_footnote_reference(state, node);
+      if (static_cast<latex_state *>(state)->holder)
+        static_cast<latex_state *>(state)->held_reference = true;
+      else
+        write_footnote_reference(state, node);
       return 0;
     case VELLIX_NODE_FOOTNOTE_DEFINITION:  // written where it is first referred to
     case VELLIX_NODE_FRONT_MATTER:         // data for other programs, not text
@@ -894,13 +921,21 @@ int handle_node(latex_state *state, vellix_node *node, vellix_event_type event) 
   if (event == VELLIX_EVENT_ENTER && !state->deferring &&
       boxes_footnotes(static_cast<vellix_node_type>(node->type)))
     state->deferring = node;
+  if (event == VELLIX_EVENT_ENTER && !state->holder &&
+      (node->type == VELLIX_NODE_LINK || node->type == VELLIX_NODE_IMAGE))
+    state->holder = node;
   write_fixed_markup(state, fixed_markup, node, event);
   if (event == VELLIX_EVENT_ENTER) {
     int descend = enter_node(state, node);
+    if (!descend && state->holder && first_child(node)) {
+      state->held_reference = true;  // perhaps: the skipped children are not looked at
+      release_references(state, node);
+    }
     if (!descend && node == state->deferring) write_deferred_footnotes(state);
     return descend;
   }
   exit_node(state, node);
+  release_references(state, node);
   if (node == state->deferring) write_deferred_footnotes(state);
   return 1;
 }

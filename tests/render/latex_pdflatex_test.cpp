@@ -227,4 +227,26 @@ TEST(LatexPdflatex, EveryExtensionCompilesWithItsTextAndTargets) {
     EXPECT_EQ(shown.find(absent), std::string::npos) << absent << "\n" << shown;
 }
 
+// Notes referred to inside links, graphics and remote images follow them:
+// each still shows its text once, under its number.
+TEST(LatexPdflatex, NotesFromLinksAndGraphicsShowTheirText) {
+  SKIP_WITHOUT_PDFLATEX();
+  std::string md =
+      "![a[^g]](x.png) [b[^l]](http://u) ![r[^r]](http://h/r.png) [![i[^n]](p.png)](#h)\n\n"
+      "# [H](http://v)\n\n[^g]: From a graphic.\n[^l]: From a link.\n"
+      "[^r]: From a remote image.\n[^n]: From a graphic in a link.\n";
+  tex_dir dir;
+  write_file(dir.file("doc.tex"),
+             document(latex_of(md, 0, VELLIX_OPT_FOOTNOTES | VELLIX_OPT_HEADING_IDS)));
+  ASSERT_EQ(pdflatex(dir), 0) << errors_in(read_file(dir.file("doc.log")));
+
+  if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) return;
+  std::string cmd = "pdftotext '" + dir.file("doc.pdf") + "' '" + dir.file("doc.txt") + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::string shown = read_file(dir.file("doc.txt"));
+  for (const char *seen : {"1 From a graphic.", "2 From a link.", "3 From a remote image.",
+                           "4 From a graphic in a link."})
+    EXPECT_NE(shown.find(seen), std::string::npos) << seen << "\n" << shown;
+}
+
 }  // namespace
