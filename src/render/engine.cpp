@@ -180,16 +180,35 @@ void break_line(vellix_render_state *state) {
   state->break_at = 0;
 }
 
+// The length of the run at s of bytes that emit copies as they are, one
+// column each. While a break point is set, a run ends where the column first
+// passes the width, so that the line is broken exactly where writing one
+// character at a time would break it.
+int32_t plain_run(const vellix_render_state *state, const unsigned char *s, int32_t len,
+                  uint8_t mask) {
+  int32_t limit = len;
+  if (state->width > 0 && state->break_at > 0) {
+    // In 64 bits, since the width may be INT32_MAX.
+    int64_t room = int64_t{state->width} + 1 - state->column;
+    limit = room < 1 ? 1 : room < len ? static_cast<int32_t>(room) : len;
+  }
+  const byte_stops &stops = *state->stops;
+  int32_t n = 0;
+  while (n < limit && !(stops[s[n]] & mask)) n++;
+  return n;
+}
+
 }  // namespace
 
 vellix_render_state::vellix_render_state(vellix_node *root, int32_t options_, int32_t width_,
-                                         char_writer writer)
+                                         char_writer writer, const byte_stops *stops_)
     : options(options_),
       mem(node_mem(root)),
       buffer(&output_),
       prefix(&prefix_),
       width(width_),
       write_char(writer),
+      stops(stops_),
       output_(strbuf_with(node_mem(root))),
       prefix_(strbuf_with(node_mem(root))) {}
 
@@ -225,6 +244,7 @@ void emit(vellix_render_state *state, const char *text, bool wrap, vellix_escape
   if (state->tight_item && state->pending_newlines >= 2) state->pending_newlines = 1;
   settle_newlines(state);
 
+  const uint8_t mask = static_cast<uint8_t>((1 << mode) | (wrapping ? wrap_stop : 0));
   int32_t i = 0, blank_prefix = -1;
   while (i < len) {
     // A column of 0 at line start means the prefix is still due (an empty
@@ -238,6 +258,22 @@ void emit(vellix_render_state *state, const char *text, bool wrap, vellix_escape
         put_bytes(out, state->prefix->ptr, state->prefix->size);
       state->column = state->prefix->size;
       skip_for_content(state);
+    }
+    if (int32_t n = plain_run(state, s + i, len - i, mask)) {
+      put_bytes(out, s + i, n);
+      state->column += n;
+      state->at_line_start = false;
+      if (state->at_content_start)
+        for (int32_t k = i; k < i + n; k++)
+          if (!is_digit(s[k])) {
+            state->at_content_start = false;
+            break;
+          }
+      if (state->width > 0 && state->column > state->width && state->break_at > 0 &&
+          state->break_at < out->size - 1)
+        break_line(state);
+      i += n;
+      continue;
     }
     // Every byte that does not begin a well-formed character stands for one
     // U+FFFD, as in XML output, so that no text is lost on any bytes.

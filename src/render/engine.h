@@ -28,12 +28,47 @@ struct vellix_render_state;
 using char_writer = void (*)(vellix_render_state *state, vellix_escape_mode mode, int32_t c,
                              unsigned char next);
 
+// Which bytes emit must stop at rather than copy with a run of others: bit
+// (1 << mode) of a byte's entry when text in that mode hands the byte to the
+// writer, or to the engine itself in VELLIX_ESC_NONE, and wrap_stop when
+// wrapping must see it. A byte left clear in a mode is one the writer always
+// writes as itself, whatever the state and the byte after it, so that most
+// text is copied without a call per character.
+using byte_stops = std::array<uint8_t, 256>;
+inline constexpr uint8_t wrap_stop = 1 << 4;
+
+// A writer's table from a predicate telling which ASCII bytes it may write
+// otherwise than as themselves, or must know about, in a mode. Bytes from
+// 0x80 up always stop, since they are decoded one character at a time.
+template <class Needs>
+constexpr byte_stops stops_for(Needs writer_needs) {
+  byte_stops t{};
+  for (int b = 0; b < 256; b++) {
+    if (b >= 0x80) {
+      t[b] = 0xFF;
+      continue;
+    }
+    uint8_t v = 0;
+    if (b == '\n') v |= 1 << VELLIX_ESC_NONE;
+    if (b == ' ') v |= wrap_stop;
+    for (int m = VELLIX_ESC_TEXT; m <= VELLIX_ESC_URL; m++)
+      if (writer_needs(static_cast<vellix_escape_mode>(m), b)) v |= static_cast<uint8_t>(1 << m);
+    t[b] = v;
+  }
+  return t;
+}
+
+// For a writer without a table of its own: it sees every escaped byte.
+inline constexpr byte_stops writer_sees_all =
+    stops_for([](vellix_escape_mode, int) { return true; });
+
 // The engine's part of one rendering call. A back end's context derives from
 // it and adds what only that back end keeps, so its node handler gets the
 // whole context typed. The state owns its two buffers; it is never copied,
 // since buffer and prefix point into it.
 struct vellix_render_state {
-  vellix_render_state(vellix_node *root, int32_t options, int32_t width, char_writer writer);
+  vellix_render_state(vellix_node *root, int32_t options, int32_t width, char_writer writer,
+                      const byte_stops *stops = &writer_sees_all);
   ~vellix_render_state();
   vellix_render_state(const vellix_render_state &) = delete;
   vellix_render_state &operator=(const vellix_render_state &) = delete;
@@ -54,6 +89,7 @@ struct vellix_render_state {
   bool no_wrap = false;
   bool tight_item = false;  // blank-line requests are weakened to line ends
   char_writer write_char;
+  const byte_stops *stops;
 
   // The engine's own record of lazy continuation lines (allow_lazy_lines):
   // whether the back end allows them, whether the block has written content

@@ -15,10 +15,13 @@ namespace {
 
 // ---- character writer ------------------------------------------------------
 
-// Replacements that do not depend on the mode or the next byte; NULL means
-// the character is written as it is (or handled in write_char).
-constexpr auto ascii_replacements = [] {
-  std::array<const char *, 128> t{};
+// The replacement of each ASCII character in each mode, NULL for one
+// written as it is. Only a hyphen also depends on the byte after it.
+using replacement_row = std::array<const char *, 128>;
+
+constexpr replacement_row replacements_in(vellix_escape_mode mode) {
+  replacement_row t{};
+  if (mode == VELLIX_ESC_NONE) return t;
   t['{'] = "\\{";
   t['}'] = "\\}";
   t['#'] = "\\#";
@@ -32,8 +35,22 @@ constexpr auto ascii_replacements = [] {
   t[']'] = "{]}";
   t['"'] = "\\textquotedbl{}";
   t['\''] = "\\textquotesingle{}";
+  t['\\'] = mode == VELLIX_ESC_URL ? "/" : "\\textbackslash{}";
+  // Only running text needs these escaped; link targets keep them as written.
+  if (mode == VELLIX_ESC_TEXT) {
+    t['$'] = "\\$";
+    t['_'] = "\\_";
+    t['~'] = "\\textasciitilde{}";
+  }
   return t;
-}();
+}
+
+constexpr std::array<replacement_row, 4> replacements = {
+    replacements_in(VELLIX_ESC_NONE), replacements_in(VELLIX_ESC_TEXT),
+    replacements_in(VELLIX_ESC_TITLE), replacements_in(VELLIX_ESC_URL)};
+
+constexpr byte_stops latex_stops = stops_for(
+    [](vellix_escape_mode mode, int b) { return replacements[mode][b] != nullptr || b == '-'; });
 
 // Typographic characters that only text spells out in TeX's ligature forms.
 const char *text_only_replacement(int32_t c) {
@@ -64,27 +81,9 @@ void write_char(vellix_render_state *state, vellix_escape_mode mode, int32_t c,
   bool text = mode == VELLIX_ESC_TEXT;
   const char *out = nullptr;
   if (c < 0x80) {
-    out = ascii_replacements[c];
-    switch (c) {
-      case '$':
-        out = text ? "\\$" : nullptr;
-        break;
-      case '_':
-        out = text ? "\\_" : nullptr;
-        break;
-      case '-':
-        // A following hyphen would make a dash ligature.
-        out = next == '-' ? "-{}" : nullptr;
-        break;
-      case '~':
-        out = text ? "\\textasciitilde{}" : nullptr;
-        break;
-      case '\\':
-        out = mode == VELLIX_ESC_URL ? "/" : "\\textbackslash{}";
-        break;
-      default:
-        break;
-    }
+    out = replacements[mode][c];
+    // A following hyphen would make a dash ligature.
+    if (c == '-' && next == '-') out = "-{}";
   } else if (c == 0xA0) {
     out = "~";
   } else if (c == 0x2026) {
@@ -296,7 +295,8 @@ struct footnote_lookup;
 // Every render of this writer runs on this context, so the handler's
 // engine state can be taken as one.
 struct latex_state : vellix_render_state {
-  using vellix_render_state::vellix_render_state;
+  latex_state(vellix_node *root, int32_t options, int32_t width, char_writer writer)
+      : vellix_render_state(root, options, width, writer, &latex_stops) {}
   ~latex_state() {
     mem->free(targets);
     mem->free(queued);

@@ -1,4 +1,5 @@
 // man.cpp: writes a tree as groff man source through the wrapping engine.
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -40,38 +41,54 @@ const char *typographic_replacement(int32_t c) {
   }
 }
 
+// The replacement of each ASCII character in escaped text, NULL for one
+// written as it is. An apostrophe or a period is escaped only where it
+// would begin a line, so those two are decided in write_char.
+constexpr auto ascii_replacements = [] {
+  std::array<const char *, 128> t{};
+  t['-'] = "\\-";
+  t['\\'] = "\\e";
+  return t;
+}();
+
+constexpr byte_stops man_stops = stops_for([](vellix_escape_mode, int b) {
+  return ascii_replacements[b] != nullptr || b == '\'' || b == '.';
+});
+
+// Writes "\[uXXXX]", the code point in at least four upper-case hex digits.
+void emit_named_code_point(vellix_render_state *state, int32_t c) {
+  char scratch[16] = "\\[u";
+  int digits = 4;
+  while (digits < 8 && (static_cast<uint32_t>(c) >> (4 * digits)) != 0) digits++;
+  int n = 3;
+  for (int d = digits - 1; d >= 0; d--)
+    scratch[n++] = "0123456789ABCDEF"[(static_cast<uint32_t>(c) >> (4 * d)) & 0xF];
+  scratch[n++] = ']';
+  scratch[n] = 0;
+  emit_ascii(state, scratch);
+}
+
 void write_char(vellix_render_state *state, vellix_escape_mode mode, int32_t c, unsigned char) {
   if (mode == VELLIX_ESC_NONE) {
     emit_code_point(state, c);
     return;
   }
-  switch (c) {
-    case '\'':
-      emit_ascii(state, begins_line(state) ? "\\&'" : "'");
-      return;
-    case '.':
-      emit_ascii(state, begins_line(state) ? "\\&." : ".");
-      return;
-    case '-':
-      emit_ascii(state, "\\-");
-      return;
-    case '\\':
-      emit_ascii(state, "\\e");
-      return;
-    default:
-      break;
-  }
   if (c < 0x80) {
-    emit_code_point(state, c);
+    if (c == '\'' || c == '.') {
+      char text[4] = {'\\', '&', static_cast<char>(c), 0};
+      emit_ascii(state, begins_line(state) ? text : text + 2);
+    } else if (const char *out = ascii_replacements[c]) {
+      emit_ascii(state, out);
+    } else {
+      emit_code_point(state, c);
+    }
   } else if (const char *out = typographic_replacement(c)) {
     emit_ascii(state, out);
   } else {
     // troff reads its input as Latin-1, so raw UTF-8 would come out garbled
     // (and bytes 0x80-0x9F are rejected); a named code point reads the same
     // under every input encoding.
-    char scratch[20];
-    snprintf(scratch, sizeof scratch, "\\[u%04X]", static_cast<unsigned>(c));
-    emit_ascii(state, scratch);
+    emit_named_code_point(state, c);
   }
 }
 
@@ -84,7 +101,8 @@ struct item_counter {
 };
 
 struct man_state : numbering_state {
-  using numbering_state::numbering_state;
+  man_state(vellix_node *root, int32_t options, int32_t width, char_writer writer)
+      : numbering_state(root, options, width, writer, &man_stops) {}
   item_counter *item_block_counters = nullptr;  // innermost item first
   bool closed_up = false;                       // ".PD 0" is in force
 };

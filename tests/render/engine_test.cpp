@@ -26,6 +26,12 @@ void test_writer(vellix_render_state *st, vellix_escape_mode, int32_t c, unsigne
   emit_code_point(st, c);
 }
 
+// The stops the state is made with. Cases run under both: with every byte
+// handed to the writer, and with runs of bytes it leaves alone copied in bulk,
+// which must not change a byte of the output.
+const byte_stops *stops_in_use = &writer_sees_all;
+constexpr byte_stops star_stops = stops_for([](vellix_escape_mode, int b) { return b == '*'; });
+
 int scripted(vellix_render_state *st, vellix_node *node, vellix_event_type ev) {
   if (ev == VELLIX_EVENT_ENTER && !node->parent) script(st);
   return 1;
@@ -35,7 +41,7 @@ std::string run(int width, std::function<void(vellix_render_state *)> body) {
   script = std::move(body);
   next_bytes.clear();
   vellix_node *root = vellix_node_new(VELLIX_NODE_DOCUMENT);
-  vellix_render_state state(root, 0, width, test_writer);
+  vellix_render_state state(root, 0, width, test_writer, stops_in_use);
   char *out = run_renderer(&state, root, scripted);
   std::string s = out;
   free(out);
@@ -159,6 +165,21 @@ const std::vector<engine_case> &engine_cases() {
        "b\xEF\xBF\xBD\xEF\xBF\xBD"
        "c\xEF\xBF\xBD\xEF\xBF\xBD"
        "d\n"},
+      {"digits then a word in one piece", 0,
+       [](auto *s) {
+         plain(s, "12");
+         s->at_content_start ? plain(s, "x3") : plain(s, "LOST");
+         s->at_content_start ? plain(s, "LOST") : plain(s, "y");
+       },
+       "12x3y\n"},
+      {"a run past the width breaks where the column passes it", 7,
+       [](auto *s) {
+         set_prefix(s, "> ");
+         wrapped(s, "ab ");
+         plain(s, "cdefghij*kl");
+         wrapped(s, " m");
+       },
+       "> ab\n> cdefghij\\*kl\n> m\n"},
       {"writer escapes count towards the width", 6, [](auto *s) { wrapped(s, "ab ***"); },
        "ab\n\\*\\*\\*\n"},
       {"no_wrap forbids breaking", 5,
@@ -184,13 +205,18 @@ const std::vector<engine_case> &engine_cases() {
 }
 
 TEST(EngineTest, Cases) {
-  for (const engine_case &c : engine_cases()) {
-    std::string got = run(c.width, c.body);
-    if (c.expected) {
-      EXPECT_EQ(got, c.expected) << c.name;
+  for (const byte_stops *stops : {&writer_sees_all, &star_stops}) {
+    stops_in_use = stops;
+    const char *table = stops == &star_stops ? " (runs copied)" : "";
+    for (const engine_case &c : engine_cases()) {
+      std::string got = run(c.width, c.body);
+      if (c.expected) {
+        EXPECT_EQ(got, c.expected) << c.name << table;
+      }
     }
+    EXPECT_EQ(run(0, engine_cases()[3].body), std::string(300, 'x') + " y z\n") << table;
   }
-  EXPECT_EQ(run(0, engine_cases()[3].body), std::string(300, 'x') + " y z\n");
+  stops_in_use = &writer_sees_all;
 }
 
 // Under a prefix longer than lazy_prefix, continuation lines of a block
@@ -301,6 +327,7 @@ TEST(EngineTest, WriterSeesTheNextByte) {
 // The remainder of a broken line counts towards the next break, so a line
 // is never left longer than the width when it could have been broken.
 TEST(EngineTest, WrappedLinesStayWithinWidth) {
+  stops_in_use = &star_stops;
   std::string words;
   for (int i = 0; i < 200; i++) words += std::string(1 + (i * 7) % 9, 'a' + i % 26) + " ";
   for (int width : {8, 20, 72}) {
@@ -325,6 +352,7 @@ TEST(EngineTest, WrappedLinesStayWithinWidth) {
     }
     EXPECT_EQ(rejoined, words) << "width " << width;
   }
+  stops_in_use = &writer_sees_all;
 }
 
 TEST(EngineTest, AtContentStartLastsWhileDigitsAreWritten) {
