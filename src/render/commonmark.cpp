@@ -207,7 +207,8 @@ bool markers_read_as_break(vellix_node *list) {
 // with its marker, so that a list entered right after it can still tell
 // which marker to avoid.
 struct cm_state : numbering_state {
-  using numbering_state::numbering_state;
+  cm_state(vellix_node *root, int32_t options, int32_t width, char_writer writer)
+      : numbering_state(root, options, width, writer, &writer_sees_all_but_alnum) {}
   ~cm_state() { vellix_strbuf_release(&markers); }
 
   vellix_strbuf markers = strbuf_with(mem);

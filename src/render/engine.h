@@ -58,6 +58,12 @@ constexpr byte_stops stops_for(Needs writer_needs) {
   return t;
 }
 
+// For a writer whose escapes all concern punctuation, spaces and control
+// characters, whatever they depend on: runs of letters and digits go past it.
+inline constexpr byte_stops writer_sees_all_but_alnum = stops_for([](vellix_escape_mode, int b) {
+  return !((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'));
+});
+
 // For a writer without a table of its own: it sees every escaped byte.
 inline constexpr byte_stops writer_sees_all =
     stops_for([](vellix_escape_mode, int) { return true; });
