@@ -316,7 +316,7 @@ bool take_leaf_line(vellix_parser *p, const unsigned char *bytes, int32_t len) {
 vellix_node *add_block(vellix_parser *p, vellix_node *parent, int type, int32_t start_column) {
   while (!can_hold(parent, type)) parent = close_block(p, parent);
   vellix_node *b = pool_node(&p->pool, type);
-  b->flags = VELLIX_NODE_FLAG_OPEN;
+  b->flags |= VELLIX_NODE_FLAG_OPEN;
   set_positions(b, {p->line_no, start_column, p->line_no, 0});
   append_child_unchecked(parent, b);
   // The parent now leads to the container of this line, so its last line is

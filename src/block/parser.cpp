@@ -16,7 +16,7 @@ constexpr uint32_t MIN_EXPANSION_LIMIT = 100000;
 
 vellix_node *make_document(node_pool *pool) {
   vellix_node *doc = pool_node(pool, VELLIX_NODE_DOCUMENT);
-  doc->flags = VELLIX_NODE_FLAG_OPEN;
+  doc->flags |= VELLIX_NODE_FLAG_OPEN;
   set_start_line(doc, 1);
   set_start_column(doc, 1);
   set_end_line(doc, 1);

@@ -9,12 +9,19 @@
 
 namespace vellix {
 
+// The three layout bits are set with the type and never change after: they
+// say which parts the record has, and their values are chosen so that the
+// offset of a part is the common size plus the flags masked, with no table
+// to look up (node_layout below). Whoever assigns flags must keep them.
 enum node_flag : uint8_t {
-  VELLIX_NODE_FLAG_OPEN = 1,             // the block is still open during parsing
-  VELLIX_NODE_FLAG_LAST_LINE_BLANK = 2,  // the block's last line was blank
-  VELLIX_NODE_FLAG_VISITED = 4,          // already walked by the list tightness test
-  VELLIX_NODE_FLAG_SCRATCH_LITERAL = 8,  // the literal is the parser's, never freed with the node
-  VELLIX_NODE_FLAG_USER_DATA = 16,       // its block's user data table has an entry for it
+  VELLIX_NODE_FLAG_OPEN = 1,              // the block is still open during parsing
+  VELLIX_NODE_FLAG_LAST_LINE_BLANK = 2,   // the block's last line was blank
+  VELLIX_NODE_FLAG_VISITED = 4,           // already walked by the list tightness test
+  VELLIX_NODE_FLAG_HAS_LITERAL = 8,       // layout: 8 bytes of literal pointer
+  VELLIX_NODE_FLAG_HAS_POSITIONS = 16,    // layout: 16 bytes of positions
+  VELLIX_NODE_FLAG_SCRATCH_LITERAL = 32,  // the literal is the parser's, never freed with the node
+  VELLIX_NODE_FLAG_USER_DATA = 64,        // its block's user data table has an entry for it
+  VELLIX_NODE_FLAG_HAS_CHILDREN = 128,    // layout: 16 bytes of first and last child
 };
 
 struct vellix_list_data {
@@ -168,6 +175,8 @@ struct node_layout {
   uint8_t attrs;
   uint8_t caller_type;
   uint8_t size;
+  uint8_t flags;  // the layout bits of node_flag, set in every record
+  uint8_t spare;  // keeps a row at 8 bytes, so that it is found by a shift
 };
 
 // Bytes of the attribute part, 0 for none. Every type is named, so a new one
@@ -252,6 +261,9 @@ constexpr node_layout layout_for(vellix_node_type type) {
     at += 8;
   }
   l.size = static_cast<uint8_t>(round_up(at));
+  l.flags = static_cast<uint8_t>((l.positions ? VELLIX_NODE_FLAG_HAS_POSITIONS : 0) |
+                                 (l.literal ? VELLIX_NODE_FLAG_HAS_LITERAL : 0) |
+                                 (l.children ? VELLIX_NODE_FLAG_HAS_CHILDREN : 0));
   return l;
 }
 
@@ -261,11 +273,41 @@ static_assert(node_layouts[VELLIX_NODE_PARAGRAPH].size == node_layouts[VELLIX_NO
                       node_layouts[VELLIX_NODE_HEADING].attrs,
               "a paragraph becomes a setext heading in place");
 
+static_assert(node_layouts[VELLIX_NODE_PARAGRAPH].flags == node_layouts[VELLIX_NODE_HEADING].flags);
+static_assert(sizeof(node_layout) == 8);
+
+// The parts lie in a fixed order, so each offset is the common size plus
+// the sizes of the parts before it, and the bits were given the values of
+// those sizes: positions 16, literal 8, children 16 (its bit shifted down).
+constexpr int literal_at(uint8_t f) {
+  return sizeof(vellix_node) + (f & VELLIX_NODE_FLAG_HAS_POSITIONS);
+}
+constexpr int children_at(uint8_t f) {
+  return sizeof(vellix_node) +
+         (f & (VELLIX_NODE_FLAG_HAS_POSITIONS | VELLIX_NODE_FLAG_HAS_LITERAL));
+}
+static_assert(sizeof(node_positions) == VELLIX_NODE_FLAG_HAS_POSITIONS &&
+              sizeof(void *) == VELLIX_NODE_FLAG_HAS_LITERAL &&
+              sizeof(node_children) == VELLIX_NODE_FLAG_HAS_CHILDREN >> 3);
+static_assert(
+    [] {
+      for (int t = 0; t <= node_type_count; t++) {
+        const node_layout &l = node_layouts[t];
+        uint8_t f = l.flags;
+        if ((l.positions && l.positions != sizeof(vellix_node)) ||
+            (l.literal && l.literal != literal_at(f)) ||
+            (l.children && l.children != children_at(f)))
+          return false;
+      }
+      return true;
+    }(),
+    "every part lies where the layout bits put it");
+
 inline const node_layout &layout_of(const vellix_node *n) { return node_layouts[n->type]; }
 inline int32_t record_size(const vellix_node *n) { return layout_of(n).size; }
 
 template <typename T>
-T *node_part(const vellix_node *n, uint8_t at) {
+T *node_part(const vellix_node *n, int at) {
   return reinterpret_cast<T *>(reinterpret_cast<unsigned char *>(const_cast<vellix_node *>(n)) +
                                at);
 }
@@ -280,27 +322,31 @@ inline node_block *block_of(const vellix_node *n) {
 // done for types that have it.
 inline vellix_mem *node_mem(const vellix_node *n) { return block_of(n)->mem; }
 inline vellix_node *first_child(const vellix_node *n) {
-  uint8_t at = layout_of(n).children;
-  return at ? node_part<node_children>(n, at)->first : nullptr;
+  uint8_t f = n->flags;
+  return f & VELLIX_NODE_FLAG_HAS_CHILDREN ? node_part<node_children>(n, children_at(f))->first
+                                           : nullptr;
 }
 inline vellix_node *last_child(const vellix_node *n) {
-  uint8_t at = layout_of(n).children;
-  return at ? node_part<node_children>(n, at)->last : nullptr;
+  uint8_t f = n->flags;
+  return f & VELLIX_NODE_FLAG_HAS_CHILDREN ? node_part<node_children>(n, children_at(f))->last
+                                           : nullptr;
 }
 inline void set_first_child(vellix_node *n, vellix_node *child) {
-  node_part<node_children>(n, layout_of(n).children)->first = child;
+  node_part<node_children>(n, children_at(n->flags))->first = child;
 }
 inline void set_last_child(vellix_node *n, vellix_node *child) {
-  node_part<node_children>(n, layout_of(n).children)->last = child;
+  node_part<node_children>(n, children_at(n->flags))->last = child;
 }
 inline unsigned char *literal(const vellix_node *n) {
-  uint8_t at = layout_of(n).literal;
-  return at ? *node_part<unsigned char *>(n, at) : nullptr;
+  uint8_t f = n->flags;
+  return f & VELLIX_NODE_FLAG_HAS_LITERAL ? *node_part<unsigned char *>(n, literal_at(f)) : nullptr;
 }
 inline unsigned char **literal_field(vellix_node *n) {
-  return node_part<unsigned char *>(n, layout_of(n).literal);
+  return node_part<unsigned char *>(n, literal_at(n->flags));
 }
 inline void set_literal(vellix_node *n, unsigned char *bytes) { *literal_field(n) = bytes; }
+// The attributes' offset would take more arithmetic on the flags than the
+// one load from the layout table, which is a few lines always in cache.
 inline vellix_node_attrs &attrs(vellix_node *n) {
   return *node_part<vellix_node_attrs>(n, layout_of(n).attrs);
 }
@@ -309,8 +355,9 @@ inline const vellix_node_attrs &attrs(const vellix_node *n) {
 }
 // A position a type lacks reads as 0 and is not kept, as if never set.
 inline node_positions *positions_of(const vellix_node *n) {
-  uint8_t at = layout_of(n).positions;
-  return at ? node_part<node_positions>(n, at) : nullptr;
+  return n->flags & VELLIX_NODE_FLAG_HAS_POSITIONS
+             ? node_part<node_positions>(n, sizeof(vellix_node))
+             : nullptr;
 }
 template <int32_t node_positions::*field>
 int32_t position(const vellix_node *n) {
@@ -355,7 +402,7 @@ inline void set_content_offset(vellix_node *n, int32_t offset) {
 }
 // The type as the caller gave it, unknown values included.
 inline int32_t caller_type(const vellix_node *n) {
-  uint8_t at = layout_of(n).caller_type;
+  int at = layout_of(n).caller_type;
   return at ? *node_part<int32_t>(n, at) : n->type;
 }
 void *user_data(const vellix_node *n);

@@ -93,10 +93,13 @@ void clear_record(unsigned char *at, int32_t size, std::integer_sequence<int, C.
 // Clears a record of the type's size and sets what every record needs.
 vellix_node *init_record(unsigned char *at, node_block *block, int32_t type) {
   auto *node = reinterpret_cast<vellix_node *>(at);
-  clear_record(at, size_of_type(type), std::make_integer_sequence<int, record_classes>{});
+  int index = type_index(type);
+  const node_layout &layout = node_layouts[index];
+  clear_record(at, layout.size, std::make_integer_sequence<int, record_classes>{});
   node->block_offset = static_cast<uint16_t>(at - reinterpret_cast<unsigned char *>(block));
-  node->type = static_cast<uint8_t>(type_index(type));
-  if (uint8_t part = layout_of(node).caller_type) *node_part<int32_t>(node, part) = type;
+  node->type = static_cast<uint8_t>(index);
+  node->flags = layout.flags;
+  if (layout.caller_type) *node_part<int32_t>(node, layout.caller_type) = type;
   return node;
 }
 

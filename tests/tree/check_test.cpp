@@ -68,7 +68,8 @@ TEST_F(CheckTest, RepairsAndReports) {
        [](fixture &t) {
          for (vellix_node *n : {t.bq, t.para, t.a, t.emph, t.b, t.c, t.heading}) {
            n->prev = n->parent = nullptr;
-           vellix::set_last_child(n, nullptr);
+           // Text has no children part to write to.
+           if (n->flags & vellix::VELLIX_NODE_FLAG_HAS_CHILDREN) vellix::set_last_child(n, nullptr);
          }
          vellix::set_last_child(t.doc, nullptr);
        },

@@ -70,7 +70,7 @@ TEST_F(NodeTest, NewNodeIsDetachedWithTypeDefaults) {
   EXPECT_EQ(vellix_node_get_list_delim(list), VELLIX_DELIM_NONE);
   EXPECT_EQ(vellix_node_get_list_start(list), 0);
   EXPECT_EQ(vellix_node_get_list_tight(list), 0);
-  EXPECT_EQ(list->flags, 0);
+  EXPECT_EQ(list->flags, vellix::node_layouts[list->type].flags);  // no state, only layout
   EXPECT_EQ(list->parent, nullptr);
   EXPECT_EQ(list->next, nullptr);
   EXPECT_EQ(vellix::first_child(list), nullptr);
