@@ -868,6 +868,77 @@ void find_literal_breaks(cm_state *state, const char *text, size_t len, literal_
   vellix_strbuf_release(&escaped);
 }
 
+bool is_emphasis(const vellix_node *node);
+
+constexpr byte_set delimiter_bytes = bytes_of("*_~");
+
+// Whether literal, followed by the byte after, is one autolink literal to
+// url read from its first byte.
+bool reads_as_literal(const char *literal, size_t len, unsigned char after, const char *url) {
+  char spelt[4098];
+  memcpy(spelt, literal, len);
+  spelt[len] = static_cast<char>(after);
+  spelt[len + 1] = 0;
+  vellix_slice view{reinterpret_cast<unsigned char *>(spelt), static_cast<int32_t>(len + 1)};
+  domain_memo memo = fresh_domain_memo;
+  autolink_match m = find_autolink_literal(view, 0, static_cast<int32_t>(len), &memo);
+  if (m.kind == AUTOLINK_NONE || m.start != 0 || m.end != static_cast<int32_t>(len)) return false;
+  const char *scheme = m.kind == AUTOLINK_WWW     ? "http://"
+                       : m.kind == AUTOLINK_EMAIL ? "mailto:"
+                                                  : "";
+  size_t n = strlen(scheme);
+  return strncmp(url, scheme, n) == 0 && strcmp(url + n, literal) == 0;
+}
+
+// A link first inside emphasis or strikethrough that the reader made from an
+// autolink literal ("t~www.b~"), as its bare text, or NULL. Written as "[" or
+// "<" it would stand right after the opening delimiter, and a delimiter
+// after a letter and before punctuation opens nothing. Bare, it reads back
+// as the same link only where its text is one literal on its own: no byte
+// of it ends a run, and what follows (the closing delimiter, a line end, or
+// text whose first byte may be written escaped or not) ends the literal
+// where it ended when first read.
+const char *bare_literal(const cm_state *state, vellix_node *link) {
+  if (!(state->options & VELLIX_OPT_AUTOLINKS) || state->link_depth > 0 || link->prev)
+    return nullptr;
+  vellix_node *parent = link->parent;
+  if (!parent || !(is_emphasis(parent) || parent->type == VELLIX_NODE_STRIKETHROUGH))
+    return nullptr;
+  // After a space, punctuation or a line start the delimiter opens before
+  // "[" or "<" too, and the link stays as it was.
+  const vellix_strbuf *out = state->buffer;
+  int32_t before = out->size;
+  while (before > 0 && delimiter_bytes[out->ptr[before - 1]]) before--;
+  if (before == 0) return nullptr;
+  unsigned char c = out->ptr[before - 1];
+  if (c <= ' ' || ascii_is_punct(c)) return nullptr;
+  vellix_node *text = first_child(link);
+  if (!text || text->type != VELLIX_NODE_TEXT || text->next || attrs(link).link.title)
+    return nullptr;
+  const char *literal = vellix_node_get_literal(text);
+  const char *url = vellix_node_get_url(link);
+  size_t len = strlen(literal);
+  if (len == 0 || len > 4096 || !url) return nullptr;
+  for (size_t i = 0; i < len; i++) {
+    auto c = static_cast<unsigned char>(literal[i]);
+    if (c <= ' ' || run_stops[c] || c == '~' || c == '>') return nullptr;
+  }
+  vellix_node *next = link->next;
+  if (!next)
+    return reads_as_literal(literal, len, parent->type == VELLIX_NODE_STRIKETHROUGH ? '~' : '*',
+                            url)
+               ? literal
+               : nullptr;
+  if (next->type == VELLIX_NODE_SOFTBREAK)
+    return reads_as_literal(literal, len, '\n', url) ? literal : nullptr;
+  if (next->type != VELLIX_NODE_TEXT) return nullptr;
+  const char *after = vellix_node_get_literal(next);
+  auto first = static_cast<unsigned char>(after[0]);
+  if (!first) return nullptr;
+  if (escaped_anywhere(state->options, first, static_cast<unsigned char>(after[1]))) first = '\\';
+  return reads_as_literal(literal, len, first, url) ? literal : nullptr;
+}
+
 // Writes text[at, at + len) in text mode, with the backslashes breaks asks for.
 void emit_piece(vellix_render_state *state, vellix_strbuf *scratch, const char *text, size_t at,
                 size_t len, bool wrap, const literal_breaks *breaks) {
@@ -886,8 +957,6 @@ void emit_piece(vellix_render_state *state, vellix_strbuf *scratch, const char *
     len -= n;
   }
 }
-
-bool is_emphasis(const vellix_node *node);
 
 // ---- characters beside emphasis delimiters ---------------------------------
 //
@@ -1785,6 +1854,10 @@ int enter_node(cm_state *state, vellix_node *node) {
       write_strikethrough(state, true);
       break;
     case VELLIX_NODE_LINK:
+      if (const char *bare = bare_literal(state, node)) {
+        emit_literal(state, bare);
+        return 0;
+      }
       if (const char *target = autolink_target(node)) {
         emit_literal(state, "<");
         emit_literal(state, target);

@@ -15,6 +15,8 @@ using vellix_test::reads_back_the_same;
 // Documents the writer once changed in meaning under an extension, each
 // with the form it now writes at width 0; every one must also read back
 // the same when wrapped.
+constexpr int AS = VELLIX_OPT_AUTOLINKS | VELLIX_OPT_STRIKETHROUGH;
+
 TEST(CommonmarkExtensionRoundTrip, MendedFormsReadBackTheSame) {
   struct mended {
     const char *what;
@@ -53,6 +55,14 @@ TEST(CommonmarkExtensionRoundTrip, MendedFormsReadBackTheSame) {
        "b~~\n",
        "a~~\x17"
        "b~~\n"},
+      {"www. domain first in strikethrough after a letter", AS, "t~www.b~\n", "t~~www.b~~\n"},
+      {"www. domain first in emphasis after a letter", AS, "t*www.b*\n", "t*www.b*\n"},
+      {"URL first in strikethrough after a letter", AS, "t~http://x.y~\n", "t~~http://x.y~~\n"},
+      {"address first in strikethrough after a letter", AS, "a~x@y.zz~\n", "a~~x@y.zz~~\n"},
+      {"domain with a path, then a period, first in strikethrough", AS, "a~www.b/c.~\n",
+       "a~~www.b/c.~~\n"},
+      {"domain first in strikethrough before a space", AS, "a~www.b c~\n", "a~~www.b c~~\n"},
+      {"domain first in strikethrough before a line end", AS, "a~www.b\nc~\n", "a~~www.b\nc~~\n"},
   };
   for (const mended &c : cases) {
     EXPECT_EQ(commonmark_of(c.markdown, 0, c.options), c.written) << c.what;
@@ -73,6 +83,9 @@ TEST(CommonmarkExtensionRoundTrip, FormsThatHeldStay) {
       {VELLIX_OPT_AUTOLINKS, "`c`www.a.com\n", "`c`www.a.com\n"},
       {VELLIX_OPT_AUTOLINKS, "see www.\n", "see www.\n"},
       {VELLIX_OPT_STRIKETHROUGH, "~~a ~b~ c~~\n", "~~a ~~b~~ c~~\n"},
+      {AS, "~www.b~\n", "~~[www.b](http://www.b)~~\n"},
+      {AS, "t~x www.b~\n", "t~~x [www.b](http://www.b)~~\n"},
+      {AS, "(~www.b~\n", "(~~[www.b](http://www.b)~~\n"},
   };
   for (const kept &c : cases) {
     EXPECT_EQ(commonmark_of(c.markdown, 0, c.options), c.written) << c.markdown;
