@@ -86,9 +86,71 @@ void collect_footnote_definitions(vellix_parser *p) {
   p->references->footnotes = map;
 }
 
+namespace {
+
+// The definitions that are written, in the order of their numbers, which is
+// the order the output first reaches a reference to each.
+struct numbering {
+  vellix_parser *p;
+  vellix_footnote_map *map;
+  vellix_node **order;  // map->count slots: a label is numbered at most once
+};
+
+void count_reference(numbering *nb, vellix_node *ref) {
+  vellix_node *def = footnote_map_find(nb->map, {literal(ref), ref->literal_len});
+  if (!def) return;
+  vellix_footnote_data &fd = attrs(def).footnote;
+  if (fd.number == 0) {
+    fd.number = ++nb->map->numbered;
+    nb->order[fd.number - 1] = def;
+  }
+  attrs(ref).footnote.number = fd.number;
+  attrs(ref).footnote.ref_index = ++fd.ref_index;
+}
+
+// Walks what is written of root in place: a definition inside it is left for
+// its own turn, or dropped. Main-text headings got their ids during the
+// inline phase; a heading in a definition gets one only here, once the
+// definition is known to be written.
+void number_within(numbering *nb, vellix_node *root) {
+  bool ids =
+      root->type == VELLIX_NODE_FOOTNOTE_DEFINITION && (nb->p->options & VELLIX_OPT_HEADING_IDS);
+  for (vellix_node *n = first_child(root); n;) {
+    bool descend = n->type != VELLIX_NODE_FOOTNOTE_DEFINITION && first_child(n);
+    if (n->type == VELLIX_NODE_FOOTNOTE_REFERENCE)
+      count_reference(nb, n);
+    else if (ids && n->type == VELLIX_NODE_HEADING)
+      assign_heading_id(&nb->p->heading_ids, n);
+    if (descend) {
+      n = first_child(n);
+      continue;
+    }
+    while (n != root && !n->next) n = n->parent;
+    n = n == root ? nullptr : n->next;
+  }
+}
+
+}  // namespace
+
+// Only what is written counts, for numbers, links back and heading ids: the
+// main text first, then each numbered definition in turn, which may number
+// more. A queue rather than a descent, as notes may chain for thousands.
+void number_footnotes(vellix_parser *p) {
+  vellix_footnote_map *map = p->references->footnotes;
+  if (!map) return;
+  numbering nb = {p, map,
+                  static_cast<vellix_node **>(
+                      p->mem->calloc(map->count > 0 ? map->count : 1, sizeof(vellix_node *)))};
+  p->heading_ids.mem = p->mem;
+  number_within(&nb, p->document);
+  for (int32_t i = 0; i < map->numbered; i++) number_within(&nb, nb.order[i]);
+  p->mem->free(nb.order);
+}
+
 void place_footnote_definitions(vellix_parser *p) {
   vellix_footnote_map *map = p->references->footnotes;
   if (!map) return;
+  number_footnotes(p);
   // Every definition leaves its place; the referenced ones come back at the
   // end of the document in the order of their numbers, the others go.
   int32_t numbered = map->numbered;

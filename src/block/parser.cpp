@@ -28,16 +28,25 @@ vellix_node *make_document(node_pool *pool) {
 // nodes only ever appear under these two, so merging adjacent ones block by
 // block, while the block's nodes are fresh in the cache, leaves the same tree
 // as one merge over the whole document would, without that second walk.
+// Headings inside a footnote definition wait for their ids until the
+// definition is known to be written (number_footnotes).
+bool parse_inlines_of(vellix_parser *parser, vellix_node *node, bool in_definition);
+
 void parse_inlines(vellix_parser *parser) {
   vellix_iter iter = iter_over(parser->document);
   vellix_event_type ev;
-  while ((ev = iter_step(&iter)) != VELLIX_EVENT_DONE)
-    if (ev == VELLIX_EVENT_ENTER) parse_inlines_of_block(parser, iter.node);
+  vellix_node *definition = nullptr;  // the outermost one the walk is in
+  while ((ev = iter_step(&iter)) != VELLIX_EVENT_DONE) {
+    vellix_node *n = iter.node;
+    if (n->type == VELLIX_NODE_FOOTNOTE_DEFINITION) {
+      if (ev == VELLIX_EVENT_ENTER && !definition) definition = n;
+      if (ev == VELLIX_EVENT_EXIT && definition == n) definition = nullptr;
+    }
+    if (ev == VELLIX_EVENT_ENTER) parse_inlines_of(parser, n, definition != nullptr);
+  }
 }
 
-}  // namespace
-
-bool parse_inlines_of_block(vellix_parser *parser, vellix_node *node) {
+bool parse_inlines_of(vellix_parser *parser, vellix_node *node, bool in_definition) {
   if (node->type != VELLIX_NODE_PARAGRAPH && node->type != VELLIX_NODE_HEADING &&
       node->type != VELLIX_NODE_TABLE_CELL)
     return false;
@@ -51,11 +60,18 @@ bool parse_inlines_of_block(vellix_parser *parser, vellix_node *node) {
   set_literal(node, nullptr);
   node->literal_len = 0;
   if (merge) consolidate_text_runs(node);
-  if (node->type == VELLIX_NODE_HEADING && (parser->options & VELLIX_OPT_HEADING_IDS)) {
+  if (node->type == VELLIX_NODE_HEADING && (parser->options & VELLIX_OPT_HEADING_IDS) &&
+      !in_definition) {
     parser->heading_ids.mem = parser->mem;
     assign_heading_id(&parser->heading_ids, node);
   }
   return true;
+}
+
+}  // namespace
+
+bool parse_inlines_of_block(vellix_parser *parser, vellix_node *node) {
+  return parse_inlines_of(parser, node, false);
 }
 
 void drop_inlines_of_block(vellix_parser *parser, vellix_node *node) {

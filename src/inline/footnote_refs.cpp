@@ -1,4 +1,4 @@
-// footnote_refs.cpp: footnote references, numbered as they are met, and the label map they look in.
+// footnote_refs.cpp: footnote references and the label map they look in.
 #include <cstdlib>
 #include <cstring>
 
@@ -47,9 +47,9 @@ void footnote_map_free(vellix_footnote_map *map) {
   map->mem->free(map);
 }
 
-// The inline phase walks the document in order, so the first reference to a
-// definition met here is its first in the document, and numbering as met
-// numbers definitions in order of first reference.
+// References are left unnumbered here: a reference inside a definition that
+// is never written must not count, and which definitions are written is known
+// only once every inline is parsed (see number_footnotes).
 vellix_node *read_footnote_reference(vellix_inline_state *st) {
   const unsigned char *s = st->input.data + st->pos;
   int32_t len = st->input.len - st->pos;
@@ -59,15 +59,11 @@ vellix_node *read_footnote_reference(vellix_inline_state *st) {
   vellix_footnote_map *map = st->references->footnotes;
   vellix_node *def = footnote_map_find(map, {const_cast<unsigned char *>(s) + 2, n});
   if (!def) return nullptr;
-  vellix_footnote_data &fd = attrs(def).footnote;
-  if (fd.number == 0) fd.number = ++map->numbered;
   vellix_node *ref = new_inline_node(st, VELLIX_NODE_FOOTNOTE_REFERENCE);
   // The definition's spelling of the label, so that the reference's link
   // target is the definition's id even where the two differ in case.
   set_literal(ref, copy_bytes(st->mem, literal(def), def->literal_len));
   ref->literal_len = def->literal_len;
-  attrs(ref).footnote.number = fd.number;
-  attrs(ref).footnote.ref_index = ++fd.ref_index;
   set_span(st, ref, st->pos, st->pos + n + 2);
   st->pos += n + 3;
   return ref;

@@ -159,6 +159,37 @@ TEST(Footnotes, NumberedByFirstReferenceAndGathered) {
   });
 }
 
+// A definition is written only when written text reaches it, and only
+// written references count: otherwise a way back points at an anchor that
+// is never written, or a heading's id skips a name no written heading has.
+TEST(Footnotes, OnlyWrittenReferencesCount) {
+  std::string open = section_open, close = section_close;
+  constexpr int ids = notes | VELLIX_OPT_HEADING_IDS;
+  auto item = [](const char *label, const std::string &body) {
+    return std::string("<li id=\"fn-") + label + "\">\n" + body + "</li>\n";
+  };
+  check_cases({
+      {"a reference inside a dropped nested definition", "[^1]\n[^1]:[^n]:[^1]\n", notes,
+       "<p>" + ref("1", 1) + "</p>\n" + open + item("1", backref("1", 1) + "\n") + close},
+      {"a reference from an unreferenced definition", "[^a]\n\n[^u]: [^a]\n\n[^a]: a\n", notes,
+       "<p>" + ref("a", 1) + "</p>\n" + open + item("a", "<p>a" + backref("a", 1) + "</p>\n") +
+           close},
+      {"a definition referred to only by itself", "[^n]: see [^n]\n", notes, ""},
+      {"numbered in the order the output reaches references",
+       "[^a] [^b]\n\n[^a]: x [^c]\n\n[^c]: c\n\n[^b]: b\n", notes,
+       "<p>" + ref("a", 1) + " " + ref("b", 2) + "</p>\n" + open +
+           item("a", "<p>x " + ref("c", 3) + backref("a", 1) + "</p>\n") +
+           item("b", "<p>b" + backref("b", 2) + "</p>\n") +
+           item("c", "<p>c" + backref("c", 3) + "</p>\n") + close},
+      {"a heading in a dropped definition takes no id", "[^n]: # a\n\n# a\n", ids,
+       "<h1 id=\"a\">a</h1>\n"},
+      {"an empty heading in a dropped definition", "[^n]:#\n#\n", ids, "<h1></h1>\n"},
+      {"a heading in a note is named after the main text's", "[^a]: # x\n\n# x\n\n[^a]\n", ids,
+       "<h1 id=\"x\">x</h1>\n<p>" + ref("a", 1) + "</p>\n" + open +
+           item("a", "<h1 id=\"x-1\">x</h1>\n" + backref("a", 1) + "\n") + close},
+  });
+}
+
 TEST(FrontMatter, KeptApartOnlyWhenClosed) {
   check_cases({
       {"closed by dashes", "---\ntitle: x\n---\n# h\n", front, "<h1>h</h1>\n"},
