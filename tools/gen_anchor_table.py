@@ -24,6 +24,8 @@ import os
 import sys
 import unicodedata
 
+from gen_unicode_tables import wrap  # the same line layout as the other tables
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUTPUT = "src/foundation/anchor_data.inc"
 OLDEST_UNICODE = (14, 0, 0)
@@ -80,19 +82,6 @@ def lower_runs():
     for r in runs:
         r[3] = r[3] or 1
     return runs
-
-
-def wrap(items, indent="    ", width=100):
-    lines, line = [], indent
-    for item in items:
-        piece = item + ","
-        if len(line) + len(piece) + 1 > width and line.strip():
-            lines.append(line.rstrip())
-            line = indent
-        line += piece + " "
-    if line.strip():
-        lines.append(line.rstrip())
-    return "\n".join(lines)
 
 
 def main():

@@ -116,17 +116,12 @@ void number_within(numbering *nb, vellix_node *root) {
   bool ids =
       root->type == VELLIX_NODE_FOOTNOTE_DEFINITION && (nb->p->options & VELLIX_OPT_HEADING_IDS);
   for (vellix_node *n = first_child(root); n;) {
-    bool descend = n->type != VELLIX_NODE_FOOTNOTE_DEFINITION && first_child(n);
+    bool descend = n->type != VELLIX_NODE_FOOTNOTE_DEFINITION;
     if (n->type == VELLIX_NODE_FOOTNOTE_REFERENCE)
       count_reference(nb, n);
     else if (ids && n->type == VELLIX_NODE_HEADING)
       assign_heading_id(&nb->p->heading_ids, n);
-    if (descend) {
-      n = first_child(n);
-      continue;
-    }
-    while (n != root && !n->next) n = n->parent;
-    n = n == root ? nullptr : n->next;
+    n = walk_next(n, root, descend);
   }
 }
 

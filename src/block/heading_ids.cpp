@@ -64,15 +64,10 @@ bool take(heading_id_set *set, const unsigned char *s, int32_t len) {
 // nothing, as GitHub drops them with the punctuation.
 void heading_slug(vellix_strbuf *buf, const vellix_node *heading) {
   for (const vellix_node *n = first_child(heading); n;) {
-    bool descend = first_child(n) && n->type != VELLIX_NODE_IMAGE;
+    bool descend = n->type != VELLIX_NODE_IMAGE;
     if (n->type == VELLIX_NODE_TEXT || n->type == VELLIX_NODE_CODE)
       anchor_append_text(buf, literal(n), n->literal_len);
-    if (descend) {
-      n = first_child(n);
-      continue;
-    }
-    while (n != heading && !n->next) n = n->parent;
-    n = n == heading ? nullptr : n->next;
+    n = walk_next(n, heading, descend);
   }
 }
 

@@ -24,17 +24,7 @@ constexpr std::array<unsigned char, 128> ascii_anchor = [] {
 }();
 
 bool is_word(uint32_t c) {
-  int32_t lo = 0, hi = anchor_word_range_count;
-  while (lo < hi) {
-    int32_t mid = lo + (hi - lo) / 2;
-    if (anchor_word_ranges[mid][1] < c)
-      lo = mid + 1;
-    else if (anchor_word_ranges[mid][0] > c)
-      hi = mid;
-    else
-      return true;
-  }
-  return false;
+  return in_code_point_ranges(anchor_word_ranges, anchor_word_range_count, c);
 }
 
 // Only for word characters, which are all the table lists.

@@ -157,18 +157,7 @@ int utf8_is_space(int32_t c) {
 int utf8_is_punctuation(int32_t c) {
   if (c < 0x80) return ascii_is_punct(static_cast<unsigned char>(c));
   if (c > punct_last) return 0;
-  uint32_t u = static_cast<uint32_t>(c);
-  int32_t lo = 0, hi = punct_range_count;
-  while (lo < hi) {
-    int32_t mid = lo + (hi - lo) / 2;
-    if (punct_ranges[mid][1] < u)
-      lo = mid + 1;
-    else if (punct_ranges[mid][0] > u)
-      hi = mid;
-    else
-      return 1;
-  }
-  return 0;
+  return in_code_point_ranges(punct_ranges, punct_range_count, static_cast<uint32_t>(c));
 }
 
 }  // namespace vellix

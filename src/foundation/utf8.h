@@ -60,6 +60,22 @@ inline int32_t utf8_step(const unsigned char *s, int32_t left) {
 
 // Bytes taken (1 to 4), or -1 for ill-formed, truncated or empty input (then
 // *out = -1). A negative len means the text is terminated and unbounded.
+// Whether c lies in one of count sorted, disjoint [first, last] ranges: how
+// the generated Unicode tables are read.
+inline bool in_code_point_ranges(const uint32_t (*ranges)[2], int32_t count, uint32_t c) {
+  int32_t lo = 0, hi = count;
+  while (lo < hi) {
+    int32_t mid = lo + (hi - lo) / 2;
+    if (ranges[mid][1] < c)
+      lo = mid + 1;
+    else if (ranges[mid][0] > c)
+      hi = mid;
+    else
+      return true;
+  }
+  return false;
+}
+
 int32_t utf8_decode_char(const unsigned char *text, int32_t len, int32_t *out);
 // Appends the UTF-8 of c (c >= 0); values above U+10FFFF become U+FFFD.
 void utf8_encode_char(int32_t c, vellix_strbuf *buf);

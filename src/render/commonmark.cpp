@@ -1291,13 +1291,7 @@ bool opens_inside_a_word_below(vellix_node *emphasis) {
   int32_t budget = 256;
   for (vellix_node *n = first_child(emphasis); n && budget-- > 0;) {
     if (n->parent != emphasis && is_emphasis(n) && ends_in_word(n->prev)) return true;
-    bool descend = first_child(n) && n->type != VELLIX_NODE_LINK && n->type != VELLIX_NODE_IMAGE;
-    if (descend) {
-      n = first_child(n);
-      continue;
-    }
-    while (n != emphasis && !n->next) n = n->parent;
-    n = n == emphasis ? nullptr : n->next;
+    n = walk_next(n, emphasis, n->type != VELLIX_NODE_LINK && n->type != VELLIX_NODE_IMAGE);
   }
   return false;
 }
@@ -1522,12 +1516,7 @@ bool is_setext(const cm_state *state, vellix_node *heading) {
     if (ends_line(state, n) ||
         (n->type == VELLIX_NODE_HTML_INLINE && strchr(vellix_node_get_literal(n), '\n')))
       return true;
-    if (first_child(n)) {
-      n = first_child(n);
-      continue;
-    }
-    while (n != heading && !n->next) n = n->parent;
-    n = n == heading ? nullptr : n->next;
+    n = walk_next(n, heading, true);
   }
   return false;
 }

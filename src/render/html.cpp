@@ -402,12 +402,7 @@ void release_references(html_state *st, vellix_node *n) {
   st->held_reference = false;
   for (const vellix_node *c = first_child(n); c;) {
     if (c->type == VELLIX_NODE_FOOTNOTE_REFERENCE) write_footnote_reference(st, c);
-    if (first_child(c)) {
-      c = first_child(c);
-      continue;
-    }
-    while (c != n && !c->next) c = c->parent;
-    c = c == n ? nullptr : c->next;
+    c = walk_next(c, n, true);
   }
 }
 
@@ -554,10 +549,6 @@ namespace vellix {
 
 namespace {
 
-// A sink is given the buffer whenever it holds this much, so output in
-// memory stays this size whatever the document's.
-constexpr int32_t DEFAULT_PIECE = 64 * 1024;
-
 // Hands all but the last byte to the sink and keeps that byte: starting a
 // new line looks at it, and must see the same byte it would have seen had
 // nothing been handed over.
@@ -573,7 +564,7 @@ void flush_all_but_last(vellix_strbuf *out, const render_sink *sink) {
 // for at once; with a sink only a chunk is ever held.
 int32_t initial_capacity(uint32_t size_hint, const render_sink *sink) {
   uint64_t want = static_cast<uint64_t>(size_hint) + size_hint / 4 + 64;
-  if (sink && want > 2 * static_cast<uint64_t>(DEFAULT_PIECE)) want = 2 * DEFAULT_PIECE;
+  if (sink && want > 2 * static_cast<uint64_t>(default_piece)) want = 2 * default_piece;
   if (want > static_cast<uint64_t>(VELLIX_STRBUF_MAX) / 2) want = VELLIX_STRBUF_MAX / 2;
   return static_cast<int32_t>(want);
 }
@@ -587,7 +578,7 @@ char *render_html_expanding(vellix_node *root, int options, uint32_t size_hint,
     vellix_strbuf_grow(&st.out, initial_capacity(size_hint, sink));
     vellix_strbuf_clear(&st.out);  // an empty result is still a string
   }
-  int32_t piece = sink && sink->piece_size > 0 ? sink->piece_size : DEFAULT_PIECE;
+  int32_t piece = piece_of(sink);
   vellix_node *expanded = nullptr;
   vellix_iter it = iter_over(root);
   vellix_event_type ev;
@@ -614,12 +605,7 @@ char *render_html_expanding(vellix_node *root, int options, uint32_t size_hint,
     }
     if (sink && st.out.size >= piece) flush_all_but_last(&st.out, sink);
   }
-  if (!sink) return reinterpret_cast<char *>(vellix_strbuf_take(&st.out));
-  if (st.out.size > 0)
-    sink->write(sink->context, reinterpret_cast<const char *>(st.out.ptr),
-                static_cast<size_t>(st.out.size));
-  vellix_strbuf_release(&st.out);
-  return nullptr;
+  return finish_output(&st.out, sink);
 }
 
 }  // namespace vellix

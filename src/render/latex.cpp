@@ -358,12 +358,7 @@ void collect_targets(latex_state *state) {
         state->targets[state->target_count++] = name;
       }
     }
-    if (first_child(n) && is_block_type(first_child(n)->type)) {
-      n = first_child(n);
-      continue;
-    }
-    while (n != root && !n->next) n = n->parent;
-    n = n == root ? nullptr : n->next;
+    n = walk_next(n, root, first_child(n) && is_block_type(first_child(n)->type));
   }
   if (state->target_count)
     qsort(state->targets, state->target_count, sizeof(const char *), compare_names);
@@ -782,12 +777,7 @@ void release_references(latex_state *state, vellix_node *n) {
   state->held_reference = false;
   for (vellix_node *c = first_child(n); c;) {
     if (c->type == VELLIX_NODE_FOOTNOTE_REFERENCE) write_footnote_reference(state, c);
-    if (first_child(c)) {
-      c = first_child(c);
-      continue;
-    }
-    while (c != n && !c->next) c = c->parent;
-    c = c == n ? nullptr : c->next;
+    c = walk_next(c, n, true);
   }
 }
 

@@ -228,8 +228,7 @@ namespace vellix {
 // The XML writer never looks back at what it wrote, so a sink may take all
 // of it whenever a piece's worth is ready.
 char *render_xml_to(vellix_node *root, int options, const render_sink *sink) {
-  constexpr int32_t default_piece = 64 * 1024;
-  int32_t piece = sink && sink->piece_size > 0 ? sink->piece_size : default_piece;
+  int32_t piece = piece_of(sink);
   xml_state st = {strbuf_with(node_mem(root)), options, 0};
   put(&st.out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
   put(&st.out, "<!DOCTYPE document SYSTEM \"CommonMark.dtd\">\n");
@@ -246,12 +245,7 @@ char *render_xml_to(vellix_node *root, int options, const render_sink *sink) {
       vellix_strbuf_clear(&st.out);
     }
   }
-  if (!sink) return reinterpret_cast<char *>(vellix_strbuf_take(&st.out));
-  if (st.out.size > 0)
-    sink->write(sink->context, reinterpret_cast<const char *>(st.out.ptr),
-                static_cast<size_t>(st.out.size));
-  vellix_strbuf_release(&st.out);
-  return nullptr;
+  return finish_output(&st.out, sink);
 }
 
 }  // namespace vellix

@@ -331,6 +331,15 @@ inline vellix_node *last_child(const vellix_node *n) {
   return f & VELLIX_NODE_FLAG_HAS_CHILDREN ? node_part<node_children>(n, children_at(f))->last
                                            : nullptr;
 }
+// The node after n in a walk of root's subtree without recursion: n's first
+// child when descend is set and it has one, else the next node on the way back
+// up; NULL once the walk would leave root.
+inline vellix_node *walk_next(const vellix_node *n, const vellix_node *root, bool descend) {
+  if (descend)
+    if (vellix_node *c = first_child(n)) return c;
+  while (n != root && !n->next) n = n->parent;
+  return n == root ? nullptr : n->next;
+}
 inline void set_first_child(vellix_node *n, vellix_node *child) {
   node_part<node_children>(n, children_at(n->flags))->first = child;
 }
