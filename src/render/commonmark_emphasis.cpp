@@ -1,0 +1,302 @@
+// commonmark_emphasis.cpp: the CommonMark writer's emphasis delimiters and the characters beside
+// them.
+#include "render/commonmark_emphasis.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/chars.h"
+#include "foundation/utf8.h"
+
+namespace vellix {
+
+namespace {
+
+// ---- characters beside emphasis delimiters ---------------------------------
+//
+// Whether a delimiter opens or closes depends on the classes of the
+// characters on either side as written: space, punctuation or other. A
+// character reference is punctuation at both ends whatever it stands for,
+// so text read from one ("&#x1F600;*---*", "*&nbsp;x*") gives emphasis its
+// own character would not give. Where that is so, the character is written
+// as a reference again.
+
+enum class char_class { space, punct, other };
+
+char_class class_of(int32_t c) {
+  if (c < 0 || utf8_is_space(c)) return c < 0 ? char_class::other : char_class::space;
+  return utf8_is_punctuation(c) ? char_class::punct : char_class::other;
+}
+
+// The first and last code points of a text, -1 for none or an ill-formed
+// one; *bytes is their length.
+int32_t first_code_point(const char *text, size_t len, int32_t *bytes) {
+  int32_t c = -1;
+  *bytes = len ? utf8_decode_char(reinterpret_cast<const unsigned char *>(text),
+                                  static_cast<int32_t>(len), &c)
+               : -1;
+  return *bytes > 0 ? c : -1;
+}
+
+int32_t last_code_point(const char *text, size_t len, int32_t *bytes) {
+  size_t start = len;
+  while (start > 0 && len - start < 4 &&
+         (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80)
+    start--;
+  if (start == 0) return *bytes = -1;
+  int32_t c = first_code_point(text + start - 1, len - start + 1, bytes);
+  return *bytes == static_cast<int32_t>(len - start + 1) ? c : (*bytes = -1);
+}
+
+// The class of what emphasis writes first inside its opener, or last inside
+// its closer: a text's own character, anything else begins and ends with
+// punctuation ("`", "[", "<", "!", a delimiter, ")", ">").
+char_class inner_edge(const vellix_node *emphasis, bool at_end) {
+  const vellix_node *child = at_end ? last_child(emphasis) : first_child(emphasis);
+  if (!child || child->type != VELLIX_NODE_TEXT) return char_class::punct;
+  const char *text = reinterpret_cast<const char *>(literal(child));
+  size_t len = text ? strlen(text) : 0;
+  int32_t bytes;
+  int32_t c = at_end ? last_code_point(text, len, &bytes) : first_code_point(text, len, &bytes);
+  return class_of(c);
+}
+
+// A character outside a delimiter that is neither space nor punctuation
+// lets an opener open, or a closer close, only where the other side is not
+// punctuation. Inside one, a space keeps it from opening or closing at all.
+bool blocks_outer_edge(int32_t c, const vellix_node *emphasis, bool before_opener) {
+  return c >= 0x80 && class_of(c) == char_class::other &&
+         inner_edge(emphasis, !before_opener) == char_class::punct;
+}
+
+// Before an opener it also lets the opener close, and the opener would
+// close emphasis open around it written with the same character. (Not a
+// text's only character: a delimiter may stand before it too, for which a
+// reference could do the same.)
+bool closes_open_emphasis_after(int32_t c, const vellix_node *text) {
+  if (c < 0x80 || class_of(c) != char_class::other) return false;
+  int32_t steps = 0;  // bounds the walk under deep inlines
+  for (const vellix_node *p = text->parent; p && is_inline_type(p->type) && steps++ < 64;
+       p = p->parent) {
+    if (p->type == VELLIX_NODE_LINK || p->type == VELLIX_NODE_IMAGE) return false;
+    if (is_emphasis(p)) return true;
+  }
+  return false;
+}
+
+bool blocks_inner_edge(int32_t c) { return c >= 0x80 && class_of(c) == char_class::space; }
+
+// Writes the reference for c into out (at least 16 bytes).
+void reference_for(int32_t c, char *out) { snprintf(out, 16, "&#%d;", static_cast<int>(c)); }
+
+bool in_emphasis_run(const vellix_node *node) {
+  return !node->prev && !node->next && is_emphasis(node->parent);
+}
+
+// Emphasis must never put its delimiter next to one of the same character,
+// or the two would read back as one run: "**" and "*" are "***". So
+// emphasis that is the only child of emphasis takes the character its
+// parent did not (strong emphasis there stays "**", which "*" or "_"
+// around it keeps apart), and emphasis right after emphasis that closed
+// with "*" takes "_", where the "_" can close: not before a letter or
+// digit, nor before the parent's own closing.
+// What "_" may stand beside and still open or close: the line's edge, a
+// space or ASCII punctuation (anything else might be a letter).
+bool space_or_punct(unsigned char c) {
+  return c == 0 || c == ' ' || c == '\t' || c == '\n' || ascii_is_punct(c);
+}
+
+// Anything else counts as part of a word for "_" (control characters too).
+bool is_word_byte(unsigned char c) { return !space_or_punct(c); }
+
+bool underscore_can_close(vellix_node *node, bool parent_underscore) {
+  vellix_node *next = node->next;
+  if (!next) return !is_emphasis(node->parent) || !parent_underscore;
+  if (next->type != VELLIX_NODE_TEXT) return true;
+  return space_or_punct(static_cast<unsigned char>(*vellix_node_get_literal(next)));
+}
+
+constexpr int32_t tracked_emphasis = 64;
+
+bool tracked_underscore(const emphasis_marks *marks, int32_t depth) {
+  return (marks->underscores >> depth) & 1;
+}
+
+// Decided on entry, where the parent's or previous sibling's delimiter is
+// the last thing written.
+//
+// Emphasis first or last among several children of emphasis has its
+// delimiter against its parent's too, and takes "_" where that is "*" and
+// "_" can open and close there; where both characters would clash, "*"
+// stays.
+bool ends_in_word(vellix_node *text) {
+  if (!text || text->type != VELLIX_NODE_TEXT) return false;
+  const char *s = vellix_node_get_literal(text);
+  size_t len = strlen(s);
+  return len > 0 && is_word_byte(static_cast<unsigned char>(s[len - 1]));
+}
+
+// Emphasis written between letters or digits, or first in emphasis and
+// followed by one, can only be written with "*".
+bool needs_star(vellix_node *emphasis) {
+  if (ends_in_word(emphasis->prev)) return true;
+  return emphasis->next && !underscore_can_close(emphasis, true);
+}
+
+// The class of the last character written, a line's edge counting as space.
+char_class class_before(const vellix_render_state *state) {
+  const vellix_strbuf *out = state->buffer;
+  if (out->size == 0 || line_is_empty(state)) return char_class::space;
+  int32_t bytes;
+  int32_t c = last_code_point(reinterpret_cast<const char *>(out->ptr),
+                              static_cast<size_t>(out->size), &bytes);
+  return class_of(c);
+}
+
+// An opener that could also close would close emphasis still open around
+// it written with the same character, which would then end too soon.
+// Only the emphasis up to the nearest link counts: a link's text is read
+// on its own.
+bool opener_closes_open(const vellix_render_state *state, const emphasis_marks *marks,
+                        vellix_node *node, int32_t depth, bool underscore) {
+  char_class before = class_before(state), inside = inner_edge(node, false);
+  bool right =
+      before != char_class::space && (before != char_class::punct || inside != char_class::other);
+  if (!right || (underscore && inside != char_class::punct)) return false;
+  int32_t d = depth - 1, steps = 0;  // steps bound the walk under deep inlines of other kinds
+  for (vellix_node *p = node->parent; p && d >= 0 && is_inline_type(p->type) && steps++ < 256;
+       p = p->parent) {
+    if (p->type == VELLIX_NODE_LINK || p->type == VELLIX_NODE_IMAGE) break;
+    if (!is_emphasis(p)) continue;
+    if (d >= tracked_emphasis) break;
+    if (tracked_underscore(marks, d) == underscore) return true;
+    d--;
+  }
+  return false;
+}
+
+// True when emphasis deeper inside opens inside a word: its "*" could also
+// close, and would close this one if it were written with "*" too. The
+// walk stops at links, whose text is read on its own, and after a bounded
+// number of nodes, so that deep nesting stays linear.
+bool opens_inside_a_word_below(vellix_node *emphasis) {
+  int32_t budget = 256;
+  for (vellix_node *n = first_child(emphasis); n && budget-- > 0;) {
+    if (n->parent != emphasis && is_emphasis(n) && ends_in_word(n->prev)) return true;
+    n = walk_next(n, emphasis, n->type != VELLIX_NODE_LINK && n->type != VELLIX_NODE_IMAGE);
+  }
+  return false;
+}
+
+bool enter_underscore(const vellix_render_state *state, const emphasis_marks *marks,
+                      vellix_node *node, int32_t depth) {
+  const vellix_strbuf *out = state->buffer;
+  // With a line end still due, what was written last lies on a line before.
+  unsigned char last = out->size > 0 && !line_is_empty(state) ? out->ptr[out->size - 1] : 0;
+  if (in_emphasis_run(node)) return node->type == VELLIX_NODE_EMPH && last != '_';
+  if (depth >= tracked_emphasis) return false;
+  bool in_emphasis = is_emphasis(node->parent);
+  // A "_" against the parent's "*" is punctuation beside it, where a letter
+  // or digit was before, so the parent's delimiter must not need one: its
+  // opening must follow a space or punctuation, its closing precede one.
+  size_t opener = node->parent && node->parent->type == VELLIX_NODE_STRONG ? 2 : 1;
+  bool first = in_emphasis && !node->prev &&
+               (out->size <= static_cast<int32_t>(opener) ||
+                !is_word_byte(out->ptr[out->size - 1 - opener]));
+  bool final = in_emphasis && !node->next && underscore_can_close(node->parent, true);
+  bool parent_underscore = in_emphasis && depth > 0 && tracked_underscore(marks, depth - 1);
+  bool after_emphasis = is_emphasis(node->prev);
+  // Inside "*" emphasis, a "*" after punctuation could close it as well as
+  // open.
+  bool middle = in_emphasis && node->prev && node->next && !parent_underscore && last < 0x80 &&
+                ascii_is_punct(last);
+  bool star_clashes = (first && last == '*') || (final && !parent_underscore) ||
+                      (after_emphasis && last == '*') || middle;
+  bool underscore_clashes =
+      (first && last == '_') || (final && parent_underscore) || (after_emphasis && last == '_');
+  star_clashes = star_clashes || opener_closes_open(state, marks, node, depth, false);
+  underscore_clashes = underscore_clashes || opener_closes_open(state, marks, node, depth, true);
+  // "_" opens only after a space or punctuation, not inside a word.
+  bool can_open = space_or_punct(last);
+  if (!star_clashes) {
+    // Emphasis in this one that cannot take "_" (inside a word, or first and
+    // followed by a letter or digit) takes "*", so this one takes "_" if it
+    // can.
+    // So does emphasis right after this one, whose "*" would meet this
+    // one's closing "*".
+    bool child_needs_star =
+        (is_emphasis(node->next) && needs_star(node->next)) || opens_inside_a_word_below(node);
+    for (vellix_node *child = first_child(node); child && !child_needs_star; child = child->next)
+      child_needs_star = is_emphasis(child) && needs_star(child);
+    return child_needs_star && !underscore_clashes && can_open &&
+           underscore_can_close(node, parent_underscore);
+  }
+  if (underscore_clashes) return false;
+  return can_open && underscore_can_close(node, parent_underscore);
+}
+
+// Below the tracked depth only the rule for runs applies, and is worked out
+// again on exit: from the closing delimiter just written when the only
+// child is emphasis of the same run, else by a walk up the run, so that
+// each run is walked once.
+bool exit_underscore(const vellix_render_state *state, const emphasis_marks *marks,
+                     vellix_node *node, int32_t depth) {
+  if (depth < tracked_emphasis) return tracked_underscore(marks, depth);
+  if (node->type != VELLIX_NODE_EMPH || !in_emphasis_run(node)) return false;
+  const vellix_strbuf *out = state->buffer;
+  vellix_node *child = first_child(node);
+  if (child && child->type == VELLIX_NODE_EMPH && in_emphasis_run(child))
+    return out->size > 0 && out->ptr[out->size - 1] == '*';
+  bool flip = true;  // this node's choice is the opposite of its parent's
+  vellix_node *n = node->parent;
+  for (int32_t d = depth - 1;; d--, n = n->parent, flip = !flip) {
+    if (d < tracked_emphasis) return flip != tracked_underscore(marks, d);
+    if (n->type != VELLIX_NODE_EMPH || !in_emphasis_run(n)) return flip;
+  }
+}
+
+}  // namespace
+
+size_t edge_reference(const vellix_node *node, const char *text, size_t len, bool after_delimiter,
+                      bool at_end, char *out) {
+  if (len == 0) return 0;
+  int32_t bytes, c;
+  bool blocked;
+  if (!at_end) {
+    if (static_cast<unsigned char>(text[0]) < 0x80) return 0;
+    c = first_code_point(text, len, &bytes);
+    bool after_opener = after_delimiter && !node->prev;
+    blocked = (after_opener && blocks_inner_edge(c)) ||
+              (is_emphasis(node->prev) && blocks_outer_edge(c, node->prev, false));
+  } else {
+    if (static_cast<unsigned char>(text[len - 1]) < 0x80) return 0;
+    c = last_code_point(text, len, &bytes);
+    bool before_closer = !node->next && is_emphasis(node->parent);
+    blocked = (before_closer && blocks_inner_edge(c)) ||
+              (is_emphasis(node->next) &&
+               (blocks_outer_edge(c, node->next, true) ||
+                (static_cast<size_t>(bytes) < len && closes_open_emphasis_after(c, node))));
+  }
+  if (!blocked) return 0;
+  reference_for(c, out);
+  return static_cast<size_t>(bytes);
+}
+
+void write_emphasis(vellix_render_state *state, emphasis_marks *marks, vellix_node *node,
+                    bool entering) {
+  bool underscore;
+  if (entering) {
+    int32_t depth = marks->depth++;
+    underscore = enter_underscore(state, marks, node, depth);
+    if (depth < tracked_emphasis) {
+      uint64_t bit = uint64_t{1} << depth;
+      marks->underscores = underscore ? marks->underscores | bit : marks->underscores & ~bit;
+    }
+  } else {
+    underscore = exit_underscore(state, marks, node, --marks->depth);
+  }
+  bool strong = node->type == VELLIX_NODE_STRONG;
+  emit_literal(state, underscore ? (strong ? "__" : "_") : (strong ? "**" : "*"));
+}
+
+}  // namespace vellix
