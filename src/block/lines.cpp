@@ -13,6 +13,9 @@ namespace vellix {
 namespace {
 
 constexpr unsigned char spaces[4] = {' ', ' ', ' ', ' '};
+// A footnote definition's content is indented like an item's whose marker
+// takes four columns.
+constexpr int32_t DEFINITION_COLUMNS = 4;
 
 inline void clear_flag(vellix_node *n, uint16_t f) { n->flags &= static_cast<uint16_t>(~f); }
 
@@ -100,9 +103,8 @@ int continues(vellix_parser *p, vellix_slice line, vellix_node *b) {
     case VELLIX_NODE_TABLE:
       return !p->line_blank;
     case VELLIX_NODE_FOOTNOTE_DEFINITION:
-      // Like an item whose content is indented four columns.
-      if (p->indent >= 4)
-        advance(p, line, 4, true);
+      if (p->indent >= DEFINITION_COLUMNS)
+        advance(p, line, DEFINITION_COLUMNS, true);
       else if (p->line_blank)
         advance(p, line, p->first_nonblank - p->pos, false);
       else
@@ -231,6 +233,8 @@ vellix_node *match_open_blocks(vellix_parser *p, vellix_slice line, bool *all_ma
     if (child->type == VELLIX_NODE_ITEM) {
       item_columns += attrs(child).list.marker_offset + attrs(child).list.marker_width;
       if (!first_child(child)) *simple = false;
+    } else if (child->type == VELLIX_NODE_FOOTNOTE_DEFINITION) {
+      item_columns += DEFINITION_COLUMNS;
     } else if (child->type == VELLIX_NODE_BLOCK_QUOTE || child->type == VELLIX_NODE_PARAGRAPH ||
                child->type == VELLIX_NODE_CUSTOM_BLOCK) {
       *simple = false;
@@ -249,9 +253,10 @@ inline bool only_spaces_and_tabs(const unsigned char *bytes, int32_t len) {
 }
 
 // A blank line when blank_shortcut holds: every item on the chain continues
-// (it has a child), so the walk would end at current_block again and only
-// the columns it consumed matter. Those are the items' columns added up, or
-// the whole blank run when that is shorter. Nothing opens or closes and the
+// (it has a child; a footnote definition always does), so the walk would
+// end at current_block again and only the columns it consumed matter. Those
+// are the content columns of the items and definitions added up, or the
+// whole blank run when that is shorter. Nothing opens or closes and the
 // blank-line flags are already as this line would set them.
 void take_blank_line(vellix_parser *p, const unsigned char *bytes, int32_t len) {
   vellix_node *leaf = p->current_block;

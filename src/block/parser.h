@@ -42,8 +42,9 @@ struct vellix_parser {
   // would each walk the whole chain only to change nothing. After a blank
   // line that opened and closed nothing, with no block quote and no empty
   // item on the chain, any further blank line continues the same chain:
-  // blank_shortcut says so, and chain_item_columns is what the items' content
-  // indentation adds up to, all a code or HTML leaf needs to take its text.
+  // blank_shortcut says so, and chain_item_columns is what the content
+  // indentation of its items and footnote definitions adds up to, all a
+  // code or HTML leaf needs to take its text.
   uint32_t blocks_closed;  // close_block calls so far
   bool blank_shortcut;
   int32_t chain_item_columns;

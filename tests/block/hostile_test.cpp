@@ -16,8 +16,8 @@ using vellix_test::repeat;
 
 // Feeds one line at a time and forgets, after each, that later blank lines
 // could take the shortcut: every line then takes the full walk.
-std::string dump_without_shortcut(const std::string &text) {
-  vellix_parser *parser = vellix_parser_new(0);
+std::string dump_without_shortcut(const std::string &text, int options = 0) {
+  vellix_parser *parser = vellix_parser_new(options);
   size_t from = 0;
   while (from < text.size()) {
     size_t end = text.find('\n', from);
@@ -61,10 +61,23 @@ const char *const replay_documents[] = {
     "- a\n\n \n\n   \n- b\n",
 };
 
+// Footnote definitions on the chain: their four content columns count
+// like an item's.
+const char *const footnote_replay_documents[] = {
+    "[^1]: x\n\n    ```\n    a\n        \n        \n    b\n    ```\n\nr[^1]\n",
+    "- [^1]: x\n\n      ~~~\n\t\t\n\t\t\n       \n      ~~~\n\nr[^1]\n",
+    "[^1]:\n        code\n\n\n          \n          \n        more\n\nr[^1]\n",
+};
+
 TEST(BlankLineShortcut, SameTreeAsFullProcessing) {
   for (const char *doc : replay_documents) {
     SCOPED_TRACE(block_test::quoted(doc));
     EXPECT_EQ(block_test::parse_full(doc), dump_without_shortcut(doc));
+  }
+  for (const char *doc : footnote_replay_documents) {
+    SCOPED_TRACE(block_test::quoted(doc));
+    EXPECT_EQ(block_test::parse_full(doc, VELLIX_OPT_FOOTNOTES),
+              dump_without_shortcut(doc, VELLIX_OPT_FOOTNOTES));
   }
   for (const auto &ex : vellix_test::conformance_examples()) {
     SCOPED_TRACE(testing::Message() << "example " << ex.number);
