@@ -889,20 +889,15 @@ bool reads_as_literal(const char *literal, size_t len, unsigned char after, cons
 // of it ends a run, and what follows (the closing delimiter, a line end, or
 // text whose first byte may be written escaped or not) ends the literal
 // where it ended when first read.
-const char *bare_literal(const cm_state *state, vellix_node *link) {
+//
+// The part that does not depend on what was written before: the text the
+// link would be written as after a letter, or NULL.
+const char *bare_after_letter(const cm_state *state, vellix_node *link) {
   if (!(state->options & VELLIX_OPT_AUTOLINKS) || state->link_depth > 0 || link->prev)
     return nullptr;
   vellix_node *parent = link->parent;
   if (!parent || !(is_emphasis(parent) || parent->type == VELLIX_NODE_STRIKETHROUGH))
     return nullptr;
-  // After a space, punctuation or a line start the delimiter opens before
-  // "[" or "<" too, and the link stays as it was.
-  const vellix_strbuf *out = state->buffer;
-  int32_t before = out->size;
-  while (before > 0 && delimiter_bytes[out->ptr[before - 1]]) before--;
-  if (before == 0) return nullptr;
-  unsigned char c = out->ptr[before - 1];
-  if (c <= ' ' || ascii_is_punct(c)) return nullptr;
   vellix_node *text = first_child(link);
   if (!text || text->type != VELLIX_NODE_TEXT || text->next || attrs(link).link.title)
     return nullptr;
@@ -928,6 +923,27 @@ const char *bare_literal(const cm_state *state, vellix_node *link) {
   if (!first) return nullptr;
   if (escaped_anywhere(state->options, first, static_cast<unsigned char>(after[1]))) first = '\\';
   return reads_as_literal(literal, len, first, url) ? literal : nullptr;
+}
+
+const char *bare_literal(const cm_state *state, vellix_node *link) {
+  // After a space, punctuation or a line start the delimiter opens before
+  // "[" or "<" too, and the link stays as it was.
+  const vellix_strbuf *out = state->buffer;
+  int32_t before = out->size;
+  while (before > 0 && delimiter_bytes[out->ptr[before - 1]]) before--;
+  if (before == 0) return nullptr;
+  unsigned char c = out->ptr[before - 1];
+  if (c <= ' ' || ascii_is_punct(c)) return nullptr;
+  return bare_after_letter(state, link);
+}
+
+// Where such a link cannot be written bare, its "[" or "<" right after the
+// opening delimiter keeps the delimiter from opening after a letter; the
+// letter is then written as a character reference, which is punctuation
+// for the delimiter and the same letter for the reader.
+bool opens_with_bracketed_link(const cm_state *state, const vellix_node *delimited) {
+  vellix_node *first = first_child(delimited);
+  return first && first->type == VELLIX_NODE_LINK && !bare_after_letter(state, first);
 }
 
 // Writes text[at, at + len) in text mode, with the backslashes breaks asks for.
@@ -971,6 +987,34 @@ int32_t trailing_delimiters(const vellix_render_state *state) {
   return n;
 }
 
+// The last code point of text, -1 for an ill-formed one; *bytes is its
+// length.
+int32_t final_code_point(const char *text, size_t len, int32_t *bytes) {
+  size_t start = len - 1;
+  while (start > 0 && len - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+    start--;
+  int32_t c = -1;
+  *bytes = utf8_decode_char(reinterpret_cast<const unsigned char *>(text + start),
+                            static_cast<int32_t>(len - start), &c);
+  return *bytes == static_cast<int32_t>(len - start) ? c : (*bytes = -1);
+}
+
+// Whether a delimited node writes punctuation first inside its opener (or
+// last inside its closer): anything but text begins and ends with some.
+bool punct_inside(const vellix_node *delimited, bool at_end) {
+  const vellix_node *child = at_end ? last_child(delimited) : first_child(delimited);
+  if (!child || child->type != VELLIX_NODE_TEXT) return true;
+  const char *text = vellix_node_get_literal(const_cast<vellix_node *>(child));
+  size_t len = strlen(text);
+  if (len == 0) return false;
+  int32_t bytes, c = -1;
+  if (at_end)
+    c = final_code_point(text, len, &bytes);
+  else
+    utf8_decode_char(reinterpret_cast<const unsigned char *>(text), static_cast<int32_t>(len), &c);
+  return c >= 0 && utf8_is_punctuation(c);
+}
+
 // Spaces in text are content, but CommonMark 0.30 takes them off the start
 // and end of a line, and wrapping collapses runs of them and drops them at
 // line starts. So a space that would begin or end a line is written as a
@@ -978,9 +1022,10 @@ int32_t trailing_delimiters(const vellix_render_state *state) {
 // is, with no break in it; only single spaces between words are break
 // points, where a line end reads back as the space it replaces.
 //
-// A control character is written as a character reference, except next to
-// an emphasis or strikethrough delimiter, where the reference would be punctuation and
-// change whether the delimiter opens or closes: there it stays as it is.
+// A control character is written as a character reference, except right
+// inside an emphasis or strikethrough delimiter, where the reference would
+// be punctuation and change whether the delimiter opens or closes: there
+// it stays as it is.
 void write_text(cm_state *state, vellix_node *node) {
   const char *text = vellix_node_get_literal(node);
   size_t len = strlen(text);
@@ -1002,10 +1047,17 @@ void write_text(cm_state *state, vellix_node *node) {
   bool marker_space = vertical && delimiters == 1 &&
                       state->buffer->ptr[state->buffer->size - 1] == '*' &&
                       state->column - delimiters == state->prefix->size;
+  // Outside the delimiters the raw byte counts as a letter, which keeps an
+  // opener from opening, or a closer from closing, against punctuation
+  // inside; there the reference, itself punctuation, is what reads back.
+  bool after_opener = after_delimiter && !node->prev;
+  bool before_closer = before_delimiter && !node->next;
+  bool lead_stays = after_opener || (after_delimiter && !punct_inside(node->prev, true));
+  bool tail_stays = before_closer || (before_delimiter && !punct_inside(node->next, false));
   char lead_raw[2] = {
-      len > 0 && is_raw_control(text[0]) && after_delimiter && !marker_space ? text[0] : '\0', 0};
+      len > 0 && is_raw_control(text[0]) && lead_stays && !marker_space ? text[0] : '\0', 0};
   char tail_raw[2] = {
-      len > 0 && is_raw_control(text[len - 1]) && before_delimiter && !(len == 1 && marker_space)
+      len > 0 && is_raw_control(text[len - 1]) && tail_stays && !(len == 1 && marker_space)
           ? text[len - 1]
           : '\0',
       0};
@@ -1034,6 +1086,15 @@ void write_text(cm_state *state, vellix_node *node) {
     if (size_t n = edge_reference(node, text, len, after_delimiter, true, tail_ref)) {
       tail = tail_ref;
       tail_bytes = n;
+    }
+  }
+  if (!tail && len > 0 && is_delimited(node->next) &&
+      opens_with_bracketed_link(state, node->next)) {
+    int32_t bytes, c = final_code_point(text, len, &bytes);
+    if (c > ' ' && !utf8_is_space(c) && !utf8_is_punctuation(c)) {
+      snprintf(tail_ref, sizeof tail_ref, "&#%d;", static_cast<int>(c));
+      tail = tail_ref;
+      tail_bytes = static_cast<size_t>(bytes);
     }
   }
   if (!lead && !tail && (!wrap || !strstr(text, "  ")) && !breaks.before &&

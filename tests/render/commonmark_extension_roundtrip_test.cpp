@@ -63,6 +63,14 @@ TEST(CommonmarkExtensionRoundTrip, MendedFormsReadBackTheSame) {
        "a~~www.b/c.~~\n"},
       {"domain first in strikethrough before a space", AS, "a~www.b c~\n", "a~~www.b c~~\n"},
       {"domain first in strikethrough before a line end", AS, "a~www.b\nc~\n", "a~~www.b\nc~~\n"},
+      {"reference to a control character before strikethrough", VELLIX_OPT_STRIKETHROUGH,
+       "&#xF;~~=~~\n", "&#15;~~=~~\n"},
+      {"domain first in strikethrough, followed by escaped text", AS, "u(g~www.r~~<pr~\n",
+       "u(&#103;~~[www.r](http://www.r)\\~\\~\\<pr~~\n"},
+      {"URL that cannot be written bare, first in strikethrough", AS, "b~http://x.y/a_b~\n",
+       "&#98;~~<http://x.y/a_b>~~\n"},
+      {"link first in strikethrough after a letter from a reference", VELLIX_OPT_STRIKETHROUGH,
+       "&#98;~~[x](y)~~\n", "&#98;~~[x](y)~~\n"},
   };
   for (const mended &c : cases) {
     EXPECT_EQ(commonmark_of(c.markdown, 0, c.options), c.written) << c.what;

@@ -1,7 +1,10 @@
 // roundtrip_check.cpp: reports the documents whose CommonMark output does not read back the same.
 //
-//   roundtrip_check [-w 0,20,72] [-d DIR] -r N [-s SEED]   N random documents
-//   roundtrip_check [-w 0,20,72] [-d DIR] [-l LIST] FILE... files, or those named in LIST
+//   roundtrip_check [-w 0,20,72] [-o OPTIONS] [-d DIR] -r N [-s SEED]   N random documents
+//   roundtrip_check [-w 0,20,72] [-o OPTIONS] [-d DIR] [-l LIST] FILE... files, or those in LIST
+//
+// OPTIONS are the option bits to read and write with (a number, 0x... for
+// hexadecimal; default 0).
 //
 // Prints how many documents fail at each width and exits with 1 when any
 // does; with -d, every failing document is written to DIR for reduction,
@@ -56,11 +59,14 @@ int main(int argc, char **argv) {
   bool verbose = false;
   size_t random = 0;
   uint64_t seed = 1;
+  int options = 0;
   for (int i = 1; i < argc; i++) {
     const char *a = argv[i];
     const char *v = i + 1 < argc ? argv[i + 1] : nullptr;
     if (!strcmp(a, "-w") && v) {
       widths = parse_widths(v), i++;
+    } else if (!strcmp(a, "-o") && v) {
+      options = static_cast<int>(strtoul(v, nullptr, 0)), i++;
     } else if (!strcmp(a, "-d") && v) {
       dump = v, i++;
     } else if (!strcmp(a, "-v")) {
@@ -79,7 +85,8 @@ int main(int argc, char **argv) {
       i++;
     } else if (a[0] == '-') {
       fprintf(stderr,
-              "usage: roundtrip_check [-w W,...] [-d DIR] (-r N [-s SEED] | [-l LIST] FILE...)\n");
+              "usage: roundtrip_check [-w W,...] [-o OPTIONS] [-d DIR] (-r N [-s SEED] | [-l LIST] "
+              "FILE...)\n");
       return 2;
     } else {
       paths.push_back(a);
@@ -92,16 +99,17 @@ int main(int argc, char **argv) {
   for (int width : widths) {
     size_t failed = 0;
     for (size_t i = 0; i < sources.size(); i++) {
-      if (reads_back_the_same(sources[i].text, width)) continue;
+      if (reads_back_the_same(sources[i].text, width, options)) continue;
       failed++;
       printf("  width %d: %s\n", width, sources[i].name.c_str());
       if (verbose) {
         const std::string &md = sources[i].text;
-        std::string written = commonmark_of(md, width);
+        std::string written = commonmark_of(md, width, options);
         bool reflow = width > 0;
         printf("--- written\n%s--- read\n%s--- read back\n%s", written.c_str(),
-               (reflow ? reflowed_html_of(md, false) : html_of(md)).c_str(),
-               (reflow ? reflowed_html_of(written, false) : html_of(written)).c_str());
+               (reflow ? reflowed_html_of(md, false, options) : html_of(md, options)).c_str(),
+               (reflow ? reflowed_html_of(written, false, options) : html_of(written, options))
+                   .c_str());
       }
       if (dump) {
         std::string out =
