@@ -116,18 +116,16 @@ void disable_link_openers(vellix_inline_state *st) {
 vellix_node *open_bracket(vellix_inline_state *st, bool image) {
   int32_t s = st->pos;
   st->pos += image ? 2 : 1;
-  vellix_node *node = new_text_node(st, s, st->pos - 1, st->input.data + s, st->pos - s);
   auto *b = static_cast<vellix_bracket *>(take_record(st));
   vellix_bracket *top = st->brackets;
   if (top) top->has_later_bracket = 1;
   b->older = top;
   b->older_link = top && top->is_image ? top->older_link : top;
-  b->text_node = node;
   b->text_start = st->pos;
   b->is_image = image;
   b->enabled = 1;
   st->brackets = b;
-  return node;
+  return init_stub(st, &b->stub, s, st->pos - 1, st->input.data + s, st->pos - s);
 }
 
 void pop_bracket(vellix_inline_state *st) {
@@ -137,15 +135,11 @@ void pop_bracket(vellix_inline_state *st) {
   give_back_record(st, b);
 }
 
-namespace {
-
-// A bracket that makes no link leaves its opener in the children as text.
 void drop_opener(vellix_inline_state *st) {
   st->texts_may_touch = true;
+  settle_stub(st, &st->brackets->stub);
   pop_bracket(st);
 }
-
-}  // namespace
 
 vellix_node *close_bracket(vellix_inline_state *st) {
   int32_t c = st->pos++;
@@ -166,14 +160,15 @@ vellix_node *close_bracket(vellix_inline_state *st) {
     }
   }
 
-  vellix_node *opener = b->text_node;
+  vellix_node *opener = b->text_node();
   vellix_node *link = new_inline_node(st, b->is_image ? VELLIX_NODE_IMAGE : VELLIX_NODE_LINK);
   set_link_strings(st, link, target);
   set_positions(link, {start_line(opener), start_column(opener), st->line,
                        st->pos + st->line_origin + st->block_column});
   link_before(opener, link);
   adopt_siblings(link, opener->next, nullptr);
-  vellix_node_free(opener);
+  opener->literal_len = 0;  // used up: the link takes its place
+  settle_stub(st, &b->stub);
   resolve_emphasis(st, b->text_start);
   bool is_image = b->is_image;
   pop_bracket(st);

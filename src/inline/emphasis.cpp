@@ -75,18 +75,18 @@ bool can_pair(const vellix_delimiter *o, const vellix_delimiter *c) {
          (o->run_length + c->run_length) % 3 != 0;
 }
 
-void push_delimiter(vellix_inline_state *st, vellix_node *node, unsigned char c, bool may_open,
-                    bool may_close) {
+vellix_node *push_delimiter(vellix_inline_state *st, int32_t start, const unsigned char *text,
+                            int32_t len, unsigned char c, bool may_open, bool may_close) {
   auto *d = static_cast<vellix_delimiter *>(take_record(st));
   d->delim_byte = c;
   d->may_open = may_open;
   d->may_close = may_close;
-  d->text_node = node;
   d->end_pos = st->pos;
-  d->run_length = node->literal_len;
+  d->run_length = len;
   d->older = st->delimiters;
   if (st->delimiters) st->delimiters->newer = d;
   st->delimiters = d;
+  return init_stub(st, &d->stub, start, st->pos - 1, text, len);
 }
 
 // Wraps the nodes between the opener's and the closer's text nodes in
@@ -94,14 +94,12 @@ void push_delimiter(vellix_inline_state *st, vellix_node *node, unsigned char c,
 // closer candidate: the closer again while characters of it remain.
 vellix_delimiter *insert_emphasis(vellix_inline_state *st, vellix_delimiter *o,
                                   vellix_delimiter *c) {
-  vellix_node *to = o->text_node, *tc = c->text_node;
+  vellix_node *to = o->text_node(), *tc = c->text_node();
   int32_t use = to->literal_len >= 2 && tc->literal_len >= 2 ? 2 : 1;
   bool strike = c->delim_byte == '~';
   if (strike) use = tc->literal_len;
   to->literal_len -= use;
-  literal(to)[to->literal_len] = 0;
   tc->literal_len -= use;
-  literal(tc)[tc->literal_len] = 0;
   while (c->older != o) remove_delimiter(st, c->older);
 
   int type = strike ? VELLIX_NODE_STRIKETHROUGH : use == 1 ? VELLIX_NODE_EMPH : VELLIX_NODE_STRONG;
@@ -110,15 +108,10 @@ vellix_delimiter *insert_emphasis(vellix_inline_state *st, vellix_delimiter *o,
   link_after(to, emph);
   set_positions(emph, {start_line(to), start_column(to), end_line(tc), end_column(tc)});
 
-  // Entries go before their nodes: removing one looks at what its node keeps.
-  if (to->literal_len == 0) {
-    remove_delimiter(st, o);
-    vellix_node_free(to);
-  }
+  if (to->literal_len == 0) remove_delimiter(st, o);
   if (tc->literal_len > 0) return c;
   vellix_delimiter *next = c->newer;
   remove_delimiter(st, c);
-  vellix_node_free(tc);
   return next;
 }
 
@@ -159,15 +152,16 @@ vellix_node *read_delimiter_run(vellix_inline_state *st, unsigned char c) {
     text = may_close ? right_double : left_double;
     len = quote_len;
   }
-  vellix_node *node = new_text_node(st, start, st->pos - 1, text, len);
   bool pushes = c == '~' ? n <= longest_tilde_run : is_emphasis_byte(c) || smart;
-  if ((may_open || may_close) && pushes) push_delimiter(st, node, c, may_open, may_close);
-  return node;
+  if ((may_open || may_close) && pushes)
+    return push_delimiter(st, start, text, len, c, may_open, may_close);
+  return new_text_node(st, start, st->pos - 1, text, len);
 }
 
 void remove_delimiter(vellix_inline_state *st, vellix_delimiter *d) {
   // A run not used up stays in the children as text, perhaps beside text.
-  if (d->text_node->literal_len > 0) st->texts_may_touch = true;
+  if (d->stub.node.literal_len > 0) st->texts_may_touch = true;
+  settle_stub(st, &d->stub);
   if (d->older) d->older->newer = d->newer;
   if (d->newer)
     d->newer->older = d->older;
@@ -201,12 +195,12 @@ void resolve_emphasis(vellix_inline_state *st, int32_t floor) {
       cand = o ? insert_emphasis(st, o, c) : c->newer;
     } else {
       bool single = c->delim_byte == '\'';
-      vellix_node_set_literal(c->text_node,
-                              reinterpret_cast<const char *>(single ? right_single : right_double));
+      c->stub.literal = single ? right_single : right_double;
+      c->stub.node.literal_len = quote_len;
       cand = c->newer;
       if (o) {
-        vellix_node_set_literal(o->text_node,
-                                reinterpret_cast<const char *>(single ? left_single : left_double));
+        o->stub.literal = single ? left_single : left_double;
+        o->stub.node.literal_len = quote_len;
         remove_delimiter(st, o);
         remove_delimiter(st, c);
       }

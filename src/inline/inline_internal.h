@@ -1,6 +1,7 @@
 // inline_internal.h: the stack records, node makers and handlers shared by the inline parser.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "inline/inlines.h"
@@ -8,18 +9,38 @@
 
 namespace vellix {
 
+// The text of a delimiter run or a bracket opener while its entry is on the
+// stack: a text node kept inside the entry rather than carved, linked into
+// the children like any other so that emphasis and links split them at it.
+// Most entries end up used and their text gone; only those that leave text
+// behind get a node of the tree in their place (settle_stub), so that the
+// tree never holds a stub once the parse ends. The literal points into the
+// input or at a constant and is never written: using up a run only shortens
+// literal_len, which is enough as a run's bytes are all alike.
+struct text_stub {
+  vellix_node node;
+  node_positions positions;
+  const unsigned char *literal;
+};
+
+static_assert(offsetof(text_stub, positions) == node_layouts[VELLIX_NODE_TEXT].positions &&
+                  offsetof(text_stub, literal) == node_layouts[VELLIX_NODE_TEXT].literal &&
+                  sizeof(text_stub) == node_layouts[VELLIX_NODE_TEXT].size,
+              "a stub is laid out as a text node, so the accessors read it as one");
+
 // One run of '*' or '_', one or two '~', or one straight quote, that may
 // open or close.
-// The record never owns text_node; removing the record leaves the node alone.
 struct vellix_delimiter {
   vellix_delimiter *older;
   vellix_delimiter *newer;
-  vellix_node *text_node;
+  text_stub stub;
   int32_t end_pos;     // pos just after the run
   int32_t run_length;  // literal_len when pushed; never updated as the run is used up
   uint8_t delim_byte;
   bool may_open;
   bool may_close;
+  vellix_node *text_node() { return &stub.node; }
+  const vellix_node *text_node() const { return &stub.node; }
 };
 
 // One '[' or '![' opener. Entries are only ever pushed and popped at the
@@ -30,11 +51,13 @@ struct vellix_bracket {
   // The nearest older entry that is a link opener: lets disabling skip runs
   // of image openers in one step instead of walking them after every link.
   vellix_bracket *older_link;
-  vellix_node *text_node;
+  text_stub stub;
   int32_t text_start;  // pos just after the opener
   uint8_t is_image;
   uint8_t enabled;
   uint8_t has_later_bracket;
+  vellix_node *text_node() { return &stub.node; }
+  const vellix_node *text_node() const { return &stub.node; }
 };
 
 static_assert(sizeof(vellix_delimiter) <= inline_record_slots::slot_size &&
@@ -63,9 +86,19 @@ vellix_node *new_inline_node(vellix_inline_state *st, int type);
 // A NUL-terminated copy of len bytes for node to own, carved next to it when it can be.
 unsigned char *node_string(vellix_inline_state *st, const vellix_node *node,
                            const unsigned char *bytes, int32_t len);
+node_positions span_of(const vellix_inline_state *st, int32_t s, int32_t e);
 void set_span(vellix_inline_state *st, vellix_node *node, int32_t s, int32_t e);
 vellix_node *new_text_node(vellix_inline_state *st, int32_t s, int32_t e,
                            const unsigned char *bytes, int32_t len);
+// A text node with the given positions, for a stub's text that stays.
+vellix_node *new_text_node_at(vellix_inline_state *st, const node_positions &span,
+                              const unsigned char *bytes, int32_t len);
+// Fills a stub for input bytes s..e holding len bytes of text (see text_stub).
+vellix_node *init_stub(vellix_inline_state *st, text_stub *stub, int32_t s, int32_t e,
+                       const unsigned char *bytes, int32_t len);
+// Takes the stub out of the children, leaving a text node of the tree in its
+// place when it still holds text.
+void settle_stub(vellix_inline_state *st, text_stub *stub);
 vellix_node *new_text_node_from_buffer(vellix_inline_state *st, int32_t s, int32_t e,
                                        vellix_strbuf *buf);
 vellix_node *new_break_node(vellix_inline_state *st, int type);
@@ -94,5 +127,7 @@ vellix_node *read_autolink_literal(vellix_inline_state *st);
 void resolve_emphasis(vellix_inline_state *st, int32_t floor);
 void remove_delimiter(vellix_inline_state *st, vellix_delimiter *d);
 void pop_bracket(vellix_inline_state *st);
+// Pops the newest opener, which made no link, leaving its text in the children.
+void drop_opener(vellix_inline_state *st);
 
 }  // namespace vellix

@@ -136,8 +136,9 @@ void end_run(vellix_inline_state *st, open_run *run) {
 // Whether a node a handler returned is text nothing else refers to: the
 // delimiter and bracket a handler pushes are always the newest entries.
 bool is_plain_text(const vellix_inline_state *st, const vellix_node *node) {
-  return node->type == VELLIX_NODE_TEXT && !(st->delimiters && st->delimiters->text_node == node) &&
-         !(st->brackets && st->brackets->text_node == node);
+  return node->type == VELLIX_NODE_TEXT &&
+         !(st->delimiters && st->delimiters->text_node() == node) &&
+         !(st->brackets && st->brackets->text_node() == node);
 }
 
 // Whether last, the last child before node is appended, is the text of the
@@ -148,11 +149,11 @@ bool is_plain_text(const vellix_inline_state *st, const vellix_node *node) {
 // texts_may_touch.
 bool is_stacked(const vellix_inline_state *st, const vellix_node *last, const vellix_node *node) {
   const vellix_delimiter *d = st->delimiters;
-  if (d && d->text_node == node) d = d->older;
-  if (d && d->text_node == last) return true;
+  if (d && d->text_node() == node) d = d->older;
+  if (d && d->text_node() == last) return true;
   const vellix_bracket *b = st->brackets;
-  if (b && b->text_node == node) b = b->older;
-  return b && b->text_node == last;
+  if (b && b->text_node() == node) b = b->older;
+  return b && b->text_node() == last;
 }
 
 // Consumes CR, LF or CR LF at pos and moves the position bookkeeping to the
@@ -312,8 +313,7 @@ bool parse_inlines_of(vellix_mem *mem, vellix_node *block, vellix_reference_map 
   resolve_emphasis(&st, 0);
   while (st.delimiters) remove_delimiter(&st, st.delimiters);
   // Openers still on the stack stay as text.
-  if (st.brackets) st.texts_may_touch = true;
-  while (st.brackets) pop_bracket(&st);
+  while (st.brackets) drop_opener(&st);
   release_records(&st);
   return adjacent_text || st.texts_may_touch;
 }

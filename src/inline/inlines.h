@@ -21,7 +21,7 @@ inline constexpr int32_t MAX_CODE_SPAN_RUN = 1000;
 // up go back to it when the block's parse ends; by then every record has
 // been given back, as the stacks are emptied before that.
 struct inline_record_slots {
-  static constexpr int32_t slot_size = 48;
+  static constexpr int32_t slot_size = 88;
   static constexpr int32_t local_count = 32;
   alignas(8) unsigned char local[local_count * slot_size];
   int32_t local_used;

@@ -53,12 +53,16 @@ unsigned char *node_string(vellix_inline_state *st, const vellix_node *node,
 }
 
 void set_span(vellix_inline_state *st, vellix_node *node, int32_t s, int32_t e) {
-  int32_t shift = 1 + st->line_origin + st->block_column;
-  set_positions(node, {st->line, s + shift, st->line, e + shift});
+  set_positions(node, span_of(st, s, e));
 }
 
-vellix_node *new_text_node(vellix_inline_state *st, int32_t s, int32_t e,
-                           const unsigned char *bytes, int32_t len) {
+node_positions span_of(const vellix_inline_state *st, int32_t s, int32_t e) {
+  int32_t shift = 1 + st->line_origin + st->block_column;
+  return {st->line, s + shift, st->line, e + shift};
+}
+
+vellix_node *new_text_node_at(vellix_inline_state *st, const node_positions &span,
+                              const unsigned char *bytes, int32_t len) {
   vellix_node *node;
   if (st->pool) {
     node = pool_node_with_literal(st->pool, VELLIX_NODE_TEXT, bytes, len);
@@ -67,8 +71,52 @@ vellix_node *new_text_node(vellix_inline_state *st, int32_t s, int32_t e,
     set_literal(node, copy_bytes(st->mem, bytes, len));
     node->literal_len = len;
   }
-  set_span(st, node, s, e);
+  set_positions(node, span);
   return node;
+}
+
+vellix_node *new_text_node(vellix_inline_state *st, int32_t s, int32_t e,
+                           const unsigned char *bytes, int32_t len) {
+  return new_text_node_at(st, span_of(st, s, e), bytes, len);
+}
+
+vellix_node *init_stub(vellix_inline_state *st, text_stub *stub, int32_t s, int32_t e,
+                       const unsigned char *bytes, int32_t len) {
+  constexpr const node_layout &text = node_layouts[VELLIX_NODE_TEXT];
+  vellix_node *node = &stub->node;
+  node->next = node->prev = node->parent = nullptr;
+  node->literal_len = len;
+  node->block_offset = 0;
+  node->type = VELLIX_NODE_TEXT;
+  node->flags = text.flags;
+  stub->positions = span_of(st, s, e);
+  stub->literal = bytes;
+  return node;
+}
+
+void settle_stub(vellix_inline_state *st, text_stub *stub) {
+  vellix_node *node = &stub->node;
+  vellix_node *parent = node->parent;
+  vellix_node *stays = nullptr;
+  if (node->literal_len > 0) {
+    stays = new_text_node_at(st, stub->positions, stub->literal, node->literal_len);
+    stays->parent = parent;
+  }
+  vellix_node *before = node->prev, *after = node->next;
+  vellix_node *first = stays ? stays : after, *last = stays ? stays : before;
+  if (stays) {
+    stays->prev = before;
+    stays->next = after;
+  }
+  if (before)
+    before->next = first;
+  else
+    set_first_child(parent, first);
+  if (after)
+    after->prev = last;
+  else
+    set_last_child(parent, last);
+  node->next = node->prev = node->parent = nullptr;
 }
 
 vellix_node *new_text_node_from_buffer(vellix_inline_state *st, int32_t s, int32_t e,

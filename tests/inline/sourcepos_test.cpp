@@ -102,5 +102,43 @@ TEST(SourcePos, WithoutTheOptionSpansDoNotAdvanceTheLine) {
             (std::vector<pos>{{TEXT, 1, 1, 1, 2}, {CODE, 1, 4, 1, 6}, {TEXT, 1, 8, 1, 9}}));
 }
 
+// Text left over from a run or an opener that made nothing (or less than its
+// whole run) keeps the position of the whole run, and only what is left.
+TEST(SourcePos, LeftoverRunsAndOpenersKeepTheirBytes) {
+  struct placed {
+    std::string text;
+    int start_column, end_column;
+    bool operator==(const placed &) const = default;
+  };
+  struct row {
+    const char *md;
+    std::vector<placed> texts;
+  };
+  const row rows[] = {
+      {"***a* b", {{"**", 1, 3}, {"a", 4, 4}, {" b", 6, 7}}},
+      {"*a _b* c_", {{"a _b", 2, 5}, {" c_", 7, 9}}},
+      {"[a *b [c](d)", {{"[a *b ", 1, 6}, {"c", 8, 8}}},
+      {"\"a [b\" c",
+       {{"\xE2\x80\x9C"
+         "a [b\xE2\x80\x9D c",
+         1, 8}}},
+  };
+  for (const row &r : rows) {
+    std::string md = r.md;
+    vellix_node *doc =
+        vellix_parse_document(md.data(), md.size(), VELLIX_OPT_SOURCEPOS | VELLIX_OPT_SMART_PUNCT);
+    std::vector<placed> got;
+    vellix_iter *it = vellix_iter_new(first_inline_block(doc));
+    while (vellix_iter_next(it) != VELLIX_EVENT_DONE) {
+      vellix_node *n = vellix_iter_get_node(it);
+      if (vellix_iter_get_event_type(it) == VELLIX_EVENT_ENTER && n->type == VELLIX_NODE_TEXT)
+        got.push_back({vellix_node_get_literal(n), vellix::start_column(n), vellix::end_column(n)});
+    }
+    vellix_iter_free(it);
+    vellix_node_free(doc);
+    EXPECT_EQ(got, r.texts) << r.md;
+  }
+}
+
 }  // namespace
 }  // namespace inline_test
