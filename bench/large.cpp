@@ -2,7 +2,11 @@
 // Usage: bench_large [MEGABYTES] [guide|examples] (default 200, guide). The
 // document is a real manual (tests/data/roundtrip_guide.md) repeated, or the
 // conformance examples' Markdown repeated, which mixes every construct.
+// The one-call path runs first, in a child of its own, so that its peak is
+// its own and not the whole tree's that follows.
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -37,6 +41,28 @@ double xml_estimate(const std::string &unit, size_t size) {
   return per_byte * static_cast<double>(size);
 }
 
+// vellix_markdown_to_html on the text, in a child process: what the parent
+// holds at the fork (the text) counts towards the child's peak, what the
+// parent does after it cannot.
+void one_call_in_child(const std::string &text) {
+  std::fflush(stdout);
+  pid_t pid = fork();
+  if (pid == 0) {
+    char *html = nullptr;
+    double s = timed([&] { html = vellix_markdown_to_html(text.data(), text.size(), 0); });
+    long peak = peak_rss_mib();
+    std::printf("one-call %7.3f s  %7.1f MB/s  output %7.1f MB  peak %ld MiB = %.2fx the input\n",
+                s, text.size() / 1048576.0 / s, std::strlen(html) / 1048576.0, peak,
+                static_cast<double>(peak) / (text.size() / 1048576.0));
+    std::free(html);
+    std::fflush(stdout);
+    _exit(0);
+  }
+  int status = 0;
+  if (pid > 0) waitpid(pid, &status, 0);
+  if (pid < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) std::printf("one-call failed\n");
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -58,6 +84,7 @@ int main(int argc, char **argv) {
   while (text.size() + unit.size() <= (megabytes << 20)) text += unit;
   std::printf("document: %.1f MB, peak before parsing %ld MiB\n", text.size() / 1048576.0,
               peak_rss_mib());
+  one_call_in_child(text);
 
   vellix_node *doc = nullptr;
   double parse = timed([&] { doc = vellix_parse_document(text.data(), text.size(), 0); });

@@ -74,9 +74,16 @@ bool parse_inlines_of_block(vellix_parser *parser, vellix_node *node) {
   return parse_inlines_of(parser, node, false);
 }
 
+// The children were all carved in the pool's region, so their records go
+// with its reset; only the strings a node got on its own need a visit.
 void drop_inlines_of_block(vellix_parser *parser, vellix_node *node) {
-  while (first_child(node)) vellix_node_free(first_child(node));
-  pool_reuse_if_empty(&parser->pool);
+  vellix_node *first = first_child(node);
+  for (vellix_node *n = first; n; n = walk_next(n, node, true)) free_node_strings(n);
+  if (first) {
+    set_first_child(node, nullptr);
+    set_last_child(node, nullptr);
+  }
+  pool_reset_region(&parser->pool);
 }
 
 void finish_block_phase(vellix_parser *parser) {

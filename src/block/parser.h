@@ -80,7 +80,9 @@ vellix_node *close_block(vellix_parser *parser, vellix_node *block);
 // vellix_parser_finish in its steps, for callers that run the inline phase
 // block by block (the one-call HTML path): the block phase; then, for each
 // block, its inline parse and, once its children have served, their
-// release; then the release of the parser's working storage.
+// release; then the release of the parser's working storage. The inline
+// parses must run with the pool carving in a region (pool_begin_region),
+// which each drop resets.
 void finish_block_phase(vellix_parser *parser);
 // False, doing nothing, for a node that has no inline text of its own.
 bool parse_inlines_of_block(vellix_parser *parser, vellix_node *node);

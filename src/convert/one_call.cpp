@@ -32,6 +32,7 @@ char *finish_to_html(vellix_parser *parser, int options, const render_sink *sink
   }
   finish_block_phase(parser);
   pool_stop_recycling(&parser->pool);
+  pool_begin_region(&parser->pool);
   html_expander expander = {expand, release, parser};
   char *html = render_html_expanding(parser->document, options, parser->bytes_fed, &expander, sink);
   release_parse_storage(parser);

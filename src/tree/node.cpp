@@ -5,33 +5,6 @@
 
 #include "tree/pool.h"
 
-namespace vellix {
-
-// Frees what the node owns besides its children. The literal is freed for
-// every type: a node owns its literal whatever its type (paragraphs and
-// headings hold their raw text for a while), so skipping it would leak.
-static void free_node_strings(vellix_node *node) {
-  if (!(node->flags & VELLIX_NODE_FLAG_SCRATCH_LITERAL)) free_node_string(node, literal(node));
-  uint8_t strings = type_info(node->type).strings;
-  if (strings & owns_info) {
-    free_node_string(node, attrs(node).code.fence_info);
-  }
-  if (strings & owns_custom) {
-    free_node_string(node, attrs(node).custom.on_enter);
-    free_node_string(node, attrs(node).custom.on_exit);
-  }
-  if (strings & owns_heading_id) free_node_string(node, attrs(node).heading.id);
-  if (strings & owns_alignments) {
-    free_node_string(node, attrs(node).table.alignments);
-  }
-  if (strings & owns_url_title) {
-    free_node_string(node, attrs(node).link.url);
-    free_node_string(node, attrs(node).link.title);
-  }
-}
-
-}  // namespace vellix
-
 using namespace vellix;
 
 extern "C" {

@@ -5,12 +5,37 @@
 #include <cstring>
 #include <utility>
 
+#include "foundation/check.h"
 #include "foundation/strbuf.h"
 #include "tree/node.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELLIX_POOL_POISON 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VELLIX_POOL_POISON 1
+#endif
+#ifdef VELLIX_POOL_POISON
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace vellix {
 
 namespace {
+
+// A region reset hands its blocks' bytes out again without any free the
+// address sanitizer could see, so under it the bytes are marked unusable at
+// the reset and usable again as they are carved: a node kept past its
+// region's reset is then reported where it is touched.
+#ifdef VELLIX_POOL_POISON
+void poison(const unsigned char *p, size_t n) { ASAN_POISON_MEMORY_REGION(p, n); }
+void unpoison(const unsigned char *p, size_t n) { ASAN_UNPOISON_MEMORY_REGION(p, n); }
+#else
+void poison(const unsigned char *, size_t) {}
+void unpoison(const unsigned char *, size_t) {}
+#endif
 
 // Far above the nodes any one block can hold, far below overflow.
 constexpr int32_t LIVE_BIAS = 1 << 30;
@@ -49,8 +74,15 @@ void leave_block(node_pool *pool) {
   pool->handed = 0;
 }
 
-// Starts a block with room for at least `need` bytes.
+// Starts a block with room for at least `need` bytes. In a region the block
+// left keeps its bias until the reset frees it.
 void new_block(node_pool *pool, int32_t need) {
+  if (pool->region && pool->block) {
+    pool->block->older = pool->region_full;
+    pool->region_full = pool->block;
+    pool->block = nullptr;
+    pool->handed = 0;
+  }
   leave_block(pool);
   int32_t size = pool->next_size < FIRST_BLOCK ? FIRST_BLOCK : pool->next_size;
   pool->next_size = size < LAST_BLOCK ? 2 * size : LAST_BLOCK;
@@ -108,13 +140,8 @@ vellix_node *carve_node(node_pool *pool, int32_t type) {
   auto *record = reinterpret_cast<unsigned char *>((at + 7) & ~uintptr_t{7});
   pool->next = record + size_of_type(type);
   pool->handed++;
+  unpoison(record, static_cast<size_t>(size_of_type(type)));
   return init_record(record, pool->block, type);
-}
-
-bool in_block(const vellix_node *node, const unsigned char *p) {
-  node_block *b = block_of(node);
-  const unsigned char *s = storage(b);
-  return p >= s && p < s + b->size;
 }
 
 // A record from the free list keeps the block it was first carved from.
@@ -160,6 +187,7 @@ unsigned char *pool_string(node_pool *pool, const vellix_node *owner, const unsi
       pool->end - pool->next < len + 1)
     return copy_bytes(node_mem(owner), bytes, len);
   unsigned char *s = pool->next;
+  unpoison(s, static_cast<size_t>(len) + 1);
   if (len > 0) std::memcpy(s, bytes, static_cast<size_t>(len));
   s[len] = 0;
   pool->next += len + 1;
@@ -170,6 +198,7 @@ bool pool_extend(node_pool *pool, const unsigned char *string, int32_t old_size,
   if (pool->block == nullptr || string + old_size != pool->next || pool->end - string < new_size ||
       new_size - old_size > CARVE_MAX)
     return false;
+  unpoison(pool->next, static_cast<size_t>(new_size - old_size));
   pool->next = const_cast<unsigned char *>(string) + new_size;
   return true;
 }
@@ -204,18 +233,37 @@ void pool_stop_recycling(node_pool *pool) {
   }
 }
 
-void pool_reuse_if_empty(node_pool *pool) {
+void pool_begin_region(node_pool *pool) {
+  VELLIX_ASSERT(!pool->recycling);
+  leave_block(pool);  // it holds nodes of the tree, which the region must not forget
+  pool->region = true;
+}
+
+// Every node carved since the last reset is gone by the caller's word, and
+// with them the only references to the region's bytes.
+void pool_reset_region(node_pool *pool) {
+  while (node_block *b = pool->region_full) {
+    pool->region_full = b->older;
+    free_user_data_table(b);
+    b->mem->free(b);
+  }
   node_block *b = pool->block;
-  if (b == nullptr || b->owner) return;
-  int32_t freed = LIVE_BIAS - std::atomic_ref<int32_t>(b->live).load(std::memory_order_acquire);
-  if (freed != pool->handed) return;
+  if (b == nullptr) return;
+  free_user_data_table(b);
+  b->user_data = nullptr;
   std::atomic_ref<int32_t>(b->live).store(LIVE_BIAS, std::memory_order_relaxed);
   pool->handed = 0;
   pool->next = storage(b);
+  poison(storage(b), static_cast<size_t>(b->size));
 }
 
 void pool_release(node_pool *pool) {
   pool_stop_recycling(pool);
+  if (pool->region) {
+    pool_reset_region(pool);
+    pool->region = false;
+    if (pool->block) unpoison(storage(pool->block), static_cast<size_t>(pool->block->size));
+  }
   leave_block(pool);
   pool->next_size = 0;
 }
@@ -303,13 +351,9 @@ void scratch_release(text_scratch *scratch) {
   scratch->bottom = nullptr;
 }
 
-void free_node_string(const vellix_node *node, unsigned char *string) {
-  if (string && !in_block(node, string)) node_mem(node)->free(string);
-}
-
 unsigned char *resize_node_string(const vellix_node *node, unsigned char *string, int32_t keep,
                                   int32_t size) {
-  if (string == nullptr || !in_block(node, string))
+  if (string == nullptr || !carved_with(node, string))
     return static_cast<unsigned char *>(node_mem(node)->realloc(string, size));
   auto *out = static_cast<unsigned char *>(node_mem(node)->realloc(nullptr, size));
   if (keep > 0) std::memcpy(out, string, static_cast<size_t>(keep < size ? keep : size));

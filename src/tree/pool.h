@@ -28,6 +28,11 @@ struct node_pool {
   // again for a type of the same size.
   vellix_node *free_nodes[record_classes];
   bool recycling;  // freed nodes go to free_nodes
+  bool region;     // carving for pool_reset_region to forget
+  // Blocks of the region filled before the block being filled, newest first,
+  // linked through older. They keep their bias, so no free of a node in them
+  // can reach zero and free them under the region.
+  node_block *region_full;
 };
 
 inline node_pool pool_with(vellix_mem *mem) {
@@ -56,12 +61,19 @@ bool pool_extend(node_pool *pool, const unsigned char *string, int32_t old_size,
 // carves again. False, changing nothing, otherwise.
 bool pool_take_back(node_pool *pool, vellix_node *node);
 // From now on freed nodes give their count back at once, as after
-// pool_release, while the pool still carves: for a walk that makes and drops
-// a block's nodes over and over, which pool_reuse_if_empty then keeps in one
-// place by starting the block being filled over once all its nodes are gone.
+// pool_release, while the pool still carves.
 void pool_stop_recycling(node_pool *pool);
-void pool_reuse_if_empty(node_pool *pool);
-// Lets go of the block being filled; the pool can carve again afterwards.
+// For a walk that makes one block's inline nodes, writes them and is done
+// with them, over and over: once the pool stops recycling, what it carves
+// from here on lies in blocks of its own, and pool_reset_region forgets all
+// of it at once, without a look at any record. Before a reset the caller
+// frees every string of those nodes that was allocated on its own, and
+// unlinks them: after it their records are gone. Nothing carved in the
+// region may outlive the reset, nor have user data.
+void pool_begin_region(node_pool *pool);
+void pool_reset_region(node_pool *pool);
+// Lets go of the block being filled, ending a region (reset first); the pool
+// can carve again afterwards.
 void pool_release(node_pool *pool);
 
 // Bytes that live only as long as the parse: paragraph and heading text,
@@ -86,8 +98,43 @@ unsigned char *scratch_copy(text_scratch *scratch, const unsigned char *bytes, i
 void scratch_drop(text_scratch *scratch, const unsigned char *copy);
 void scratch_release(text_scratch *scratch);
 
-// Frees a string the node owns, whether carved or allocated on its own.
-void free_node_string(const vellix_node *node, unsigned char *string);
+// Whether p lies in the storage of the node's block, where only its carved
+// strings do.
+inline bool carved_with(const vellix_node *node, const unsigned char *p) {
+  node_block *b = block_of(node);
+  auto *s = reinterpret_cast<const unsigned char *>(b + 1);
+  return p >= s && p < s + b->size;
+}
+// Frees a string the node owns, whether carved or allocated on its own:
+// inline, since most are carved and freeing them is this one test.
+inline void free_node_string(const vellix_node *node, unsigned char *string) {
+  if (string && !carved_with(node, string)) node_mem(node)->free(string);
+}
+// Frees what the node owns besides its children and its record, inline for
+// the walks that free whole trees. The literal is freed for every type: a
+// node owns its literal whatever its type (paragraphs and headings hold
+// their raw text for a while), so skipping it would leak.
+inline void free_node_strings(vellix_node *node) {
+  if (!(node->flags & VELLIX_NODE_FLAG_SCRATCH_LITERAL)) free_node_string(node, literal(node));
+  uint8_t strings = type_info(node->type).strings;
+  if (strings == 0) return;  // text and the other leaves most trees are made of
+  if (strings & owns_info) {
+    free_node_string(node, attrs(node).code.fence_info);
+  }
+  if (strings & owns_custom) {
+    free_node_string(node, attrs(node).custom.on_enter);
+    free_node_string(node, attrs(node).custom.on_exit);
+  }
+  if (strings & owns_heading_id) free_node_string(node, attrs(node).heading.id);
+  if (strings & owns_alignments) {
+    free_node_string(node, attrs(node).table.alignments);
+  }
+  if (strings & owns_url_title) {
+    free_node_string(node, attrs(node).link.url);
+    free_node_string(node, attrs(node).link.title);
+  }
+}
+
 // Resizes a string the node owns to size bytes, keeping the first keep bytes;
 // the result is always a separate allocation of the node's allocator.
 unsigned char *resize_node_string(const vellix_node *node, unsigned char *string, int32_t keep,

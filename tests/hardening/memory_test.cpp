@@ -56,6 +56,54 @@ TEST(Memory, EveryExampleFreesEveryBlock) {
   EXPECT_GT(stats().calls, 0);
 }
 
+std::string one_call_with(vellix_mem *mem, const std::string &text, int options) {
+  vellix_parser *p = vellix_parser_new_with_mem(options, mem);
+  vellix_parser_feed(p, text.data(), text.size());
+  char *html = vellix_parser_finish_html(p, options);
+  vellix_parser_free(p);
+  std::string out = html ? html : "<null>";
+  mem->free(html);
+  return out;
+}
+
+// The one-call path forgets each block's inline nodes at once instead of
+// freeing them one by one; what they held on their own must still go back.
+TEST(Memory, OneCallFreesEveryBlock) {
+  vellix_test::reset_counts();
+  constexpr int option_sets[] = {
+      0, VELLIX_OPT_SOURCEPOS | VELLIX_OPT_SMART_PUNCT | VELLIX_OPT_GFM | VELLIX_OPT_FRONT_MATTER,
+      VELLIX_OPT_FOOTNOTES | VELLIX_OPT_HEADING_IDS};
+  for (int options : option_sets) {
+    for (const auto &ex : conformance_examples()) {
+      one_call_with(counting_mem(), ex.markdown, options);
+      ASSERT_EQ(stats().live, 0) << "example " << ex.number << ", options " << options;
+    }
+  }
+}
+
+// Blocks whose inline nodes fill several of the pool's blocks, beside ones
+// whose strings cannot be carved: a text run and a destination longer than
+// any carved string, quotes that smart punctuation replaces, a text node
+// grown across pieces, and links whose parts were decoded.
+TEST(Memory, OneCallFreesLargeBlocksAndStringsOfTheirOwn) {
+  std::string text;
+  for (int i = 0; i < 20000; i++) text += "*a* _b_ `c` ";
+  text +=
+      "\n\n" + std::string(20000, 'x') + " [l](/" + std::string(12000, 'u') + " \"t&amp;\")\n\n";
+  text += "\"quoted\" 'single' a&amp;b [r] [r][] ![i](/p\\)q)\n\n[r]: /ref 'title'\n\n";
+  for (int i = 0; i < 3000; i++) text += "para " + std::to_string(i) + " *x* [r]\n\n";
+  for (int options : {0, VELLIX_OPT_SMART_PUNCT | VELLIX_OPT_SOURCEPOS | VELLIX_OPT_GFM}) {
+    vellix_test::reset_counts();
+    std::string html = one_call_with(counting_mem(), text, options);
+    EXPECT_EQ(stats().live, 0) << "options " << options;
+    vellix_node *doc = vellix_parse_document(text.data(), text.size(), options);
+    char *expected = vellix_render_html(doc, options);
+    EXPECT_EQ(html, expected) << "options " << options;
+    std::free(expected);
+    vellix_node_free(doc);
+  }
+}
+
 TEST(Memory, UnfinishedParserFreesItsDocument) {
   vellix_test::reset_counts();
   vellix_parser *p = vellix_parser_new_with_mem(0, counting_mem());
@@ -187,6 +235,10 @@ TEST(Memory, CallersAllocatorIsTheOnlyOne) {
   vellix_node *doc = parse_with(&arena_mem, all, VELLIX_OPT_SOURCEPOS | VELLIX_OPT_SMART_PUNCT);
   render_all(doc, 0, &arena_mem);
   vellix_node_free(doc);
+  vellix_parser *p = vellix_parser_new_with_mem(VELLIX_OPT_GFM, &arena_mem);
+  vellix_parser_feed(p, all.data(), all.size());
+  arena_mem.free(vellix_parser_finish_html(p, VELLIX_OPT_SOURCEPOS));
+  vellix_parser_free(p);
   watching = false;
   EXPECT_EQ(foreign_allocations, 0);
   EXPECT_EQ(arena_live, 0);
