@@ -233,6 +233,9 @@ struct cm_state : numbering_state {
   // one there was written with "~" (see write_strikethrough).
   int32_t strike_depth = 0;
   uint64_t single_tildes = 0;
+  // One more than the output's size just after a footnote reference that
+  // begins a line or may yet be moved to the start of one, 0 for none.
+  int32_t line_head_reference_end = 0;
 };
 
 void open_marked_list(cm_state *state, vellix_node *list, char marker) {
@@ -354,12 +357,18 @@ bool ends_in_thematic_break(vellix_node *block) {
   return last && last->type == VELLIX_NODE_THEMATIC_BREAK;
 }
 
+bool runs_to_container_end(const char *literal, size_t len);
+
 // True when the block's written form ends by asking for a blank line that
 // makes a list loose, as every block but a list does; a list does when its
-// last item does. A thematic break asks for one that does not count.
+// last item does. A thematic break asks for one that does not count, and
+// HTML that ran to the end of its container for none (see write_html_block).
 bool ends_with_blank(vellix_node *block) {
   vellix_node *last = final_block(block);
-  return last != nullptr && last->type != VELLIX_NODE_THEMATIC_BREAK;
+  if (!last || last->type == VELLIX_NODE_THEMATIC_BREAK) return false;
+  if (last->type != VELLIX_NODE_HTML_BLOCK) return true;
+  const char *literal = vellix_node_get_literal(last);
+  return !runs_to_container_end(literal, strlen(literal));
 }
 
 // Blocks that ask for a blank line before themselves when they follow another.
@@ -865,12 +874,14 @@ constexpr byte_set delimiter_bytes = bytes_of("*_~");
 
 // Whether literal, followed by the byte after, is one autolink literal to
 // url read from its first byte.
-bool reads_as_literal(const char *literal, size_t len, unsigned char after, const char *url) {
-  char spelt[4098];
+bool reads_as_literal(const char *literal, size_t len, const char *after, size_t after_len,
+                      const char *url) {
+  char spelt[4096 + 32];
   memcpy(spelt, literal, len);
-  spelt[len] = static_cast<char>(after);
-  spelt[len + 1] = 0;
-  vellix_slice view{reinterpret_cast<unsigned char *>(spelt), static_cast<int32_t>(len + 1)};
+  memcpy(spelt + len, after, after_len);
+  spelt[len + after_len] = 0;
+  vellix_slice view{reinterpret_cast<unsigned char *>(spelt),
+                    static_cast<int32_t>(len + after_len)};
   domain_memo memo = fresh_domain_memo;
   autolink_match m = find_autolink_literal(view, 0, static_cast<int32_t>(len), &memo);
   if (m.kind == AUTOLINK_NONE || m.start != 0 || m.end != static_cast<int32_t>(len)) return false;
@@ -879,6 +890,19 @@ bool reads_as_literal(const char *literal, size_t len, unsigned char after, cons
                                                   : "";
   size_t n = strlen(scheme);
   return strncmp(url, scheme, n) == 0 && strcmp(url + n, literal) == 0;
+}
+
+// The first byte the reader meets in what is written for next, a line end
+// for nothing or a break; 0 where that is not known ahead.
+unsigned char byte_after(const cm_state *state, const vellix_node *next) {
+  if (!next || next->type == VELLIX_NODE_SOFTBREAK || next->type == VELLIX_NODE_LINEBREAK)
+    return '\n';
+  if (next->type != VELLIX_NODE_TEXT) return 0;
+  const char *text = vellix_node_get_literal(const_cast<vellix_node *>(next));
+  auto first = static_cast<unsigned char>(text[0]);
+  if (first && escaped_anywhere(state->options, first, static_cast<unsigned char>(text[1])))
+    return '\\';
+  return first;
 }
 
 // A link first inside emphasis or strikethrough that the reader made from an
@@ -909,20 +933,20 @@ const char *bare_after_letter(const cm_state *state, vellix_node *link) {
     auto c = static_cast<unsigned char>(literal[i]);
     if (c <= ' ' || run_stops[c] || c == '~' || c == '>') return nullptr;
   }
-  vellix_node *next = link->next;
-  if (!next)
-    return reads_as_literal(literal, len, parent->type == VELLIX_NODE_STRIKETHROUGH ? '~' : '*',
-                            url)
-               ? literal
-               : nullptr;
-  if (next->type == VELLIX_NODE_SOFTBREAK)
-    return reads_as_literal(literal, len, '\n', url) ? literal : nullptr;
-  if (next->type != VELLIX_NODE_TEXT) return nullptr;
-  const char *after = vellix_node_get_literal(next);
-  auto first = static_cast<unsigned char>(after[0]);
+  // What the reader meets after the text: the closing delimiters of those
+  // the link ends (each trimmed off a literal's end like any delimiter),
+  // then the first byte written after them.
+  char after[24];
+  size_t after_len = 0;
+  const vellix_node *n = link;
+  for (; !n->next && is_delimited(n->parent); n = n->parent) {
+    if (after_len == 16) return nullptr;
+    after[after_len++] = n->parent->type == VELLIX_NODE_STRIKETHROUGH ? '~' : '*';
+  }
+  unsigned char first = byte_after(state, n->next);
   if (!first) return nullptr;
-  if (escaped_anywhere(state->options, first, static_cast<unsigned char>(after[1]))) first = '\\';
-  return reads_as_literal(literal, len, first, url) ? literal : nullptr;
+  after[after_len++] = static_cast<char>(first);
+  return reads_as_literal(literal, len, after, after_len, url) ? literal : nullptr;
 }
 
 const char *bare_literal(const cm_state *state, vellix_node *link) {
@@ -1069,7 +1093,10 @@ void write_text(cm_state *state, vellix_node *node) {
           ? "&#32;"
       : wrap && len > 0 && text[0] == ' ' && follows_leading_tag(node) ? " "
       : *lead_raw                                                      ? lead_raw
-                                                                       : nullptr;
+      // "[^a]:" at a line start would begin a footnote definition.
+      : len > 0 && text[0] == ':' && state->line_head_reference_end == state->buffer->size + 1
+          ? "\\:"
+          : nullptr;
   const char *tail = len > 0 && text[len - 1] == ' ' && ends_before_line_end(node) ? "&#32;"
                      : *tail_raw                                                   ? tail_raw
                                                                                    : nullptr;
@@ -1091,6 +1118,8 @@ void write_text(cm_state *state, vellix_node *node) {
   if (!tail && len > 0 && is_delimited(node->next) &&
       opens_with_bracketed_link(state, node->next)) {
     int32_t bytes, c = final_code_point(text, len, &bytes);
+    // A byte that begins no character is written as U+FFFD, one for each.
+    if (c < 0 && static_cast<unsigned char>(text[len - 1]) >= 0x80) c = 0xFFFD, bytes = 1;
     if (c > ' ' && !utf8_is_space(c) && !utf8_is_punctuation(c)) {
       snprintf(tail_ref, sizeof tail_ref, "&#%d;", static_cast<int>(c));
       tail = tail_ref;
@@ -1106,7 +1135,7 @@ void write_text(cm_state *state, vellix_node *node) {
   vellix_strbuf scratch = strbuf_with(state->mem);
   // After a leading tag the whole run of spaces stays on the tag's line:
   // a break at any of them would leave the tag alone there.
-  if (lead && *lead == ' ' && strspn(text, " ") < len) {
+  if (lead && *lead == ' ' && (strspn(text, " ") < len || !tail)) {
     begin = strspn(text, " ");
     emit_piece(state, &scratch, text, 0, begin, false, &breaks);
   } else if (lead) {
@@ -1392,6 +1421,21 @@ void render_cell(cm_state *state, vellix_node *cell, vellix_strbuf *out) {
   state->mem->free(text);
 }
 
+// Whether the first row's cells, text[ends[k - 1], ends[k]) for k below
+// columns, would each read as a cell of a delimiter row ("-", ":--:").
+bool header_reads_as_delimiters(const unsigned char *text, const int32_t *ends, int32_t columns) {
+  for (int32_t k = 0, start = 0; k < columns; start = ends[k++]) {
+    int32_t at = start, end = ends[k];
+    if (at < end && text[at] == ':') at++;
+    int32_t dashes = at;
+    while (at < end && text[at] == '-') at++;
+    if (at == dashes) return false;
+    if (at < end && text[at] == ':') at++;
+    if (at != end) return false;
+  }
+  return true;
+}
+
 void pad(vellix_strbuf *line, char c, int32_t n) {
   for (; n > 0; n--) vellix_strbuf_append_byte(line, static_cast<unsigned char>(c));
 }
@@ -1430,6 +1474,18 @@ void write_table(cm_state *state, vellix_node *table) {
       int32_t w = display_width(text.ptr + start, text.size - start);
       if (w > widths[c]) widths[c] = w;
     }
+  }
+  // With no blank line before it, a header row that reads as a delimiter
+  // row would make the line above it a header: a backslash before the first
+  // cell's first byte keeps it a row of cells.
+  if (state->tight_item && header_reads_as_delimiters(text.ptr, ends, columns)) {
+    vellix_strbuf escaped = strbuf_with(state->mem);
+    vellix_strbuf_append_byte(&escaped, '\\');
+    vellix_strbuf_append(&escaped, text.ptr, text.size);
+    vellix_strbuf_release(&text);
+    text = escaped;
+    for (int32_t i = 0; i < cells; i++) ends[i]++;
+    if (display_width(text.ptr, ends[0]) > widths[0]) widths[0] = display_width(text.ptr, ends[0]);
   }
   request_blank_line(state);
   vellix_strbuf line = strbuf_with(state->mem);
@@ -1494,18 +1550,28 @@ int enter_extension(cm_state *state, vellix_node *node) {
     case VELLIX_NODE_TABLE_ROW:
     case VELLIX_NODE_TABLE_CELL:  // only met when a cell's own render starts there
       return 1;
-    case VELLIX_NODE_FOOTNOTE_REFERENCE:
+    case VELLIX_NODE_FOOTNOTE_REFERENCE: {
+      bool line_head = line_is_empty(state) || at_line_head(state);
       emit_literal(state, "[^");
       emit_literal(state, vellix_node_get_footnote_label(node));
       emit_literal(state, "]");
+      state->line_head_reference_end = line_head ? state->buffer->size + 1 : 0;
       return 0;
+    }
     case VELLIX_NODE_FOOTNOTE_DEFINITION:
-      // Its blocks continue four columns in, as in an item.
+      // Its blocks continue four columns in, as in an item. Spaces after
+      // the label are not counted, so a bullet list, whose marker begins
+      // with two, starts on the next line, where they count.
       emit_literal(state, "[^");
       emit_literal(state, vellix_node_get_footnote_label(node));
+      vellix_strbuf_append_cstr(state->prefix, "    ");
+      if (is_bullet_list(first_child(node))) {
+        emit_literal(state, "]:");
+        request_line_end(state);
+        return 1;
+      }
       emit_literal(state, "]: ");
       state->at_content_start = true;
-      vellix_strbuf_append_cstr(state->prefix, "    ");
       return 1;
     case VELLIX_NODE_FRONT_MATTER:
       write_front_matter(state, node);

@@ -71,6 +71,17 @@ TEST(CommonmarkExtensionRoundTrip, MendedFormsReadBackTheSame) {
        "&#98;~~<http://x.y/a_b>~~\n"},
       {"link first in strikethrough after a letter from a reference", VELLIX_OPT_STRIKETHROUGH,
        "&#98;~~[x](y)~~\n", "&#98;~~[x](y)~~\n"},
+      {"URL last in strikethrough, before text that would extend it bare", AS, "a~http://-~<!\n",
+       "&#97;~~<http://->~~\\<\\!\n"},
+      {"letter outside ASCII before strikethrough around a URL", AS, "\xC3\xA9~http://-~<!\n",
+       "&#233;~~<http://->~~\\<\\!\n"},
+      {"footnote reference at a line start before a colon", VELLIX_OPT_FOOTNOTES,
+       "x\n[^0]\\: b\n\n[^0]: y\n", "x\n[^0]\\: b\n\n[^0]: y\n"},
+      {"bullet list first in a footnote definition", VELLIX_OPT_FOOTNOTES,
+       "[^0]\n\n[^0]: - ```\n        x\n      ```\n",
+       "[^0]\n\n[^0]:\n      - ``` \n          x\n        ```\n"},
+      {"table header that reads as a delimiter row, in a tight item", VELLIX_OPT_TABLES,
+       "- | :- \n :- \n  | -: |\n", "  - \\| :-\n    | \\:- |\n    | --: |\n"},
   };
   for (const mended &c : cases) {
     EXPECT_EQ(commonmark_of(c.markdown, 0, c.options), c.written) << c.what;
@@ -144,8 +155,8 @@ std::string replaced(const std::string &s, const std::string &from, const std::s
 // end of an HTML block), so that what is written reads back as the
 // original, and reading with VELLIX_OPT_CHECK_UTF8 gives the same.
 TEST(CommonmarkExtensionRoundTrip, BadBytesCountAsTheirReplacement) {
-  const int options = VELLIX_OPT_STRIKETHROUGH;
-  for (const char *md : {"a\xFF*#a*\n",
+  const int options = VELLIX_OPT_STRIKETHROUGH | VELLIX_OPT_AUTOLINKS;
+  for (const char *md : {"a\xF7~http://-~<!\n", "a\xFF*#a*\n",
                          "*a#*\xFF"
                          "b\n",
                          "\xFF~~#a~~\n", "x\xC3_#y_\n", "_#y_\x80z\n", "(\xA0_^_\n",
@@ -154,7 +165,7 @@ TEST(CommonmarkExtensionRoundTrip, BadBytesCountAsTheirReplacement) {
     std::string checked = html_of(md, options | VELLIX_OPT_CHECK_UTF8);
     std::string written = commonmark_of(md, 0, options);
     EXPECT_EQ(html_of(written, options), checked) << md;
-    for (const char *bad : {"\xFF", "\xC3", "\x80", "\xA0", "\xA5"})
+    for (const char *bad : {"\xFF", "\xF7", "\xC3", "\x80", "\xA0", "\xA5"})
       as_is = replaced(as_is, bad, "\xEF\xBF\xBD");
     EXPECT_EQ(as_is, checked) << md;
   }

@@ -242,6 +242,9 @@ TEST(CommonmarkRoundTrip, MendedFormsReadBackTheSame) {
       {"letter from a reference before emphasis in emphasis", "*a&eacute;*\x02*r*\x05\n",
        "*a&#233;*\x02*r*\x05\n"},
       {"letter alone before emphasis in emphasis", "*&eacute;*b*r*\n", "_\xC3\xA9*b*r_\n"},
+      {"spaces alone after a tag first in a paragraph", "<a>  `c`\n", "<a>  `c`\n"},
+      {"raw HTML running to the end of an item in a loose list", "-\n\n- <!A\n  b\n- f\n",
+       "  - \n\n  - \n    \n    <!A\n    b\n  - f\n"},
       {"control character beside a delimiter",
        "*\x01"
        "a*\n",
