@@ -113,6 +113,42 @@ inline unsigned char *put_replacement(unsigned char *dst, unsigned char c) {
   return dst + r.len;
 }
 
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+
+// The high bit of each byte of w that may need escaping: a byte is zero
+// after the xor exactly where it is one of the four. The zero-byte test
+// can flag bytes above a true zero, never below, so the lowest flag is the
+// first byte to escape, and a word with no flag has none. Zero bytes are
+// never flagged.
+inline uint64_t escape_hits(uint64_t w) {
+  uint64_t a = (w | 4 * ones) ^ (0x26 * ones), b = (w | 2 * ones) ^ (0x3E * ones);
+  return (((a - ones) & ~a) | ((b - ones) & ~b)) & highs;
+}
+
+// The fewer than eight bytes from i to len in the low bytes of a word,
+// zeros above, reading nothing outside the source: a full word that ends
+// at len when there is one, else (i is then 0) two overlapping halves or
+// three bytes.
+inline uint64_t tail_word(const unsigned char *src, int32_t i, int32_t len) {
+  int32_t rem = len - i;
+  uint64_t w;
+  if (len >= 8) {
+    std::memcpy(&w, src + len - 8, 8);
+    return w >> (8 * (8 - rem));
+  }
+  if (len >= 4) {
+    uint32_t lo, hi;
+    std::memcpy(&lo, src, 4);
+    std::memcpy(&hi, src + len - 4, 4);
+    return lo | static_cast<uint64_t>(hi) << (8 * (len - 4));
+  }
+  w = src[0];
+  w |= static_cast<uint64_t>(src[len / 2]) << (8 * (len / 2));
+  return w | static_cast<uint64_t>(src[len - 1]) << (8 * (len - 1));
+}
+#endif
+
 // Room for the worst case is there: see DIRECT_MAX.
 void escape_html_direct(vellix_strbuf *buf, const unsigned char *src, int32_t len) {
   unsigned char *dst = buf->ptr + buf->size;
@@ -137,17 +173,12 @@ void escape_html_direct(vellix_strbuf *buf, const unsigned char *src, int32_t le
   }
 #endif
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  // Eight bytes a step, the same two tests in one word: a byte is zero
-  // after the xor exactly where it is one of the four. The zero-byte test
-  // can flag bytes above a true zero, never below, so the lowest flag is
-  // the first byte to escape.
-  constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+  // Eight bytes a step, the same two tests in one word (escape_hits).
   while (len - i >= 8) {
     uint64_t w;
     std::memcpy(&w, src + i, 8);
     std::memcpy(dst, &w, 8);
-    uint64_t a = (w | 4 * ones) ^ (0x26 * ones), b = (w | 2 * ones) ^ (0x3E * ones);
-    uint64_t hit = (((a - ones) & ~a) | ((b - ones) & ~b)) & highs;
+    uint64_t hit = escape_hits(w);
     if (hit == 0) {
       dst += 8;
       i += 8;
@@ -156,6 +187,16 @@ void escape_html_direct(vellix_strbuf *buf, const unsigned char *src, int32_t le
     int plain = __builtin_ctzll(hit) / 8;
     dst = put_replacement(dst + plain, src[i + plain]);
     i += plain + 1;
+  }
+  // Most text nodes are short, so the last few bytes are most of the work:
+  // they go as one word too when none of them needs escaping.
+  if (len > i) {
+    uint64_t w = tail_word(src, i, len);
+    if (escape_hits(w) == 0) {
+      std::memcpy(dst, &w, 8);
+      dst += len - i;
+      i = len;
+    }
   }
 #endif
   for (; i < len; i++) {
@@ -167,6 +208,55 @@ void escape_html_direct(vellix_strbuf *buf, const unsigned char *src, int32_t le
   }
   buf->size = static_cast<int32_t>(dst - buf->ptr);
   buf->ptr[buf->size] = 0;
+}
+
+#if defined(__SSE2__)
+// A mask with a bit set for each of the sixteen bytes at src that is not
+// safe in a destination. Bytes compare as signed, so one test below '!'
+// finds the controls, the space and every byte from 0x80 up; pairs one bit
+// apart fold into one compare. The test that checks every byte value
+// against href_safe keeps this and the table the same set.
+inline unsigned href_unsafe_mask(const unsigned char *src) {
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src));
+  auto eq = [&](__m128i x, int c) {
+    return _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(c)));
+  };
+  __m128i bad = _mm_cmplt_epi8(v, _mm_set1_epi8('!'));
+  bad = _mm_or_si128(bad, eq(v, '"'));
+  bad = _mm_or_si128(bad, eq(_mm_or_si128(v, _mm_set1_epi8(1)), '\''));  // & '
+  bad = _mm_or_si128(bad, eq(_mm_or_si128(v, _mm_set1_epi8(2)), '>'));   // < >
+  bad = _mm_or_si128(bad, eq(v, '`'));
+  // [ \ ] ^
+  bad = _mm_or_si128(bad, _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('Z')),
+                                        _mm_cmplt_epi8(v, _mm_set1_epi8('_'))));
+  // { | } and DEL, but not ~
+  bad = _mm_or_si128(bad, _mm_andnot_si128(eq(v, '~'), _mm_cmpgt_epi8(v, _mm_set1_epi8('z'))));
+  return static_cast<unsigned>(_mm_movemask_epi8(bad));
+}
+#endif
+
+// The length of the run at src that is safe in a destination.
+inline int32_t href_safe_run(const unsigned char *src, int32_t len) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  if (len >= 16) {
+    for (; len - i >= 16; i += 16)
+      if (unsigned mask = href_unsafe_mask(src + i)) return i + __builtin_ctz(mask);
+    if (i == len) return i;
+    // The last block ends at len and overlaps bytes already found safe;
+    // shifted, its mask says about the rest alone.
+    unsigned mask = href_unsafe_mask(src + len - 16) >> (16 - (len - i));
+    return mask ? i + __builtin_ctz(mask) : len;
+  }
+#endif
+  const std::array<uint8_t, 256> &safe = href_safe;
+  // One branch per eight bytes while all of them are safe.
+  while (len - i >= 8 &&
+         (safe[src[i]] & safe[src[i + 1]] & safe[src[i + 2]] & safe[src[i + 3]] & safe[src[i + 4]] &
+          safe[src[i + 5]] & safe[src[i + 6]] & safe[src[i + 7]]))
+    i += 8;
+  while (i < len && safe[src[i]]) i++;
+  return i;
 }
 
 }  // namespace
@@ -197,16 +287,10 @@ void escape_html(vellix_strbuf *buf, const unsigned char *src, int32_t len) {
 void escape_href(vellix_strbuf *buf, const unsigned char *src, int32_t len) {
   static constexpr char hex[] = "0123456789ABCDEF";
   reserve(buf, len);
-  const std::array<uint8_t, 256> &safe = href_safe;
   int32_t i = 0;
   while (i < len) {
     int32_t start = i;
-    // One branch per eight bytes while all of them are safe.
-    while (len - i >= 8 &&
-           (safe[src[i]] & safe[src[i + 1]] & safe[src[i + 2]] & safe[src[i + 3]] &
-            safe[src[i + 4]] & safe[src[i + 5]] & safe[src[i + 6]] & safe[src[i + 7]]))
-      i += 8;
-    while (i < len && safe[src[i]]) i++;
+    i += href_safe_run(src + i, len - i);
     if (i > start) append_bytes(buf, src + start, i - start);
     if (i >= len) break;
     unsigned char c = src[i];

@@ -19,9 +19,6 @@ namespace {
 struct html_state {
   vellix_strbuf out;
   int options;
-  // The image whose description is being written as its alt text, or NULL.
-  // While set, every other node is reduced to its plain text.
-  vellix_node *plain;
   int32_t cell_column;  // the column of the next cell of the current table row
   // The outermost link or image being written, or NULL. A footnote
   // reference inside it cannot stand where it is (its anchor would nest in
@@ -286,8 +283,8 @@ void render_strikethrough(html_state *st, vellix_node *, bool entering) {
     put(&st->out, "</del>");
 }
 
-// The alt attribute is written between enter and exit by the plain-text
-// mode; the main loop sets and clears st->plain around it.
+// The alt attribute is written between enter and exit by write_alt_text,
+// which the main loop calls after entering.
 void render_image(html_state *st, vellix_node *n, bool entering) {
   if (entering) {
     hold_references(st, n);
@@ -521,7 +518,7 @@ constexpr auto html_handlers = per_type(handler_for);
 
 // Inside an image only the characters of the description survive; raw HTML
 // is escaped here whatever the options, since it lands inside an attribute.
-void render_plain(html_state *st, vellix_node *n) {
+void render_plain(html_state *st, const vellix_node *n) {
   switch (n->type) {
     case VELLIX_NODE_TEXT:
     case VELLIX_NODE_CODE:
@@ -538,6 +535,14 @@ void render_plain(html_state *st, vellix_node *n) {
     default:
       break;
   }
+}
+
+// Only leaves write anything in an alt text, so the description is walked
+// once, each node seen once, rather than event by event; a nested image is
+// one more node whose text counts.
+void write_alt_text(html_state *st, const vellix_node *image) {
+  for (const vellix_node *c = first_child(image); c; c = walk_next(c, image, true))
+    render_plain(st, c);
 }
 
 }  // namespace
@@ -573,7 +578,7 @@ int32_t initial_capacity(uint32_t size_hint, const render_sink *sink) {
 
 char *render_html_expanding(vellix_node *root, int options, uint32_t size_hint,
                             const html_expander *expander, const render_sink *sink) {
-  html_state st = {strbuf_with(node_mem(root)), options, nullptr, 0};
+  html_state st = {strbuf_with(node_mem(root)), options, 0};
   if (size_hint > 0 || sink) {
     vellix_strbuf_grow(&st.out, initial_capacity(size_hint, sink));
     vellix_strbuf_clear(&st.out);  // an empty result is still a string
@@ -584,6 +589,12 @@ char *render_html_expanding(vellix_node *root, int options, uint32_t size_hint,
   vellix_event_type ev;
   while ((ev = iter_step(&it)) != VELLIX_EVENT_DONE) {
     vellix_node *n = it.node;
+    // Text is most of the events and needs nothing but its bytes.
+    if (n->type == VELLIX_NODE_TEXT) {
+      escaped(&st, literal(n), n->literal_len);
+      if (sink && st.out.size >= piece) flush_all_but_last(&st.out, sink);
+      continue;
+    }
     bool entering = ev == VELLIX_EVENT_ENTER;
     // Expanded nodes never nest, so inside one nothing more is asked.
     if (expander && !expanded && entering && !type_info(n->type).leaf &&
@@ -593,11 +604,11 @@ char *render_html_expanding(vellix_node *root, int options, uint32_t size_hint,
       it.next_ev_type = first_child(n) ? VELLIX_EVENT_ENTER : VELLIX_EVENT_EXIT;
       it.next_node = first_child(n) ? first_child(n) : n;
     }
-    if (st.plain && st.plain != n) {
-      render_plain(&st, n);
-    } else {
-      html_handlers[type_index(n->type)](&st, n, entering);
-      st.plain = (entering && n->type == VELLIX_NODE_IMAGE) ? n : nullptr;
+    html_handlers[type_index(n->type)](&st, n, entering);
+    if (entering && n->type == VELLIX_NODE_IMAGE) {
+      write_alt_text(&st, n);
+      it.next_ev_type = VELLIX_EVENT_EXIT;
+      it.next_node = n;
     }
     if (!entering && n == expanded) {
       expander->release(expander->context, n);

@@ -27,7 +27,21 @@ static constexpr std::array<std::string_view, 4> safe_data_images = {
 static constexpr std::array<std::string_view, 4> unsafe_schemes = {
     "javascript:", "vbscript:", "file:", "data:"};
 
+// The bytes an unsafe scheme can begin with, in either case. Nearly every
+// destination is http, https or relative, and is let through on its first
+// byte; the safe data images begin like data: and are never cut short here.
+static constexpr byte_set unsafe_first = [] {
+  byte_set s{};
+  for (std::string_view scheme : unsafe_schemes) {
+    unsigned char c = static_cast<unsigned char>(scheme[0]);
+    s[c] = true;
+    s[c - 'a' + 'A'] = true;
+  }
+  return s;
+}();
+
 int32_t match_dangerous_url(const unsigned char *text) {
+  if (!unsafe_first[text[0]]) return 0;
   for (std::string_view safe : safe_data_images)
     if (starts_with_nocase(text, safe)) return 0;
   for (std::string_view scheme : unsafe_schemes)

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace vellix;
 
@@ -12,8 +13,8 @@ namespace {
 
 std::string html(const std::string &in) {
   vellix_strbuf b = strbuf_with(vellix_get_default_mem_allocator());
-  escape_html(&b, reinterpret_cast<const unsigned char *>(in.data()),
-              static_cast<int32_t>(in.size()));
+  std::vector<unsigned char> exact(in.begin(), in.end());  // a read past the end shows
+  escape_html(&b, exact.data(), static_cast<int32_t>(in.size()));
   std::string out(reinterpret_cast<char *>(b.ptr), static_cast<size_t>(b.size));
   vellix_strbuf_release(&b);
   return out;
@@ -21,8 +22,8 @@ std::string html(const std::string &in) {
 
 std::string href(const std::string &in) {
   vellix_strbuf b = strbuf_with(vellix_get_default_mem_allocator());
-  escape_href(&b, reinterpret_cast<const unsigned char *>(in.data()),
-              static_cast<int32_t>(in.size()));
+  std::vector<unsigned char> exact(in.begin(), in.end());  // a read past the end shows
+  escape_href(&b, exact.data(), static_cast<int32_t>(in.size()));
   std::string out(reinterpret_cast<char *>(b.ptr), static_cast<size_t>(b.size));
   vellix_strbuf_release(&b);
   return out;
@@ -83,7 +84,8 @@ std::string html_byte_by_byte(const std::string &in) {
 // every length around those sizes, after text already in the buffer.
 TEST(EscapeHtml, AnyByteAtAnyOffsetOfAnyLength) {
   const char probes[] = {'"', '&', '<', '>', '\x23', '\x27', '\x3D', '\x3F', '\xA6', '\xBE', 'a'};
-  const int lengths[] = {1, 2, 7, 8, 9, 15, 16, 17, 23, 24, 31, 32, 33, 1023, 1024, 1025, 4100};
+  const int lengths[] = {1,  2,  3,  4,  5,  6,  7,  8,    9,    12,   15,
+                         16, 17, 23, 24, 31, 32, 33, 1023, 1024, 1025, 4100};
   for (int len : lengths) {
     for (char probe : probes) {
       for (int at = 0; at<len; at += len> 64 ? 37 : 1) {
@@ -92,7 +94,9 @@ TEST(EscapeHtml, AnyByteAtAnyOffsetOfAnyLength) {
         in[static_cast<size_t>(len - 1)] = len % 2 ? '>' : 'y';
         vellix_strbuf b = strbuf_with(vellix_get_default_mem_allocator());
         vellix_strbuf_append_cstr(&b, "kept");
-        escape_html(&b, reinterpret_cast<const unsigned char *>(in.data()), len);
+        // Exactly len bytes on the heap, so that a read past them shows.
+        std::vector<unsigned char> exact(in.begin(), in.end());
+        escape_html(&b, exact.data(), len);
         ASSERT_EQ(std::string(reinterpret_cast<char *>(b.ptr), static_cast<size_t>(b.size)),
                   "kept" + html_byte_by_byte(in))
             << "length " << len << ", byte " << static_cast<int>(probe) << " at " << at;
@@ -127,6 +131,13 @@ TEST(EscapeHref, EveryByte) {
     std::snprintf(hex, sizeof hex, "%%%02X", c);
     std::string want = is_safe ? in : c == '&' ? "&amp;" : c == '\'' ? "&#x27;" : hex;
     EXPECT_EQ(href(in), want) << c;
+    // Long destinations are looked at sixteen bytes at a time: the byte
+    // must be found the same way at every place in a block.
+    for (size_t at : {0, 1, 7, 8, 14, 15, 16, 31, 37}) {
+      std::string run(40, 'k');
+      run[at] = static_cast<char>(c);
+      EXPECT_EQ(href(run), run.substr(0, at) + want + run.substr(at + 1)) << c << " at " << at;
+    }
   }
   EXPECT_EQ(safe, 81);
 }
@@ -146,9 +157,11 @@ TEST(EscapeHref, Destinations) {
   for (const Case &c : cases) EXPECT_EQ(href(c.in), c.want) << c.in;
 }
 
-// Safe bytes are skipped eight at a time: an unsafe one at every offset.
+// Safe bytes are skipped in blocks and words, the last block overlapping
+// the one before: an unsafe one at every offset of every length up to
+// three blocks.
 TEST(EscapeHref, UnsafeByteAtAnyOffset) {
-  for (int len = 1; len <= 20; len++) {
+  for (int len = 1; len <= 48; len++) {
     for (int at = 0; at < len; at++) {
       std::string in(static_cast<size_t>(len), 'a');
       in[static_cast<size_t>(at)] = ' ';
