@@ -15,6 +15,9 @@ inline bool is_space_or_tab(unsigned char c) { return c == ' ' || c == '\t'; }
 // footnote definition, '=' and '-' also setext underlines.
 inline constexpr byte_set block_start_byte = bytes_of(">#`~<=-*_+0123456789|:[");
 
+// List item numbers longer than this are not markers.
+inline constexpr int32_t MAX_LIST_DIGITS = 9;
+
 inline bool has_flag(const vellix_node *n, uint16_t f) { return (n->flags & f) != 0; }
 
 // Finds the first byte at or after pos that is neither space nor tab. A result

@@ -277,41 +277,244 @@ void take_blank_line(vellix_parser *p, const unsigned char *bytes, int32_t len) 
   vellix_strbuf_clear(&p->line_buf);
 }
 
-// The commonest lines of all: more text for the one block open under the
-// document, a paragraph or a fenced code block, on a line that cannot open
-// or close anything. Such a line is appended without the full walk, and
-// without first copying it; anything else (and every line checked for
-// UTF-8, since the walk does the check) takes the walk.
+// The commonest lines of all continue every open container and add text to
+// the paragraph or fenced code block at the bottom of the chain: prose under
+// the document, long item paragraphs, code in a list. Such a line is taken
+// here, without the walk and without first copying it. The walk is what the
+// short path must agree with exactly; every line checked for UTF-8 takes the
+// walk, which is how the tests compare the two.
 //
-// A paragraph takes a line that is not blank, not indented as code, and
-// whose first nonblank byte starts no block, from that byte on. A fenced
-// block takes one that cannot be its closing fence, less as many leading
-// spaces as the fence was indented; a tab among those takes the walk, which
-// may split it into columns. Blank lines take the walk too, since they bear
-// on the blank-line shortcut.
-bool take_leaf_line(vellix_parser *p, const unsigned char *bytes, int32_t len) {
+// describe_chain sums the chain up once for all the lines that follow, until
+// a line changes it: consecutive items and footnote definitions need nothing
+// but enough indentation, so they merge into one count of columns; a block
+// quote needs its marker. The chain is plain when it ends in the current
+// block, a paragraph or fenced code block, and no block on it has its
+// blank-line flag set. The walk would only clear those flags on a line this
+// path takes, so plain chains need no writes to the tree at all.
+
+constexpr int32_t QUOTE_STEP = -1;
+
+void describe_chain(vellix_parser *p) {
+  p->chain_known = true;
+  p->chain_plain = false;
+  p->chain_step_count = 0;
+  p->chain_item_columns_last = 0;
   vellix_node *leaf = p->current_block;
-  if (leaf->parent != p->document || (p->options & VELLIX_OPT_CHECK_UTF8)) return false;
-  bool paragraph = leaf->type == VELLIX_NODE_PARAGRAPH;
-  if (!paragraph && !(leaf->type == VELLIX_NODE_CODE_BLOCK && attrs(leaf).code.fenced))
-    return false;
-  int32_t i = 0, col = 0;
-  for (; i < len && is_space_or_tab(bytes[i]); i++) col += bytes[i] == '\t' ? 4 - (col & 3) : 1;
-  if (i == len) return false;
-  int32_t from = i;
-  if (paragraph) {
-    if (col >= 4 || block_start_byte[bytes[i]]) return false;
+  if (leaf->type != VELLIX_NODE_PARAGRAPH &&
+      !(leaf->type == VELLIX_NODE_CODE_BLOCK && attrs(leaf).code.fenced))
+    return;
+  vellix_node *n = p->document;
+  int32_t columns = 0;
+  auto push = [p](int32_t step) {
+    if (p->chain_step_count == MAX_CHAIN_STEPS) return false;
+    p->chain_steps[p->chain_step_count++] = step;
+    return true;
+  };
+  if (has_flag(n, VELLIX_NODE_FLAG_LAST_LINE_BLANK)) return;
+  for (vellix_node *child = last_child(n); child && has_flag(child, VELLIX_NODE_FLAG_OPEN);
+       child = last_child(child)) {
+    n = child;
+    if (has_flag(n, VELLIX_NODE_FLAG_LAST_LINE_BLANK)) return;
+    if (n->type == VELLIX_NODE_ITEM) {
+      columns += attrs(n).list.marker_offset + attrs(n).list.marker_width;
+    } else if (n->type == VELLIX_NODE_FOOTNOTE_DEFINITION) {
+      columns += DEFINITION_COLUMNS;
+    } else if (n->type == VELLIX_NODE_BLOCK_QUOTE) {
+      if (columns > 0 && !push(columns)) return;
+      if (!push(QUOTE_STEP)) return;
+      columns = 0;
+    } else if (n->type != VELLIX_NODE_LIST) {
+      break;
+    }
+  }
+  if (columns > 0 && !push(columns)) return;
+  if (n != leaf) return;
+  p->chain_plain = true;
+  vellix_node *item = leaf->parent;
+  if (leaf->type == VELLIX_NODE_PARAGRAPH && item->type == VELLIX_NODE_ITEM)
+    p->chain_item_columns_last = attrs(item).list.marker_offset + attrs(item).list.marker_width;
+}
+
+// The walk's way through leading whitespace, on a line not yet copied: the
+// end of the bytes is where the copy would have its LF.
+struct raw_cursor {
+  const unsigned char *bytes;
+  int32_t len;
+  int32_t pos = 0;
+  int32_t col = 0;
+  bool tab_partly_used = false;
+  int32_t nonblank = 0;
+  int32_t nonblank_col = 0;
+
+  void find_nonblank() {
+    int32_t i = pos, c = col;
+    for (; i < len; i++) {
+      if (bytes[i] == ' ')
+        c++;
+      else if (bytes[i] == '\t')
+        c += 4 - (c & 3);
+      else
+        break;
+    }
+    nonblank = i;
+    nonblank_col = c;
+  }
+  int32_t indent() const { return nonblank_col - col; }
+  // As advance by columns, over whitespace the caller knows is there.
+  void advance_columns(int32_t count) {
+    while (count > 0) {
+      if (bytes[pos] == '\t') {
+        int32_t w = 4 - (col & 3);
+        tab_partly_used = count < w;
+        int32_t n = count < w ? count : w;
+        col += n;
+        if (count >= w) pos++;
+        count -= n;
+      } else {
+        pos++;
+        col++;
+        tab_partly_used = false;
+        count--;
+      }
+    }
+  }
+  // A block quote's marker and the one column after it that belongs to it.
+  bool take_quote_marker() {
+    if (indent() > 3 || nonblank == len || bytes[nonblank] != '>') return false;
+    advance_columns(indent());
+    pos++;
+    col++;
+    tab_partly_used = false;
+    if (pos < len && is_space_or_tab(bytes[pos])) advance_columns(1);
+    return true;
+  }
+};
+
+// Appends the bytes and an LF with one check for room; text too long for
+// any buffer reaches the size limit's abort through the grow.
+inline void put_text_line(vellix_strbuf *text, const unsigned char *bytes, int32_t n) {
+  int64_t need = static_cast<int64_t>(text->size) + n + 1;
+  if (need >= text->capacity)
+    vellix_strbuf_grow(
+        text, need > VELLIX_STRBUF_MAX ? VELLIX_STRBUF_MAX + 1 : static_cast<int32_t>(need));
+  if (n > 0) std::memcpy(text->ptr + text->size, bytes, static_cast<size_t>(n));
+  text->size += n;
+  text->ptr[text->size++] = '\n';
+  text->ptr[text->size] = 0;
+}
+
+// The next item of the list the open paragraph's item is in, on a line
+// every container above that item continues: "- one" after "- zero", the
+// commonest line of changelogs. The cursor stands where the item's own
+// columns begin and the line has fewer of them than the item needs. Taken
+// here are markers of the list's own kind with one to four spaces after
+// them and text that starts no block; the walk takes the rest. The
+// paragraph and its item close as if the line had not been read yet, which
+// is how the walk ends them on the previous line.
+bool take_next_item(vellix_parser *p, raw_cursor &c) {
+  vellix_node *para = p->current_block;
+  vellix_node *item = para->parent;
+  vellix_node *list = item->parent;
+  c.find_nonblank();
+  int32_t indent = c.indent();
+  int32_t at = c.nonblank;
+  const unsigned char *bytes = c.bytes;
+  int32_t len = c.len;
+  if (indent > 3 || at == len) return false;
+  const vellix_list_data &have = attrs(list).list;
+  vellix_list_data data{};
+  int32_t q = at;
+  if (have.list_type == VELLIX_LIST_BULLET) {
+    if (bytes[at] != have.bullet_char) return false;
+    q = at + 1;
+    data.list_type = VELLIX_LIST_BULLET;
+    data.bullet_char = have.bullet_char;
   } else {
-    if (col <= 3 && bytes[i] == attrs(leaf).code.fence_char) return false;
-    int32_t offset = attrs(leaf).code.fence_offset;
-    for (from = 0; from < offset && bytes[from] == ' ';) from++;
-    if (from < offset && bytes[from] == '\t') return false;
+    int32_t start = 0;
+    while (q < len && q - at < MAX_LIST_DIGITS && ascii_is_digit(bytes[q]))
+      start = start * 10 + (bytes[q++] - '0');
+    if (q == at || q == len) return false;
+    uint8_t delim = bytes[q] == '.'   ? VELLIX_DELIM_PERIOD
+                    : bytes[q] == ')' ? VELLIX_DELIM_PAREN
+                                      : VELLIX_DELIM_NONE;
+    if (delim == VELLIX_DELIM_NONE || delim != have.list_delim) return false;
+    q++;
+    data.list_type = VELLIX_LIST_ORDERED;
+    data.list_start = start;
+    data.list_delim = delim;
+  }
+  int32_t text = q;
+  while (text < len && text - q < 5 && bytes[text] == ' ') text++;
+  int32_t spaces_after = text - q;
+  if (spaces_after < 1 || spaces_after > 4 || text == len) return false;
+  // Text that starts no block also rules out a thematic break of the
+  // bullet's character.
+  if (bytes[text] == '\t' || block_start_byte[bytes[text]]) return false;
+
+  close_block(p, para);
+  close_block(p, item);
+  p->line_no++;
+  data.marker_offset = indent;
+  data.marker_width = q - at + spaces_after;
+  vellix_node *next = add_block(p, list, VELLIX_NODE_ITEM, at + 1);
+  attrs(next).list = data;
+  p->current_block = add_block(p, next, VELLIX_NODE_PARAGRAPH, text + 1);
+  put_text_line(&p->leaf_text, bytes + text, len - text);
+  p->last_line_len = len;
+  // The chain is the same but for the item's columns.
+  int32_t columns = data.marker_offset + data.marker_width;
+  p->chain_steps[p->chain_step_count - 1] += columns - p->chain_item_columns_last;
+  p->chain_item_columns_last = columns;
+  return true;
+}
+
+// A paragraph takes a line that is not blank and whose first nonblank byte
+// starts no block (or is indented as code, which cannot interrupt it), from
+// that byte on; so does a new paragraph in the next item (take_next_item). A fenced block takes any
+// line but a blank one or one that may be its closing fence, less up to as many columns as the
+// fence was indented. Blank lines take the walk: they bear on list tightness and on the blank-line
+// shortcut.
+bool take_continuation_line(vellix_parser *p, const unsigned char *bytes, int32_t len) {
+  if (p->options & VELLIX_OPT_CHECK_UTF8) return false;
+  if (!p->chain_known) describe_chain(p);
+  if (!p->chain_plain) return false;
+  raw_cursor c{bytes, len};
+  for (int32_t i = 0; i < p->chain_step_count; i++) {
+    int32_t step = p->chain_steps[i];
+    c.find_nonblank();
+    if (step == QUOTE_STEP) {
+      if (!c.take_quote_marker()) return false;
+    } else if (c.indent() >= step) {
+      c.advance_columns(step);
+    } else {
+      // Short of the last step: the paragraph's item ends, and when the
+      // items above it continue, the next item may begin.
+      int32_t above = step - p->chain_item_columns_last;
+      if (i + 1 < p->chain_step_count || p->chain_item_columns_last == 0 || c.indent() < above)
+        return false;
+      c.advance_columns(above);
+      return take_next_item(p, c);
+    }
+  }
+  c.find_nonblank();
+  if (c.nonblank == len) return false;
+  vellix_node *leaf = p->current_block;
+  vellix_strbuf *text = &p->leaf_text;
+  if (leaf->type == VELLIX_NODE_PARAGRAPH) {
+    if (c.indent() < 4 && block_start_byte[bytes[c.nonblank]]) return false;
+    put_text_line(text, bytes + c.nonblank, len - c.nonblank);
+  } else {
+    const vellix_code_data &code = attrs(leaf).code;
+    if (c.indent() <= 3 && bytes[c.nonblank] == code.fence_char) return false;
+    for (int32_t i = code.fence_offset; i > 0 && is_space_or_tab(bytes[c.pos]); i--)
+      c.advance_columns(1);
+    if (c.tab_partly_used) {
+      c.pos++;
+      vellix_strbuf_append(text, spaces, 4 - (c.col & 3));
+    }
+    put_text_line(text, bytes + c.pos, len - c.pos);
   }
   p->line_no++;
-  clear_flag(p->document, VELLIX_NODE_FLAG_LAST_LINE_BLANK);
-  clear_flag(leaf, VELLIX_NODE_FLAG_LAST_LINE_BLANK);
-  strbuf_put(&p->leaf_text, bytes + from, len - from);
-  vellix_strbuf_append_byte(&p->leaf_text, '\n');
   p->last_line_len = len;
   return true;
 }
@@ -349,8 +552,10 @@ void process_line(vellix_parser *p, const unsigned char *bytes, int32_t len) {
     return;
   }
   p->blank_shortcut = false;
-  if (take_leaf_line(p, bytes, len)) return;
+  if (take_continuation_line(p, bytes, len)) return;
   uint32_t closed_before = p->blocks_closed;
+  vellix_node *block_before = p->current_block;
+  uint8_t type_before = block_before->type;
 
   vellix_slice line = begin_line(p, bytes, len);
 
@@ -373,6 +578,13 @@ void process_line(vellix_parser *p, const unsigned char *bytes, int32_t len) {
   // continue unchanged (see blank_shortcut).
   p->blank_shortcut =
       last_matched && simple && !started && p->line_blank && p->blocks_closed == closed_before;
+  // A line that opened, closed or turned nothing and was not blank only
+  // cleared blank-line flags: the chain's summary still holds. Keeping it
+  // matters for lazy lines under a deep chain, which the walk takes in a
+  // few steps and a new summary would not.
+  if (started || p->blocks_closed != closed_before || p->line_blank ||
+      p->current_block != block_before || block_before->type != type_before)
+    p->chain_known = false;
 }
 
 }  // namespace vellix

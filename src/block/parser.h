@@ -10,6 +10,11 @@
 #include "tree/node.h"
 #include "tree/pool.h"
 
+namespace vellix {
+// Chains with more block quotes than this take the walk on every line.
+inline constexpr int32_t MAX_CHAIN_STEPS = 8;
+}  // namespace vellix
+
 struct vellix_parser {
   vellix_mem *mem;
   vellix::node_pool pool;        // every node of the parse, and its final strings
@@ -48,6 +53,17 @@ struct vellix_parser {
   uint32_t blocks_closed;  // close_block calls so far
   bool blank_shortcut;
   int32_t chain_item_columns;
+  // The open chain summed up for lines that only continue it (see
+  // take_continuation_line in lines.cpp): chain_known until a line changes
+  // the chain, chain_plain when such lines may take the short path, and the
+  // steps a line must pass, column counts and block quote markers; when the
+  // chain ends in a paragraph in an item, chain_item_columns_last is that
+  // item's part of the last step.
+  bool chain_known;
+  bool chain_plain;
+  int32_t chain_step_count;
+  int32_t chain_item_columns_last;
+  int32_t chain_steps[vellix::MAX_CHAIN_STEPS];
   // Extensions: empty table cells still allowed for padding short rows, and
   // the front matter held back while it may still be one (front_matter is a
   // front_matter_state).

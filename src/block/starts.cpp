@@ -11,8 +11,6 @@ namespace vellix {
 
 namespace {
 
-// List item numbers longer than this are not markers.
-constexpr int32_t MAX_LIST_DIGITS = 9;
 // Longer fences are as good as this long: fence_length is one byte.
 constexpr int32_t MAX_FENCE_LENGTH = 255;
 

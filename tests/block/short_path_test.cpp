@@ -1,0 +1,139 @@
+// short_path_test.cpp: lines that only continue the open blocks, or start the next item, build
+// the same tree as the full walk over the open blocks.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "block/parser.h"
+#include "block_helpers.h"
+#include "examples.h"
+#include "text.h"
+
+namespace {
+
+using vellix_test::repeat;
+
+// Lines checked for UTF-8 always take the full walk, so on valid UTF-8 the
+// checked parse is the walk's tree. The dump adds what items keep of their
+// markers, which the public getters do not show but the CommonMark writer
+// uses.
+std::string dump(const std::string &md, int options) {
+  vellix_node *doc = vellix_parse_document(md.data(), md.size(), options);
+  std::string out = block_test::full_dump(doc);
+  for (vellix_node *n = doc; n; n = block_test::preorder_next(doc, n)) {
+    int type = vellix_node_get_type(n);
+    if (type != VELLIX_NODE_ITEM && type != VELLIX_NODE_LIST) continue;
+    const vellix::vellix_list_data &l = vellix::attrs(n).list;
+    out += std::to_string(type) + " offset=" + std::to_string(l.marker_offset) +
+           " width=" + std::to_string(l.marker_width) + " start=" + std::to_string(l.list_start) +
+           " bullet=" + std::to_string(l.bullet_char) + " delim=" + std::to_string(l.list_delim) +
+           " task=" + std::to_string(l.task) + "\n";
+  }
+  vellix_node_free(doc);
+  return out;
+}
+
+void expect_same_as_walk(const std::string &md) {
+  for (int options : {0, static_cast<int>(VELLIX_OPT_GFM)}) {
+    ASSERT_EQ(dump(md, options), dump(md, options | VELLIX_OPT_CHECK_UTF8))
+        << "options " << options << " markdown " << block_test::quoted(md.c_str());
+  }
+}
+
+const char *const documents[] = {
+    // Item paragraphs, nested lists and quotes, with lazy lines between.
+    "- a\n  b\n  c\nd\n  e\n- f\n",
+    "- a\n  - b\n    c\n  d\n- e\n  - f\n    - g\n      h\n",
+    "> a\n> b\nc\n>d\n>\tf\n",
+    "> - a\n>   b\n> - c\n>   > d\n>   > e\n>   f\n",
+    "1. a\n   b\n2. c\n3) d\n10. e\n    f\n",
+    "- a\n    b\n      c\n\tf\n  \tg\n",
+    " -  a\n    b\n -   c\n     d\n",
+    "1. a\n2. b\n1234567890. c\n123456789. d\n",
+    // Next items that are something else: other bullets and delimiters,
+    // breaks, empty items, code after the marker, tabs, blocks after it.
+    "- a\n+ b\n* c\n- d\n",
+    "1. a\n1) b\n2. c\n",
+    "- a\n- - -\n* b\n* * *\n- c\n",
+    "- a\n-\n- \n-   \n- b\n",
+    "- a\n-     code\n- b\n-\tc\n- \td\n",
+    "- a\n- # h\n- > q\n- ```\n  x\n- [r]: /u\n- b\n\n[r]\n",
+    "- a\n    - b\n   - c\n  - d\n - e\n",
+    "- [ ] a\n- [x] b\n  - [ ] c\n- [r]: /u\n- [^1]: x\n",
+    "- a\n- b\n\n- c\n- d\n",
+    // Fenced code under containers, indented fences and tabs in the offset.
+    "- ```\n  a\n   b\n \tc\n\td\n  ```\n- x\n",
+    "  ```\n   a\n\tb\n  \tc\n  ```\n",
+    "> ```\n> a\n>\tb\n>  ```\n",
+    "- > ```\n  > a\n  >  b\n  > ```\n",
+    "1. ~~~\n   a\n   ~~\n   ~~~\n",
+    "- ```\n  a\n  ````\n  ```\n",
+    // Lines that start blocks in a paragraph, or only look as if they might.
+    "- a\n  ===\n- b\n  ---\n- c\n  | x |\n",
+    "a\n    b\n  - c\n  1. d\n  2. e\n",
+    "| a | b |\n| - | - |\n| c | d |\n",
+    "- | a |\n  | - |\n  | b |\n",
+    "[^1]: a\n    b\n  c\n\nx[^1]\n",
+    "- a\n  [^1]: b\n- c\n\nx[^1]\n",
+};
+
+TEST(ShortPath, SameTreeAsTheWalk) {
+  for (const char *doc : documents) expect_same_as_walk(doc);
+}
+
+// Each example as it is, as the content of a list item and of a quote.
+TEST(ShortPath, ConformanceExamplesInContainers) {
+  for (const auto &ex : vellix_test::conformance_examples()) {
+    SCOPED_TRACE(testing::Message() << "example " << ex.number);
+    std::string item = "- ", quoted = "> ", ordered = "1. ";
+    for (size_t i = 0; i < ex.markdown.size(); i++) {
+      char c = ex.markdown[i];
+      item += c;
+      quoted += c;
+      ordered += c;
+      if (c == '\n' && i + 1 < ex.markdown.size()) {
+        item += "  ";
+        quoted += "> ";
+        ordered += "   ";
+      }
+    }
+    expect_same_as_walk(ex.markdown);
+    expect_same_as_walk(item + "- next\n");
+    expect_same_as_walk(quoted);
+    expect_same_as_walk(ordered + "2. next\n");
+  }
+}
+
+// Random documents of container markers, item text, fences and tabs.
+TEST(ShortPath, SameTreeOnRandomDocuments) {
+  static const char *const pieces[] = {
+      "- ",    "* ",      "1. ",    "2) ", "> ",    ">",    "  ",  "   ",  "    ",
+      "\t",    " \t",     "```",    "~~~", "a",     "b c",  "# h", "***",  "-",
+      "- - -", "[x]: /u", "[^1]: ", "===", "| a |", "[ ] ", "",    "10. ", "+ ",
+  };
+  std::mt19937 rng(4242);
+  std::uniform_int_distribution<size_t> piece(0, sizeof pieces / sizeof pieces[0] - 1);
+  std::uniform_int_distribution<int> count(0, 5);
+  for (int round = 0; round < 3000; round++) {
+    std::string doc;
+    for (int line = 0; line < 14; line++) {
+      for (int k = count(rng); k > 0; k--) doc += pieces[piece(rng)];
+      doc += (round & 1) ? "x\n" : "\n";
+    }
+    expect_same_as_walk(doc);
+    if (testing::Test::HasFatalFailure()) return;
+  }
+}
+
+// Deep lists and quotes: the chain's summary is what the lines use.
+TEST(ShortPath, DeepChains) {
+  expect_same_as_walk(repeat("- ", 200) + "a\n" + repeat("  ", 200) + "b\n" + "c\n" +
+                      repeat("  ", 199) + "- d\n" + repeat("  ", 199) + "- e\n");
+  expect_same_as_walk(repeat("> ", 20) + "a\n" + repeat("> ", 20) + "b\n" + repeat("> ", 19) +
+                      "c\n" + repeat(">", 20) + "d\n");
+  expect_same_as_walk(repeat("> - ", 6) + "a\n" + repeat(">   ", 6) + "b\n" + repeat(">   ", 5) +
+                      "> - c\n");
+}
+
+}  // namespace
