@@ -1103,14 +1103,14 @@ void write_text(cm_state *state, vellix_node *node) {
   // The bytes of the text that lead and tail stand for.
   size_t lead_bytes = 1, tail_bytes = 1;
   char lead_ref[16], tail_ref[16];
-  if (!lead) {
-    if (size_t n = edge_reference(node, text, len, after_delimiter, false, lead_ref)) {
+  if (!lead || lead == lead_raw) {
+    if (size_t n = edge_reference(state, node, text, len, after_delimiter, false, lead_ref)) {
       lead = lead_ref;
       lead_bytes = n;
     }
   }
-  if (!tail) {
-    if (size_t n = edge_reference(node, text, len, after_delimiter, true, tail_ref)) {
+  if (!tail || tail == tail_raw) {
+    if (size_t n = edge_reference(state, node, text, len, after_delimiter, true, tail_ref)) {
       tail = tail_ref;
       tail_bytes = n;
     }

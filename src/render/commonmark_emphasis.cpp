@@ -65,7 +65,7 @@ char_class inner_edge(const vellix_node *emphasis, bool at_end) {
 // lets an opener open, or a closer close, only where the other side is not
 // punctuation. Inside one, a space keeps it from opening or closing at all.
 bool blocks_outer_edge(int32_t c, const vellix_node *emphasis, bool before_opener) {
-  return c >= 0x80 && class_of(c) == char_class::other &&
+  return class_of(c) == char_class::other &&
          inner_edge(emphasis, !before_opener) == char_class::punct;
 }
 
@@ -153,6 +153,43 @@ char_class class_before(const vellix_render_state *state) {
   return class_of(c);
 }
 
+// Whether a delimiter run of d between characters of the classes before and
+// after it can open or close, as CommonMark 0.30 reads it.
+bool left_flanking(char_class before, char_class after) {
+  return after != char_class::space && (after != char_class::punct || before != char_class::other);
+}
+
+bool right_flanking(char_class before, char_class after) {
+  return before != char_class::space && (before != char_class::punct || after != char_class::other);
+}
+
+bool run_can_close(unsigned char d, char_class before, char_class after) {
+  if (!right_flanking(before, after)) return false;
+  return d == '*' || !left_flanking(before, after) || after == char_class::punct;
+}
+
+// A closer just written can close only if what follows lets it: a letter
+// after one that follows punctuation ("*(a)*b"), or one after "_" inside a
+// word, keeps it from closing. A reference for that character is
+// punctuation, which lets it close in both cases.
+bool closer_needs_reference(const vellix_render_state *state, int32_t c) {
+  const vellix_strbuf *out = state->buffer;
+  if (out->size == 0 || line_is_empty(state)) return false;
+  unsigned char d = out->ptr[out->size - 1];
+  if (d != '*' && d != '_') return false;
+  int32_t run = out->size;
+  while (run > 0 && out->ptr[run - 1] == d) run--;
+  // A line's start reads as a space, and every prefix ends in one.
+  char_class before = char_class::space;
+  if (run > 0 && out->ptr[run - 1] != '\n') {
+    int32_t bytes;
+    before = class_of(last_code_point(reinterpret_cast<const char *>(out->ptr),
+                                      static_cast<size_t>(run), &bytes));
+  }
+  char_class after = class_of(c);
+  return !run_can_close(d, before, after) && run_can_close(d, before, char_class::punct);
+}
+
 // An opener that could also close would close emphasis still open around
 // it written with the same character, which would then end too soon.
 // Only the emphasis up to the nearest link counts: a link's text is read
@@ -186,6 +223,29 @@ bool opens_inside_a_word_below(vellix_node *emphasis) {
     n = walk_next(n, emphasis, n->type != VELLIX_NODE_LINK && n->type != VELLIX_NODE_IMAGE);
   }
   return false;
+}
+
+// A "_" closer before a letter or digit closes once that character is
+// written as a reference (see closer_needs_reference), unless a space
+// stands before it.
+bool closes_by_reference(vellix_node *node) {
+  vellix_node *next = node->next;
+  return next && next->type == VELLIX_NODE_TEXT && inner_edge(node, true) != char_class::space;
+}
+
+int32_t delimiter_length(const vellix_node *node) {
+  return node->type == VELLIX_NODE_STRONG ? 2 : 1;
+}
+
+// The length of the run of "*" that ends the output, without one a
+// backslash escapes.
+int32_t opener_run(const vellix_render_state *state) {
+  const vellix_strbuf *out = state->buffer;
+  int32_t end = out->size, start = end;
+  while (start > 0 && out->ptr[start - 1] == '*') start--;
+  int32_t slashes = 0;
+  while (start - slashes > 0 && out->ptr[start - slashes - 1] == '\\') slashes++;
+  return end - start - (slashes % 2);
 }
 
 bool enter_underscore(const vellix_render_state *state, const emphasis_marks *marks,
@@ -232,7 +292,18 @@ bool enter_underscore(const vellix_render_state *state, const emphasis_marks *ma
            underscore_can_close(node, parent_underscore);
   }
   if (underscore_clashes) return false;
-  return can_open && underscore_can_close(node, parent_underscore);
+  if (!can_open) return false;
+  if (underscore_can_close(node, parent_underscore)) return true;
+  // A "*" opener right after the parent's is one run with it, which the
+  // closers then take from its end, innermost first; CommonMark 0.30 bars
+  // only a closer whose length and the run's add up to a multiple of 3, so
+  // a run of 3 (or 6) is safe for closers of one or two, and "*" stays there.
+  // Only where "*" truly fails does "_" come with a reference: "middle"
+  // above guesses from the byte before alone.
+  bool merges = first && last == '*' && (opener_run(state) + delimiter_length(node)) % 3 != 0;
+  bool star_fails = merges || (final && !parent_underscore) || (after_emphasis && last == '*') ||
+                    opener_closes_open(state, marks, node, depth, false);
+  return star_fails && closes_by_reference(node);
 }
 
 // Below the tracked depth only the rule for runs applies, and is worked out
@@ -257,20 +328,33 @@ bool exit_underscore(const vellix_render_state *state, const emphasis_marks *mar
 
 }  // namespace
 
-size_t edge_reference(const vellix_node *node, const char *text, size_t len, bool after_delimiter,
-                      bool at_end, char *out) {
+size_t edge_reference(const vellix_render_state *state, const vellix_node *node, const char *text,
+                      size_t len, bool after_delimiter, bool at_end, char *out) {
   if (len == 0) return 0;
   int32_t bytes, c;
   bool blocked;
   if (!at_end) {
-    if (static_cast<unsigned char>(text[0]) < 0x80) return 0;
     c = first_code_point(text, len, &bytes);
+    if (is_emphasis(node->prev) && after_delimiter && c >= 0 && closer_needs_reference(state, c)) {
+      reference_for(c, out);
+      return static_cast<size_t>(bytes);
+    }
+    if (static_cast<unsigned char>(text[0]) < 0x80) return 0;
     bool after_opener = after_delimiter && !node->prev;
     blocked = (after_opener && blocks_inner_edge(c)) ||
               (is_emphasis(node->prev) && blocks_outer_edge(c, node->prev, false));
   } else {
-    if (static_cast<unsigned char>(text[len - 1]) < 0x80) return 0;
     c = last_code_point(text, len, &bytes);
+    // A link first in the emphasis may yet be written bare after a letter
+    // (see bare_literal), where the letter must stay as it is.
+    const vellix_node *first = is_emphasis(node->next) ? first_child(node->next) : nullptr;
+    bool may_be_bare =
+        first && first->type == VELLIX_NODE_LINK && (state->options & VELLIX_OPT_AUTOLINKS);
+    if (c >= 0 && c < 0x80 && first && !may_be_bare && blocks_outer_edge(c, node->next, true)) {
+      reference_for(c, out);
+      return 1;
+    }
+    if (static_cast<unsigned char>(text[len - 1]) < 0x80) return 0;
     bool before_closer = !node->next && is_emphasis(node->parent);
     blocked = (before_closer && blocks_inner_edge(c)) ||
               (is_emphasis(node->next) &&

@@ -245,6 +245,9 @@ TEST(CommonmarkRoundTrip, MendedFormsReadBackTheSame) {
       {"spaces alone after a tag first in a paragraph", "<a>  `c`\n", "<a>  `c`\n"},
       {"raw HTML running to the end of an item in a loose list", "-\n\n- <!A\n  b\n- f\n",
        "  - \n\n  - \n    \n    <!A\n    b\n  - f\n"},
+      {"closer after punctuation, before a letter", "*(a)*&#98;\n", "*(a)*&#98;\n"},
+      {"opener after a letter, before punctuation", "x&#97;*(b)*\n", "x&#97;*(b)*\n"},
+      {"emphasis first in emphasis that a letter follows", "***a*b*c\n", "\\**_a_&#98;*&#99;\n"},
       {"control character beside a delimiter",
        "*\x01"
        "a*\n",
