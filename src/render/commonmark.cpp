@@ -657,8 +657,12 @@ bool opens_paragraph_as_block(vellix_node *node) {
   // Any inline around it would write its markup first.
   vellix_node *parent = node->parent;
   if (node->prev || !parent || parent->type != VELLIX_NODE_PARAGRAPH) return false;
-  // The whole tag must be on that line.
-  if (!is_line_end(node->next) || strchr(vellix_node_get_literal(node), '\n')) return false;
+  // The whole tag must be on that line; text the parser emptied writes
+  // nothing.
+  vellix_node *next = node->next;
+  while (next && next->type == VELLIX_NODE_TEXT && !*vellix_node_get_literal(next))
+    next = next->next;
+  if (!is_line_end(next) || strchr(vellix_node_get_literal(node), '\n')) return false;
   return tag_opens_block(node);
 }
 
@@ -1039,6 +1043,20 @@ bool punct_inside(const vellix_node *delimited, bool at_end) {
   return c >= 0 && utf8_is_punctuation(c);
 }
 
+// A run of tildes that can close closes the nearest open strikethrough of
+// its length, so strikethrough opening after a letter inside strikethrough
+// of both lengths would end one of them, whichever it took: a reference
+// for the letter, punctuation before a letter inside, keeps it an opener.
+bool strikethrough_would_close(const cm_state *state, const vellix_node *next) {
+  if (!next || next->type != VELLIX_NODE_STRIKETHROUGH || state->strike_depth < 2 ||
+      punct_inside(next, false))
+    return false;
+  bool single = false, twin = false;
+  for (int32_t d = 0; d < state->strike_depth && d < 64; d++)
+    (state->single_tildes >> d & 1 ? single : twin) = true;
+  return single && twin;
+}
+
 // Spaces in text are content, but CommonMark 0.30 takes them off the start
 // and end of a line, and wrapping collapses runs of them and drops them at
 // line starts. So a space that would begin or end a line is written as a
@@ -1115,8 +1133,9 @@ void write_text(cm_state *state, vellix_node *node) {
       tail_bytes = n;
     }
   }
-  if (!tail && len > 0 && is_delimited(node->next) &&
-      opens_with_bracketed_link(state, node->next)) {
+  if (!tail && len > 0 &&
+      ((is_delimited(node->next) && opens_with_bracketed_link(state, node->next)) ||
+       strikethrough_would_close(state, node->next))) {
     int32_t bytes, c = final_code_point(text, len, &bytes);
     // A byte that begins no character is written as U+FFFD, one for each.
     if (c < 0 && static_cast<unsigned char>(text[len - 1]) >= 0x80) c = 0xFFFD, bytes = 1;

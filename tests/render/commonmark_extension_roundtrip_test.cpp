@@ -75,6 +75,8 @@ TEST(CommonmarkExtensionRoundTrip, MendedFormsReadBackTheSame) {
        "&#97;~~<http://->~~\\<\\!\n"},
       {"letter outside ASCII before strikethrough around a URL", AS, "\xC3\xA9~http://-~<!\n",
        "&#233;~~<http://->~~\\<\\!\n"},
+      {"strikethrough opening after a letter inside strikethrough of both lengths",
+       VELLIX_OPT_STRIKETHROUGH, "~a/~b/x~~c~~ d~e~\n", "~~a/~b/&#120;~~c~~ d~e~~\n"},
       {"footnote reference at a line start before a colon", VELLIX_OPT_FOOTNOTES,
        "x\n[^0]\\: b\n\n[^0]: y\n", "x\n[^0]\\: b\n\n[^0]: y\n"},
       {"bullet list first in a footnote definition", VELLIX_OPT_FOOTNOTES,
