@@ -589,6 +589,12 @@ char *render_html_expanding(vellix_node *root, int options, uint32_t size_hint,
   vellix_event_type ev;
   while ((ev = iter_step(&it)) != VELLIX_EVENT_DONE) {
     vellix_node *n = it.node;
+    // The walk waits mostly on the first load of each node. The next one
+    // is known now, so it is asked for while this one is written; a
+    // container's next sibling is only reached after all its children, and
+    // blocks were made long before they are written, so it is asked for on
+    // entering.
+    __builtin_prefetch(it.next_node);
     // Text is most of the events and needs nothing but its bytes.
     if (n->type == VELLIX_NODE_TEXT) {
       escaped(&st, literal(n), n->literal_len);
@@ -596,6 +602,7 @@ char *render_html_expanding(vellix_node *root, int options, uint32_t size_hint,
       continue;
     }
     bool entering = ev == VELLIX_EVENT_ENTER;
+    if (entering) __builtin_prefetch(n->next);
     // Expanded nodes never nest, so inside one nothing more is asked.
     if (expander && !expanded && entering && !type_info(n->type).leaf &&
         expander->expand(expander->context, n)) {
