@@ -149,8 +149,10 @@ inline uint64_t tail_word(const unsigned char *src, int32_t i, int32_t len) {
 }
 #endif
 
-// Room for the worst case is there: see DIRECT_MAX.
-void escape_html_direct(vellix_strbuf *buf, const unsigned char *src, int32_t len) {
+// Room for the worst case is there: see DIRECT_MAX. Out of line, so that
+// escape_html's path for short text saves no registers.
+[[gnu::noinline]] void escape_html_direct(vellix_strbuf *buf, const unsigned char *src,
+                                          int32_t len) {
   unsigned char *dst = buf->ptr + buf->size;
   int32_t i = 0;
 #if defined(__SSE2__)
@@ -261,16 +263,12 @@ inline int32_t href_safe_run(const unsigned char *src, int32_t len) {
 
 }  // namespace
 
-void escape_html(vellix_strbuf *buf, const unsigned char *src, int32_t len) {
-  if (len <= 0) return;
-  int64_t worst = static_cast<int64_t>(buf->size) + len * WORST_PER_BYTE + DIRECT_SLACK;
-  // The direct path never asks for more than the buffer may hold, so the
-  // size limit still falls where the escaped text itself would reach it.
-  if (len <= DIRECT_MAX && worst <= VELLIX_STRBUF_MAX) {
-    if (worst >= buf->capacity) vellix_strbuf_grow(buf, static_cast<int32_t>(worst));
-    escape_html_direct(buf, src, len);
-    return;
-  }
+namespace {
+
+// Text that is too long for the direct path, or that would bring the buffer
+// near its size limit.
+[[gnu::noinline]] void escape_html_by_runs(vellix_strbuf *buf, const unsigned char *src,
+                                           int32_t len) {
   reserve(buf, len);
   int32_t i = 0;
   while (i < len) {
@@ -282,6 +280,34 @@ void escape_html(vellix_strbuf *buf, const unsigned char *src, int32_t len) {
     append_text(buf, r.text, r.len);
     i++;
   }
+}
+
+}  // namespace
+
+void escape_html(vellix_strbuf *buf, const unsigned char *src, int32_t len) {
+  if (len <= 0) return;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // Half of all text is shorter than a word and needs no escaping: one
+  // word in, one word out, when the room for the whole word is there.
+  if (len < 8 && buf->capacity - buf->size >= 8) {
+    uint64_t w = tail_word(src, 0, len);
+    if (escape_hits(w) == 0) {
+      std::memcpy(buf->ptr + buf->size, &w, 8);
+      buf->size += len;
+      buf->ptr[buf->size] = 0;
+      return;
+    }
+  }
+#endif
+  int64_t worst = static_cast<int64_t>(buf->size) + len * WORST_PER_BYTE + DIRECT_SLACK;
+  // The direct path never asks for more than the buffer may hold, so the
+  // size limit still falls where the escaped text itself would reach it.
+  if (len <= DIRECT_MAX && worst <= VELLIX_STRBUF_MAX) {
+    if (worst >= buf->capacity) vellix_strbuf_grow(buf, static_cast<int32_t>(worst));
+    escape_html_direct(buf, src, len);
+    return;
+  }
+  escape_html_by_runs(buf, src, len);
 }
 
 void escape_href(vellix_strbuf *buf, const unsigned char *src, int32_t len) {
