@@ -3,6 +3,7 @@
 
 #include "block/parser.h"
 #include "render/html.h"
+#include "tree/pool.h"
 
 namespace vellix {
 
@@ -31,12 +32,16 @@ char *finish_to_html(vellix_parser *parser, int options, const render_sink *sink
     return html;
   }
   finish_block_phase(parser);
-  pool_stop_recycling(&parser->pool);
   pool_begin_region(&parser->pool);
   html_expander expander = {expand, release, parser};
   char *html = render_html_expanding(parser->document, options, parser->bytes_fed, &expander, sink);
+  // No caller ever saw the tree, so it goes whole, block by block, rather
+  // than node by node.
+  vellix_node *doc = parser->document;
+  for (vellix_node *n = doc; n; n = walk_next(n, doc, true)) free_node_strings(n);
+  pool_forget_all(&parser->pool);
+  parser->document = nullptr;
   release_parse_storage(parser);
-  vellix_node_free(parser->document);
   return html;
 }
 

@@ -91,11 +91,12 @@ void new_block(node_pool *pool, int32_t need) {
   // Never zeroed as a whole: each node is cleared as it is carved.
   auto *block = static_cast<node_block *>(pool->mem->realloc(nullptr, size));
   block->mem = pool->mem;
-  block->owner = pool->recycling ? pool : nullptr;
+  bool recycled = pool->recycling && !pool->region;
+  block->owner = recycled ? pool : nullptr;
   block->older = pool->newest;
   block->user_data = nullptr;
   block->user_data_lock = 0;
-  if (pool->recycling) pool->newest = block;
+  if (recycled) pool->newest = block;
   block->live = LIVE_BIAS;
   block->size = size - header;
   pool->block = block;
@@ -156,7 +157,7 @@ vellix_node *reuse_node(node_pool *pool, int32_t type) {
 
 vellix_node *pool_node(node_pool *pool, int32_t type) {
   int32_t size = size_of_type(type);
-  if (pool->free_nodes[size_class(size)]) return reuse_node(pool, type);
+  if (pool->free_nodes[size_class(size)] && !pool->region) return reuse_node(pool, type);
   if (!has_room(pool, size, 0)) new_block(pool, size + 7);
   return carve_node(pool, type);
 }
@@ -168,7 +169,7 @@ vellix_node *pool_node_with_literal(node_pool *pool, int32_t type, const unsigne
   vellix_node *node;
   // A literal may only be carved in its node's own block, so a free record
   // serves only when it comes from the block being filled.
-  vellix_node *free = pool->free_nodes[size_class(size)];
+  vellix_node *free = pool->region ? nullptr : pool->free_nodes[size_class(size)];
   if (free && pool->block && block_of(free) == pool->block && pool->end - pool->next >= extra) {
     node = reuse_node(pool, type);
   } else {
@@ -234,7 +235,6 @@ void pool_stop_recycling(node_pool *pool) {
 }
 
 void pool_begin_region(node_pool *pool) {
-  VELLIX_ASSERT(!pool->recycling);
   leave_block(pool);  // it holds nodes of the tree, which the region must not forget
   pool->region = true;
 }
@@ -255,6 +255,24 @@ void pool_reset_region(node_pool *pool) {
   pool->handed = 0;
   pool->next = storage(b);
   poison(storage(b), static_cast<size_t>(b->size));
+}
+
+void pool_forget_all(node_pool *pool) {
+  VELLIX_ASSERT(pool->recycling);
+  if (pool->region) {
+    pool_reset_region(pool);
+    if (node_block *b = pool->block) b->mem->free(b);
+    pool->block = nullptr;
+    pool->region = false;
+  }
+  leave_block(pool);
+  while (node_block *b = pool->newest) {
+    pool->newest = b->older;
+    free_user_data_table(b);
+    b->mem->free(b);
+  }
+  for (vellix_node *&head : pool->free_nodes) head = nullptr;
+  pool->next_size = 0;
 }
 
 void pool_release(node_pool *pool) {

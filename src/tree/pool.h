@@ -64,14 +64,20 @@ bool pool_take_back(node_pool *pool, vellix_node *node);
 // pool_release, while the pool still carves.
 void pool_stop_recycling(node_pool *pool);
 // For a walk that makes one block's inline nodes, writes them and is done
-// with them, over and over: once the pool stops recycling, what it carves
-// from here on lies in blocks of its own, and pool_reset_region forgets all
-// of it at once, without a look at any record. Before a reset the caller
-// frees every string of those nodes that was allocated on its own, and
-// unlinks them: after it their records are gone. Nothing carved in the
-// region may outlive the reset, nor have user data.
+// with them, over and over: what the pool carves from here on lies in blocks
+// of its own, never in a freed record of the tree, and pool_reset_region
+// forgets all of it at once, without a look at any record. Before a reset
+// the caller frees every string of those nodes that was allocated on its
+// own, and unlinks them: after it their records are gone. Nothing carved in
+// the region may outlive the reset, nor have user data.
 void pool_begin_region(node_pool *pool);
 void pool_reset_region(node_pool *pool);
+// Frees every block the pool carved from, ending a region, and with them
+// every node it made, without a look at any record: for a tree dropped whole
+// by the code that parsed it, which has already freed the strings its nodes
+// got on their own, and whose nodes never had user data. Only while the
+// pool still recycles, since only then does it know all its blocks.
+void pool_forget_all(node_pool *pool);
 // Lets go of the block being filled, ending a region (reset first); the pool
 // can carve again afterwards.
 void pool_release(node_pool *pool);
