@@ -248,6 +248,42 @@ int32_t opener_run(const vellix_render_state *state) {
   return end - start - (slashes % 2);
 }
 
+// Emphasis first but not last in "*" emphasis whose opener was written
+// last, with more such emphasis first in it, may join the parent's run: the
+// closers, each apart from the others, then take from the run's end, the
+// innermost first, and no opener of the chain stands apart, where it could
+// close one still open around it ("***(*(*(*"). The rule of three bars a
+// closer whose length and the run's add up to a multiple of 3, so the run
+// must avoid those of every closer that takes from it.
+bool joins_run(const vellix_render_state *state, vellix_node *node) {
+  const vellix_strbuf *out = state->buffer;
+  if (node->prev || !node->next || !is_emphasis(node->parent) || line_is_empty(state) ||
+      out->ptr[out->size - 1] != '*')
+    return false;
+  int32_t run = opener_run(state), budget = 64;  // bounds the walks under deep nesting
+  bool lengths[3] = {false, false, false};
+  // The run written so far: the parent's opener and those it joined.
+  int32_t above = 0;
+  for (vellix_node *p = node->parent; is_emphasis(p) && above < run && budget-- > 0;
+       p = p->parent) {
+    above += delimiter_length(p);
+    lengths[delimiter_length(p)] = true;
+  }
+  if (above != run) return false;
+  vellix_node *e = node;
+  for (; budget-- > 0; e = first_child(e)) {
+    run += delimiter_length(e);
+    lengths[delimiter_length(e)] = true;
+    vellix_node *child = first_child(e);
+    if (!is_emphasis(child) || !child->next) break;
+  }
+  // The innermost of a chain joins too, but a lone emphasis joins no run of
+  // its parent's alone.
+  bool chain = e != node || above > delimiter_length(node->parent);
+  bool barred = (lengths[1] && (run + 1) % 3 == 0) || (lengths[2] && (run + 2) % 3 == 0);
+  return budget > 0 && chain && !barred && inner_edge(e, false) != char_class::space;
+}
+
 bool enter_underscore(const vellix_render_state *state, const emphasis_marks *marks,
                       vellix_node *node, int32_t depth) {
   const vellix_strbuf *out = state->buffer;
@@ -255,6 +291,7 @@ bool enter_underscore(const vellix_render_state *state, const emphasis_marks *ma
   unsigned char last = out->size > 0 && !line_is_empty(state) ? out->ptr[out->size - 1] : 0;
   if (in_emphasis_run(node)) return node->type == VELLIX_NODE_EMPH && last != '_';
   if (depth >= tracked_emphasis) return false;
+  if (joins_run(state, node)) return false;
   bool in_emphasis = is_emphasis(node->parent);
   // A "_" against the parent's "*" is punctuation beside it, where a letter
   // or digit was before, so the parent's delimiter must not need one: its
@@ -326,6 +363,14 @@ bool exit_underscore(const vellix_render_state *state, const emphasis_marks *mar
   }
 }
 
+// A byte that begins no well-formed character is written as U+FFFD, which
+// is what the delimiter then stands beside.
+int32_t written_code_point(int32_t c, int32_t *bytes) {
+  if (c >= 0) return c;
+  *bytes = 1;
+  return 0xFFFD;
+}
+
 }  // namespace
 
 size_t edge_reference(const vellix_render_state *state, const vellix_node *node, const char *text,
@@ -334,8 +379,8 @@ size_t edge_reference(const vellix_render_state *state, const vellix_node *node,
   int32_t bytes, c;
   bool blocked;
   if (!at_end) {
-    c = first_code_point(text, len, &bytes);
-    if (is_emphasis(node->prev) && after_delimiter && c >= 0 && closer_needs_reference(state, c)) {
+    c = written_code_point(first_code_point(text, len, &bytes), &bytes);
+    if (is_emphasis(node->prev) && after_delimiter && closer_needs_reference(state, c)) {
       reference_for(c, out);
       return static_cast<size_t>(bytes);
     }

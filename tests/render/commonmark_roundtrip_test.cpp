@@ -247,6 +247,8 @@ TEST(CommonmarkRoundTrip, MendedFormsReadBackTheSame) {
        "  - \n\n  - \n    \n    <!A\n    b\n  - f\n"},
       {"closer after punctuation, before a letter", "*(a)*&#98;\n", "*(a)*&#98;\n"},
       {"opener after a letter, before punctuation", "x&#97;*(b)*\n", "x&#97;*(b)*\n"},
+      {"emphasis first in emphasis three deep, between punctuation", "***(*(*(*\n", "***(*(*(*\n"},
+      {"emphasis first in emphasis four deep", "****(*(*(*(*\n", "****(*(*(*(*\n"},
       {"emphasis first in emphasis that a letter follows", "***a*b*c\n", "\\**_a_&#98;*&#99;\n"},
       {"tag alone on a first line before tabs the parser took off",
        "[a]: b\n</script>\t\t\n</script>\t6\n", "[//]: #\n</script>\n</script>&#9;6\n"},
