@@ -15,6 +15,20 @@ inline bool is_space_or_tab(unsigned char c) { return c == ' ' || c == '\t'; }
 // footnote definition, '=' and '-' also setext underlines.
 inline constexpr byte_set block_start_byte = bytes_of(">#`~<=-*_+0123456789|:[");
 
+// Whether a block may start at `at`, the first nonblank byte of a line
+// indented less than four columns, in the len bytes before the line's end:
+// true wherever one of the start tests might match, so that false lets the
+// line skip them all. The bytes of block_start_byte are looked at a little
+// closer, since prose starts with "**", "[", "`" or "2019" often enough.
+// in_paragraph says the start would interrupt a paragraph: only there do
+// setext underlines and table delimiter rows count.
+bool start_byte_may_start(const unsigned char *s, int32_t at, int32_t len, bool in_paragraph,
+                          int options);
+inline bool may_start_block(const unsigned char *s, int32_t at, int32_t len, bool in_paragraph,
+                            int options) {
+  return block_start_byte[s[at]] && start_byte_may_start(s, at, len, in_paragraph, options);
+}
+
 // List item numbers longer than this are not markers.
 inline constexpr int32_t MAX_LIST_DIGITS = 9;
 

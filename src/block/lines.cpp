@@ -449,7 +449,7 @@ bool take_next_item(vellix_parser *p, raw_cursor &c) {
   if (spaces_after < 1 || spaces_after > 4 || text == len) return false;
   // Text that starts no block also rules out a thematic break of the
   // bullet's character.
-  if (bytes[text] == '\t' || block_start_byte[bytes[text]]) return false;
+  if (bytes[text] == '\t' || may_start_block(bytes, text, len, false, p->options)) return false;
 
   close_block(p, para);
   close_block(p, item);
@@ -501,7 +501,7 @@ bool take_continuation_line(vellix_parser *p, const unsigned char *bytes, int32_
   vellix_node *leaf = p->current_block;
   vellix_strbuf *text = &p->leaf_text;
   if (leaf->type == VELLIX_NODE_PARAGRAPH) {
-    if (c.indent() < 4 && block_start_byte[bytes[c.nonblank]]) return false;
+    if (c.indent() < 4 && may_start_block(bytes, c.nonblank, len, true, p->options)) return false;
     put_text_line(text, bytes + c.nonblank, len - c.nonblank);
   } else {
     const vellix_code_data &code = attrs(leaf).code;

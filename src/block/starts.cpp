@@ -183,6 +183,50 @@ void turn_into_setext_heading(vellix_parser *p, vellix_slice line, vellix_node *
 
 }  // namespace
 
+// may_start_block past its table test: s[at] is in block_start_byte.
+bool start_byte_may_start(const unsigned char *s, int32_t at, int32_t len, bool in_paragraph,
+                          int options) {
+  unsigned char c = s[at];
+  auto blank_or_end = [s, len](int32_t i) { return i == len || is_space_or_tab(s[i]); };
+  switch (c) {
+    case '#': {
+      int32_t i = at;
+      while (i < len && s[i] == '#' && i - at < 7) i++;
+      return i - at <= 6 && blank_or_end(i);
+    }
+    case '`':
+    case '~':
+      return at + 2 < len && s[at + 1] == c && s[at + 2] == c;
+    case '*':
+    case '-':
+    case '_': {
+      if (c != '_' && blank_or_end(at + 1)) return true;  // a bullet
+      if (c == '-' && in_paragraph && (options & VELLIX_OPT_TABLES)) return true;
+      // A break, or an underline: nothing but the byte and whitespace.
+      int32_t i = at + 1;
+      while (i < len && (s[i] == c || is_space_or_tab(s[i]))) i++;
+      return i == len;
+    }
+    case '+':
+      return blank_or_end(at + 1);
+    case '=':
+      return in_paragraph;
+    case '|':
+    case ':':
+      return in_paragraph && (options & VELLIX_OPT_TABLES);
+    case '[':
+      return (options & VELLIX_OPT_FOOTNOTES) && at + 1 < len && s[at + 1] == '^';
+    case '>':
+    case '<':
+      return true;
+    default: {  // a digit
+      int32_t i = at;
+      while (i < len && i - at < MAX_LIST_DIGITS && ascii_is_digit(s[i])) i++;
+      return i < len && (s[i] == '.' || s[i] == ')') && blank_or_end(i + 1);
+    }
+  }
+}
+
 vellix_node *open_new_blocks(vellix_parser *p, vellix_slice line, vellix_node *container,
                              bool all_matched, bool *started) {
   *started = false;
@@ -197,7 +241,8 @@ vellix_node *open_new_blocks(vellix_parser *p, vellix_slice line, vellix_node *c
       advance(p, line, 4, true);
       added = add_block(p, container, VELLIX_NODE_CODE_BLOCK, p->pos + 1);
     } else {
-      if (!block_start_byte[line.data[p->first_nonblank]]) break;
+      if (!may_start_block(line.data, p->first_nonblank, line.len - 1, in_paragraph, p->options))
+        break;
       added = open_scanned_block(p, line, container, maybe_lazy);
       int32_t level;
       if (!added && in_paragraph &&
