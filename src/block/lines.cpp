@@ -278,31 +278,67 @@ void take_blank_line(vellix_parser *p, const unsigned char *bytes, int32_t len) 
 }
 
 // The commonest lines of all continue every open container and add text to
-// the paragraph or fenced code block at the bottom of the chain: prose under
-// the document, long item paragraphs, code in a list. Such a line is taken
-// here, without the walk and without first copying it. The walk is what the
-// short path must agree with exactly; every line checked for UTF-8 takes the
-// walk, which is how the tests compare the two.
+// the paragraph or fenced code block at the bottom of the chain (prose under
+// the document, long item paragraphs, code in a list), start the next item
+// of a list, end a paragraph or heading with a blank line, or begin a
+// paragraph after one. Such lines are taken here, without the walk and
+// without first copying them. The walk is what this path must agree with
+// exactly; every line checked for UTF-8 takes the walk, which is how the
+// tests compare the two.
 //
 // describe_chain sums the chain up once for all the lines that follow, until
 // a line changes it: consecutive items and footnote definitions need nothing
 // but enough indentation, so they merge into one count of columns; a block
-// quote needs its marker. The chain is plain when it ends in the current
-// block, a paragraph or fenced code block, and no block on it has its
-// blank-line flag set. The walk would only clear those flags on a line this
-// path takes, so plain chains need no writes to the tree at all.
+// quote needs its marker. chain_leaf says what the chain ends in, the
+// current block. Below a leaf block no block on the chain has its blank-line
+// flag set (only a blank line sets one, and it closes the leaf or, in fenced
+// code, clears the flags again), so lines that continue it only do what the
+// walk does if they write nothing to the chain. Below a container the flags
+// are cleared as the walk would.
 
 constexpr int32_t QUOTE_STEP = -1;
 
+// What the open chain ends in, as the short path sees it.
+enum chain_leaf_kind : uint8_t {
+  CHAIN_WALK = 0,       // anything else: every line takes the walk
+  CHAIN_PARAGRAPH = 1,  // more text, a next item or a blank line
+  CHAIN_FENCED = 2,     // more code, blank lines too
+  CHAIN_HEADING = 3,    // an ATX heading: only a blank line after it
+  CHAIN_CONTAINER = 4,  // a paragraph starting in it
+};
+
+chain_leaf_kind kind_of_leaf(const vellix_node *leaf) {
+  switch (leaf->type) {
+    case VELLIX_NODE_PARAGRAPH:
+      return CHAIN_PARAGRAPH;
+    case VELLIX_NODE_CODE_BLOCK:
+      return attrs(leaf).code.fenced ? CHAIN_FENCED : CHAIN_WALK;
+    case VELLIX_NODE_HEADING:
+      return attrs(leaf).heading.setext ? CHAIN_WALK : CHAIN_HEADING;
+    case VELLIX_NODE_DOCUMENT:
+    case VELLIX_NODE_ITEM:
+    case VELLIX_NODE_BLOCK_QUOTE:
+    case VELLIX_NODE_FOOTNOTE_DEFINITION:
+      return CHAIN_CONTAINER;
+    default:
+      return CHAIN_WALK;
+  }
+}
+
+inline int32_t item_columns(const vellix_node *item) {
+  return attrs(item).list.marker_offset + attrs(item).list.marker_width;
+}
+
 void describe_chain(vellix_parser *p) {
   p->chain_known = true;
-  p->chain_plain = false;
+  p->chain_leaf = CHAIN_WALK;
   p->chain_step_count = 0;
   p->chain_item_columns_last = 0;
+  p->chain_has_quote = false;
   vellix_node *leaf = p->current_block;
-  if (leaf->type != VELLIX_NODE_PARAGRAPH &&
-      !(leaf->type == VELLIX_NODE_CODE_BLOCK && attrs(leaf).code.fenced))
-    return;
+  chain_leaf_kind kind = kind_of_leaf(leaf);
+  if (kind == CHAIN_WALK) return;
+  bool flags_allowed = kind == CHAIN_CONTAINER;
   vellix_node *n = p->document;
   int32_t columns = 0;
   auto push = [p](int32_t step) {
@@ -310,18 +346,19 @@ void describe_chain(vellix_parser *p) {
     p->chain_steps[p->chain_step_count++] = step;
     return true;
   };
-  if (has_flag(n, VELLIX_NODE_FLAG_LAST_LINE_BLANK)) return;
+  if (!flags_allowed && has_flag(n, VELLIX_NODE_FLAG_LAST_LINE_BLANK)) return;
   for (vellix_node *child = last_child(n); child && has_flag(child, VELLIX_NODE_FLAG_OPEN);
        child = last_child(child)) {
     n = child;
-    if (has_flag(n, VELLIX_NODE_FLAG_LAST_LINE_BLANK)) return;
+    if (!flags_allowed && has_flag(n, VELLIX_NODE_FLAG_LAST_LINE_BLANK)) return;
     if (n->type == VELLIX_NODE_ITEM) {
-      columns += attrs(n).list.marker_offset + attrs(n).list.marker_width;
+      columns += item_columns(n);
     } else if (n->type == VELLIX_NODE_FOOTNOTE_DEFINITION) {
       columns += DEFINITION_COLUMNS;
     } else if (n->type == VELLIX_NODE_BLOCK_QUOTE) {
       if (columns > 0 && !push(columns)) return;
       if (!push(QUOTE_STEP)) return;
+      p->chain_has_quote = true;
       columns = 0;
     } else if (n->type != VELLIX_NODE_LIST) {
       break;
@@ -329,10 +366,22 @@ void describe_chain(vellix_parser *p) {
   }
   if (columns > 0 && !push(columns)) return;
   if (n != leaf) return;
-  p->chain_plain = true;
-  vellix_node *item = leaf->parent;
-  if (leaf->type == VELLIX_NODE_PARAGRAPH && item->type == VELLIX_NODE_ITEM)
-    p->chain_item_columns_last = attrs(item).list.marker_offset + attrs(item).list.marker_width;
+  p->chain_leaf = kind;
+  if (kind == CHAIN_PARAGRAPH && leaf->parent->type == VELLIX_NODE_ITEM)
+    p->chain_item_columns_last = item_columns(leaf->parent);
+}
+
+// Appends the bytes and an LF with one check for room; text too long for
+// any buffer reaches the size limit's abort through the grow.
+inline void put_text_line(vellix_strbuf *text, const unsigned char *bytes, int32_t n) {
+  int64_t need = static_cast<int64_t>(text->size) + n + 1;
+  if (need >= text->capacity)
+    vellix_strbuf_grow(
+        text, need > VELLIX_STRBUF_MAX ? VELLIX_STRBUF_MAX + 1 : static_cast<int32_t>(need));
+  if (n > 0) std::memcpy(text->ptr + text->size, bytes, static_cast<size_t>(n));
+  text->size += n;
+  text->ptr[text->size++] = '\n';
+  text->ptr[text->size] = 0;
 }
 
 // The walk's way through leading whitespace, on a line not yet copied: the
@@ -378,6 +427,20 @@ struct raw_cursor {
       }
     }
   }
+  // What a fenced block's line loses of its indentation: up to as many
+  // columns as the fence had, a column at a time, as the walk does.
+  void take_fence_offset(int32_t offset) {
+    for (; offset > 0 && pos < len && is_space_or_tab(bytes[pos]); offset--) advance_columns(1);
+  }
+  // The rest of the line, and its LF, as the walk adds it to a leaf's text:
+  // a tab partly used gives its remaining columns as spaces.
+  void put_rest(vellix_strbuf *text) {
+    if (tab_partly_used) {
+      pos++;
+      vellix_strbuf_append(text, spaces, 4 - (col & 3));
+    }
+    put_text_line(text, bytes + pos, len - pos);
+  }
   // A block quote's marker and the one column after it that belongs to it.
   bool take_quote_marker() {
     if (indent() > 3 || nonblank == len || bytes[nonblank] != '>') return false;
@@ -389,19 +452,6 @@ struct raw_cursor {
     return true;
   }
 };
-
-// Appends the bytes and an LF with one check for room; text too long for
-// any buffer reaches the size limit's abort through the grow.
-inline void put_text_line(vellix_strbuf *text, const unsigned char *bytes, int32_t n) {
-  int64_t need = static_cast<int64_t>(text->size) + n + 1;
-  if (need >= text->capacity)
-    vellix_strbuf_grow(
-        text, need > VELLIX_STRBUF_MAX ? VELLIX_STRBUF_MAX + 1 : static_cast<int32_t>(need));
-  if (n > 0) std::memcpy(text->ptr + text->size, bytes, static_cast<size_t>(n));
-  text->size += n;
-  text->ptr[text->size++] = '\n';
-  text->ptr[text->size] = 0;
-}
 
 // The next item of the list the open paragraph's item is in, on a line
 // every container above that item continues: "- one" after "- zero", the
@@ -462,26 +512,82 @@ bool take_next_item(vellix_parser *p, raw_cursor &c) {
   put_text_line(&p->leaf_text, bytes + text, len - text);
   p->last_line_len = len;
   // The chain is the same but for the item's columns.
-  int32_t columns = data.marker_offset + data.marker_width;
+  int32_t columns = item_columns(next);
   p->chain_steps[p->chain_step_count - 1] += columns - p->chain_item_columns_last;
   p->chain_item_columns_last = columns;
   return true;
 }
 
-// A paragraph takes a line that is not blank and whose first nonblank byte
-// starts no block (or is indented as code, which cannot interrupt it), from
-// that byte on; so does a new paragraph in the next item (take_next_item). A fenced block takes any
-// line but a blank one or one that may be its closing fence, less up to as many columns as the
-// fence was indented. Blank lines take the walk: they bear on list tightness and on the blank-line
+// A blank line under items and footnote definitions (a quote would end):
+// it ends the paragraph or heading, as the walk does after marking the leaf
+// and its container as ending blank, or adds a line to fenced code less the
+// columns the chain takes, after which later blank lines take the blank-line
 // shortcut.
-bool take_continuation_line(vellix_parser *p, const unsigned char *bytes, int32_t len) {
+bool take_blank_in_chain(vellix_parser *p, raw_cursor &c) {
+  if (p->chain_has_quote) return false;
+  vellix_node *leaf = p->current_block;
+  if (p->chain_leaf == CHAIN_FENCED) {
+    int32_t columns = p->chain_step_count > 0 ? p->chain_steps[0] : 0;
+    if (c.indent() >= columns) {
+      c.advance_columns(columns);
+    } else {
+      c.pos = c.nonblank;
+      c.col = c.nonblank_col;
+    }
+    c.take_fence_offset(attrs(leaf).code.fence_offset);
+    c.put_rest(&p->leaf_text);
+    p->blank_shortcut = true;
+    p->chain_item_columns = columns;
+  } else if (p->chain_leaf == CHAIN_PARAGRAPH || p->chain_leaf == CHAIN_HEADING) {
+    vellix_node *container = leaf->parent;
+    leaf->flags |= VELLIX_NODE_FLAG_LAST_LINE_BLANK;
+    container->flags |= VELLIX_NODE_FLAG_LAST_LINE_BLANK;
+    close_block(p, leaf);
+    p->current_block = container;
+    p->chain_known = false;
+  } else {
+    return false;
+  }
+  p->line_no++;
+  p->last_line_len = c.len;
+  return true;
+}
+
+// A paragraph opening in the container at the bottom of the chain, on a line
+// that starts no other block. The walk would clear every blank-line flag on
+// the chain.
+bool take_new_paragraph(vellix_parser *p, raw_cursor &c) {
+  if (c.indent() >= 4 || may_start_block(c.bytes, c.nonblank, c.len, false, p->options))
+    return false;
+  vellix_node *container = p->current_block;
+  for (vellix_node *n = p->document;; n = last_child(n)) {
+    clear_flag(n, VELLIX_NODE_FLAG_LAST_LINE_BLANK);
+    if (n == container) break;
+  }
+  p->line_no++;
+  p->current_block = add_block(p, container, VELLIX_NODE_PARAGRAPH, c.nonblank + 1);
+  put_text_line(&p->leaf_text, c.bytes + c.nonblank, c.len - c.nonblank);
+  p->last_line_len = c.len;
+  p->chain_leaf = CHAIN_PARAGRAPH;
+  p->chain_item_columns_last = container->type == VELLIX_NODE_ITEM ? item_columns(container) : 0;
+  return true;
+}
+
+// A paragraph takes a line whose first nonblank byte starts no block (or is
+// indented as code, which cannot interrupt it), from that byte on; so does a
+// new paragraph in the next item (take_next_item). A fenced block takes any
+// line but one that may be its closing fence, less up to as many columns as
+// the fence was indented.
+bool take_short_line(vellix_parser *p, const unsigned char *bytes, int32_t len) {
   if (p->options & VELLIX_OPT_CHECK_UTF8) return false;
   if (!p->chain_known) describe_chain(p);
-  if (!p->chain_plain) return false;
+  if (p->chain_leaf == CHAIN_WALK) return false;
   raw_cursor c{bytes, len};
+  c.find_nonblank();
+  if (c.nonblank == len) return take_blank_in_chain(p, c);
   for (int32_t i = 0; i < p->chain_step_count; i++) {
     int32_t step = p->chain_steps[i];
-    c.find_nonblank();
+    if (i > 0) c.find_nonblank();
     if (step == QUOTE_STEP) {
       if (!c.take_quote_marker()) return false;
     } else if (c.indent() >= step) {
@@ -499,20 +605,22 @@ bool take_continuation_line(vellix_parser *p, const unsigned char *bytes, int32_
   c.find_nonblank();
   if (c.nonblank == len) return false;
   vellix_node *leaf = p->current_block;
-  vellix_strbuf *text = &p->leaf_text;
-  if (leaf->type == VELLIX_NODE_PARAGRAPH) {
-    if (c.indent() < 4 && may_start_block(bytes, c.nonblank, len, true, p->options)) return false;
-    put_text_line(text, bytes + c.nonblank, len - c.nonblank);
-  } else {
-    const vellix_code_data &code = attrs(leaf).code;
-    if (c.indent() <= 3 && bytes[c.nonblank] == code.fence_char) return false;
-    for (int32_t i = code.fence_offset; i > 0 && is_space_or_tab(bytes[c.pos]); i--)
-      c.advance_columns(1);
-    if (c.tab_partly_used) {
-      c.pos++;
-      vellix_strbuf_append(text, spaces, 4 - (c.col & 3));
+  switch (p->chain_leaf) {
+    case CHAIN_PARAGRAPH:
+      if (c.indent() < 4 && may_start_block(bytes, c.nonblank, len, true, p->options)) return false;
+      put_text_line(&p->leaf_text, bytes + c.nonblank, len - c.nonblank);
+      break;
+    case CHAIN_FENCED: {
+      const vellix_code_data &code = attrs(leaf).code;
+      if (c.indent() <= 3 && bytes[c.nonblank] == code.fence_char) return false;
+      c.take_fence_offset(code.fence_offset);
+      c.put_rest(&p->leaf_text);
+      break;
     }
-    put_text_line(text, bytes + c.pos, len - c.pos);
+    case CHAIN_CONTAINER:
+      return take_new_paragraph(p, c);
+    default:
+      return false;
   }
   p->line_no++;
   p->last_line_len = len;
@@ -552,7 +660,7 @@ void process_line(vellix_parser *p, const unsigned char *bytes, int32_t len) {
     return;
   }
   p->blank_shortcut = false;
-  if (take_continuation_line(p, bytes, len)) return;
+  if (take_short_line(p, bytes, len)) return;
   uint32_t closed_before = p->blocks_closed;
   vellix_node *block_before = p->current_block;
   uint8_t type_before = block_before->type;

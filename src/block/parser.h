@@ -53,14 +53,15 @@ struct vellix_parser {
   uint32_t blocks_closed;  // close_block calls so far
   bool blank_shortcut;
   int32_t chain_item_columns;
-  // The open chain summed up for lines that only continue it (see
-  // take_continuation_line in lines.cpp): chain_known until a line changes
-  // the chain, chain_plain when such lines may take the short path, and the
-  // steps a line must pass, column counts and block quote markers; when the
-  // chain ends in a paragraph in an item, chain_item_columns_last is that
-  // item's part of the last step.
+  // The open chain summed up for the lines the short path takes (see
+  // take_short_line in lines.cpp): chain_known until a line changes the
+  // chain; chain_leaf, a chain_leaf_kind, what it ends in; the steps a line
+  // must pass, column counts and block quote markers; chain_item_columns_last,
+  // when it ends in a paragraph in an item, that item's part of the last
+  // step.
   bool chain_known;
-  bool chain_plain;
+  uint8_t chain_leaf;
+  bool chain_has_quote;
   int32_t chain_step_count;
   int32_t chain_item_columns_last;
   int32_t chain_steps[vellix::MAX_CHAIN_STEPS];

@@ -62,6 +62,16 @@ const char *const documents[] = {
     "- a\n    - b\n   - c\n  - d\n - e\n",
     "- [ ] a\n- [x] b\n  - [ ] c\n- [r]: /u\n- [^1]: x\n",
     "- a\n- b\n\n- c\n- d\n",
+    // Blank lines end paragraphs and headings; what follows in the same
+    // item decides whether the list is loose, even when the paragraph held
+    // only definitions and is gone.
+    "- a\n\n  b\n- c\n",
+    "- [x]: /u\n\n  b\n- c\n\n[x]\n",
+    "- - [x]: /u\n\n    b\n  - c\n- d\n\n[x]\n",
+    "- # h\n\n  b\n- c\n",
+    "# h\n\na\n\n\n# i\n  \nb\n",
+    "[^1]: [x]: /u\n\n    b\n\nr[^1] [x]\n",
+    "> a\n\n> b\n>\n> c\n",
     // Fenced code under containers, indented fences and tabs in the offset.
     "- ```\n  a\n   b\n \tc\n\td\n  ```\n- x\n",
     "  ```\n   a\n\tb\n  \tc\n  ```\n",
