@@ -506,6 +506,27 @@ bool runs_to_container_end(const char *literal, size_t len) {
   return html_block_end_by_kind[kind](text + start) == 0;
 }
 
+// The label of a link reference definition written only for its effect on
+// how what follows is read. It is never used: links are always written
+// inline and every bracket in text is escaped.
+constexpr const char *definition_line = "[//]: #";
+
+// HTML keeps its indentation, and three spaces would take it into the last
+// item of a list just before it whose content starts three columns in (an
+// ordered item below nine whose first block starts below its marker): a
+// definition line at the container's edge ends the list first.
+bool indented_into_list(vellix_node *html, const char *literal) {
+  vellix_node *list = html->prev;
+  if (strncmp(literal, "   ", 3) != 0 || !list || list->type != VELLIX_NODE_LIST ||
+      vellix_node_get_list_type(list) == VELLIX_LIST_BULLET)
+    return false;
+  vellix_node *item = last_child(list);
+  if (!item || !starts_below_marker(first_child(item))) return false;
+  int64_t number = vellix_node_get_list_start(list);
+  for (vellix_node *i = first_child(list); i != item; i = i->next) number++;
+  return number < 10;
+}
+
 // A literal's final newline would count towards the blank line asked for
 // after the block, which is then left empty, without the prefix; inside a
 // quote that empty line ends the quote. There the newline is left to the
@@ -519,6 +540,10 @@ bool runs_to_container_end(const char *literal, size_t len) {
 void write_html_block(cm_state *state, vellix_node *node) {
   const char *literal = vellix_node_get_literal(node);
   size_t len = strlen(literal);
+  if (indented_into_list(node, literal)) {
+    request_blank_line(state);
+    emit_literal(state, definition_line);
+  }
   if (!html_on_marker_line(node)) request_blank_line(state);
   if (runs_to_container_end(literal, len)) {
     emit_literal(state, literal);
@@ -680,11 +705,6 @@ bool indented_line_in(const char *literal) {
     if (p[1] == ' ' || p[1] == '\t') return true;
   return false;
 }
-
-// The label of a link reference definition written only for its effect on
-// how what follows is read. It is never used: links are always written
-// inline and every bracket in text is escaped.
-constexpr const char *definition_line = "[//]: #";
 
 // A line of raw HTML in a paragraph is a continuation line, whose
 // indentation is taken off; one beginning where a block could begin came

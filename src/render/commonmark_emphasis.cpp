@@ -406,7 +406,8 @@ size_t edge_reference(const vellix_render_state *state, const vellix_node *node,
                (blocks_outer_edge(c, node->next, true) ||
                 (static_cast<size_t>(bytes) < len && closes_open_emphasis_after(c, node))));
   }
-  if (!blocked) return 0;
+  // A byte that begins no character has no reference of its own.
+  if (!blocked || c < 0) return 0;
   reference_for(c, out);
   return static_cast<size_t>(bytes);
 }

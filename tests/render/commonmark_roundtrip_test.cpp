@@ -252,6 +252,8 @@ TEST(CommonmarkRoundTrip, MendedFormsReadBackTheSame) {
       {"emphasis first in emphasis that a letter follows", "***a*b*c\n", "\\**_a_&#98;*&#99;\n"},
       {"tag alone on a first line before tabs the parser took off",
        "[a]: b\n</script>\t\t\n</script>\t6\n", "[//]: #\n</script>\n</script>&#9;6\n"},
+      {"indented HTML after an ordered item whose block starts below its marker",
+       "  1) <?- x>\n\n   <div>\n-\n", "1) \n   <?- x>\n   \n[//]: #\n   <div>\n-\n"},
       {"control character beside a delimiter",
        "*\x01"
        "a*\n",
