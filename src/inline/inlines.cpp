@@ -5,6 +5,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "escape/entities.h"
 #include "foundation/bytesets.h"
 #include "foundation/chars.h"
@@ -59,6 +63,50 @@ constexpr byte_flags stop_sets[4] = {
     flags_of(bytes_of("\n\r!&*<[\\]_`")), flags_of(bytes_of("\n\r!&*<[\\]_`\"'-.")),
     flags_of(bytes_of("\n\r!&*<[\\]_`~")), flags_of(bytes_of("\n\r!&*<[\\]_`\"'-.~"))};
 
+// The first byte of the stop set at or after i, or len. Sixteen bytes are
+// tested a step with a test that may also flag a few bytes outside the set
+// (tab, VT and FF with the line ends, '^' with the brackets); the table has
+// the last word on each byte flagged, so the wider test costs only a rare
+// second look.
+template <bool smart, bool strike>
+int32_t find_text_stop(const unsigned char *in, int32_t i, int32_t len) {
+  const uint8_t *f = stop_sets[smart + 2 * strike].data();
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), bang = _mm_set1_epi8('!'), amp = _mm_set1_epi8('&');
+  const __m128i star = _mm_set1_epi8('*'), lt = _mm_set1_epi8('<');
+  const __m128i bracket = _mm_set1_epi8('['), five = _mm_set1_epi8(5);
+  const __m128i dq = _mm_set1_epi8('"'), sq = _mm_set1_epi8('\''), dash = _mm_set1_epi8('-');
+  const __m128i one = _mm_set1_epi8(1), tilde = _mm_set1_epi8('~');
+  for (; len - i >= 16; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+    // v <= CR; and '[' to '`' by one unsigned range test.
+    __m128i hit = _mm_cmpeq_epi8(_mm_min_epu8(v, cr), v);
+    __m128i b = _mm_sub_epi8(v, bracket);
+    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_min_epu8(b, five), b));
+    hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(v, bang), _mm_cmpeq_epi8(v, amp)));
+    hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(v, star), _mm_cmpeq_epi8(v, lt)));
+    if constexpr (smart) {
+      // '-' and '.' are neighbours.
+      __m128i d = _mm_sub_epi8(v, dash);
+      hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_min_epu8(d, one), d));
+      hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(v, dq), _mm_cmpeq_epi8(v, sq)));
+    }
+    if constexpr (strike) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, tilde));
+    for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit)); mask; mask &= mask - 1) {
+      int32_t at = i + __builtin_ctz(mask);
+      if (f[in[at]]) return at;
+    }
+  }
+#endif
+  while (i < len && !f[in[i]]) i++;
+  return i;
+}
+
+using text_stop_finder = int32_t (*)(const unsigned char *, int32_t, int32_t);
+constexpr text_stop_finder text_stop_finders[4] = {
+    find_text_stop<false, false>, find_text_stop<true, false>, find_text_stop<false, true>,
+    find_text_stop<true, true>};
+
 // Finds the text run at pos and moves pos past it; [start, text_end) is the
 // run's text and end - 1 its last byte.
 struct text_span {
@@ -72,7 +120,7 @@ text_span scan_text_run(vellix_inline_state *st) {
   int32_t len = st->input.len, start = st->pos, end = start + 1;
   // What is left of a run cut short for an autolink literal is not read again.
   if (st->autolink_run_end > end) end = st->autolink_run_end;
-  end = skip_unflagged(in, end, len, stop_sets[smart_punct(st) + 2 * strikethrough(st)]);
+  end = text_stop_finders[smart_punct(st) + 2 * strikethrough(st)](in, end, len);
   if (autolink_literals(st)) end = stop_at_autolink_literal(st, start, end);
   int32_t text_end = end;
   // Spaces before a line ending belong to the break, never to the text.

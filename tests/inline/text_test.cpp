@@ -52,5 +52,49 @@ TEST(InlineText, LineEndingsOfEveryKindCountOnce) {
   EXPECT_EQ(direct("a\\\n  b"), "a{br}  b");
 }
 
+// A text run is scanned many bytes a step by a test wider than the stop set
+// ('^', tab and VT pass it too), so each stop byte is placed at every offset
+// across two steps, after filler full of those near misses: each must still
+// end the run.
+TEST(InlineText, EveryStopByteEndsARunWhereverItFalls) {
+  struct stop_case {
+    const char *construct, *expected;
+    int options;
+  };
+  constexpr int smart = VELLIX_OPT_SMART_PUNCT, strike = VELLIX_OPT_STRIKETHROUGH;
+  const stop_case cases[] = {
+      {"*a*", "{em:a}", 0},
+      {"_a_", "{em:a}", 0},
+      {"`a`", "{code:a}", 0},
+      {"[a](b)", "{link b:a}", 0},
+      {"![a](b)", "{img b:a}", 0},
+      {"<http://x>", "{link http://x:http://x}", 0},
+      {"&amp;", "&", 0},
+      {"\\*", "*", 0},
+      {"b\nc", "b{sb}c", 0},
+      {"\"a\"",
+       "\xE2\x80\x9C"
+       "a\xE2\x80\x9D",
+       smart},
+      {"'", "\xE2\x80\x99", smart},
+      {"--", "\xE2\x80\x93", smart},
+      {"...", "\xE2\x80\xA6", smart},
+      {"~a~", "{del:a}", strike},
+      {"~a~", "~a~", smart},
+      {"*a*", "{em:a}", smart | strike},
+  };
+  const std::string near_misses = "x^\t\v^yz^\tw^^q\tr^st^uv^";
+  for (const stop_case &c : cases) {
+    for (size_t offset = 0; offset <= 2 * 16 + 1; offset++) {
+      std::string filler = "p" + near_misses.substr(0, offset % near_misses.size());
+      while (filler.size() < offset + 1) filler += 'a';
+      // A space keeps '_' and quotes free to open.
+      std::string md = filler + " " + c.construct;
+      EXPECT_EQ(inlines(md, c.options), filler + " " + c.expected)
+          << "offset " << offset << ": " << c.construct;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace inline_test
