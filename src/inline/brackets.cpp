@@ -19,10 +19,12 @@ struct link_target {
   vellix_slice url;
   vellix_slice title;  // delimiters included; empty when there is none
   const vellix_reference *ref;
+  bool url_verbatim;  // the url needs no decoding
 };
 
-unsigned char *link_string(vellix_inline_state *st, const vellix_node *link, vellix_slice text) {
-  if (!link_text_needs_decoding(text)) return node_string(st, link, text.data, text.len);
+unsigned char *link_string(vellix_inline_state *st, const vellix_node *link, vellix_slice text,
+                           bool verbatim) {
+  if (verbatim) return node_string(st, link, text.data, text.len);
   vellix_strbuf buf = strbuf_with(st->mem);
   vellix_strbuf_grow(&buf, text.len);
   unescape_html_and_punct(&buf, text.data, text.len);
@@ -47,9 +49,10 @@ void set_link_strings(vellix_inline_state *st, vellix_node *link, const link_tar
   }
   // Not trimmed: a plain destination holds no whitespace, and the spaces
   // inside an angle-bracketed one are part of it.
-  data.url = link_string(st, link, target.url);
-  data.title =
-      target.title.len > 0 ? link_string(st, link, link_title_content(target.title)) : nullptr;
+  data.url = link_string(st, link, target.url, target.url_verbatim);
+  vellix_slice title = link_title_content(target.title);
+  data.title = target.title.len > 0 ? link_string(st, link, title, !link_text_needs_decoding(title))
+                                    : nullptr;
 }
 
 // The first byte at or after pos that is not whitespace, or the end: every
@@ -67,7 +70,8 @@ bool read_inline_target(vellix_inline_state *st, link_target *out) {
   if (open >= in.len || in.data[open] != '(') return false;
   int32_t dest_start = skip_whitespace(in, open + 1);
   vellix_slice dest;
-  int32_t n = scan_link_destination(in, dest_start, &dest);
+  bool verbatim = false;
+  int32_t n = scan_link_destination(in, dest_start, &dest, &verbatim);
   if (n < 0) return false;
   int32_t endurl = dest_start + n;
   int32_t starttitle = skip_whitespace(in, endurl);
@@ -78,6 +82,7 @@ bool read_inline_target(vellix_inline_state *st, link_target *out) {
   if (endall >= in.len || in.data[endall] != ')') return false;
   st->pos = endall + 1;
   out->url = dest;
+  out->url_verbatim = verbatim;
   out->title = {in.data + starttitle, endtitle - starttitle};
   out->ref = nullptr;
   return true;
@@ -124,6 +129,7 @@ vellix_node *open_bracket(vellix_inline_state *st, bool image) {
   b->text_start = st->pos;
   b->is_image = image;
   b->enabled = 1;
+  b->has_later_bracket = 0;
   st->brackets = b;
   return init_stub(st, &b->stub, s, st->pos - 1, st->input.data + s, st->pos - s);
 }

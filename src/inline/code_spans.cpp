@@ -95,10 +95,8 @@ vellix_node *read_code_span(vellix_inline_state *st) {
     content = {joined.ptr, joined.size};
   }
   content = strip_code_padding(content);
-  vellix_node *node = new_inline_node(st, VELLIX_NODE_CODE);
-  set_span(st, node, startpos, content_end - 1);
-  node->literal_len = content.len;
-  set_literal(node, node_string(st, node, content.data, content.len));
+  vellix_node *node = new_literal_node(st, VELLIX_NODE_CODE, span_of(st, startpos, content_end - 1),
+                                       content.data, content.len);
   vellix_strbuf_release(&joined);
   st->pos = endpos;
   account_for_line_endings(st, node, endpos - startpos, n);

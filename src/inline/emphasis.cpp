@@ -84,6 +84,7 @@ vellix_node *push_delimiter(vellix_inline_state *st, int32_t start, const unsign
   d->end_pos = st->pos;
   d->run_length = len;
   d->older = st->delimiters;
+  d->newer = nullptr;
   if (st->delimiters) st->delimiters->newer = d;
   st->delimiters = d;
   return init_stub(st, &d->stub, start, st->pos - 1, text, len);
@@ -171,6 +172,8 @@ void remove_delimiter(vellix_inline_state *st, vellix_delimiter *d) {
 }
 
 void resolve_emphasis(vellix_inline_state *st, int32_t floor) {
+  // Most blocks and most link texts hold no delimiter at all.
+  if (!st->delimiters || st->delimiters->end_pos < floor) return;
   // floors[i]: the lowest end_pos an opener may have for closers of kind i.
   // Raised to a closer's position when it finds nothing, so the next closer
   // of its kind never searches the same stretch again.

@@ -63,7 +63,7 @@ struct vellix_bracket {
 static_assert(sizeof(vellix_delimiter) <= inline_record_slots::slot_size &&
               sizeof(vellix_bracket) <= inline_record_slots::slot_size);
 
-// A zeroed record slot, and giving one back (nodes.cpp).
+// A record slot, not cleared: the pushes set every field. Giving one back (nodes.cpp).
 void *take_record(vellix_inline_state *st);
 void give_back_record(vellix_inline_state *st, void *record);
 // Returns the slots taken from the allocator; every record must be back.
@@ -90,6 +90,10 @@ node_positions span_of(const vellix_inline_state *st, int32_t s, int32_t e);
 void set_span(vellix_inline_state *st, vellix_node *node, int32_t s, int32_t e);
 vellix_node *new_text_node(vellix_inline_state *st, int32_t s, int32_t e,
                            const unsigned char *bytes, int32_t len);
+// A node of a type with a literal, holding a copy of len bytes, its record
+// and its text carved together where they fit.
+vellix_node *new_literal_node(vellix_inline_state *st, int type, const node_positions &span,
+                              const unsigned char *bytes, int32_t len);
 // A text node with the given positions, for a stub's text that stays.
 vellix_node *new_text_node_at(vellix_inline_state *st, const node_positions &span,
                               const unsigned char *bytes, int32_t len);

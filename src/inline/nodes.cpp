@@ -25,7 +25,6 @@ void *take_record(vellix_inline_state *st) {
   } else {
     slot = st->mem->calloc(1, inline_record_slots::slot_size);
   }
-  std::memset(slot, 0, inline_record_slots::slot_size);
   return slot;
 }
 
@@ -61,18 +60,23 @@ node_positions span_of(const vellix_inline_state *st, int32_t s, int32_t e) {
   return {st->line, s + shift, st->line, e + shift};
 }
 
-vellix_node *new_text_node_at(vellix_inline_state *st, const node_positions &span,
+vellix_node *new_literal_node(vellix_inline_state *st, int type, const node_positions &span,
                               const unsigned char *bytes, int32_t len) {
   vellix_node *node;
   if (st->pool) {
-    node = pool_node_with_literal(st->pool, VELLIX_NODE_TEXT, bytes, len);
+    node = pool_node_with_literal(st->pool, type, bytes, len);
   } else {
-    node = alloc_node(st->mem, VELLIX_NODE_TEXT);
+    node = alloc_node(st->mem, type);
     set_literal(node, copy_bytes(st->mem, bytes, len));
     node->literal_len = len;
   }
   set_positions(node, span);
   return node;
+}
+
+vellix_node *new_text_node_at(vellix_inline_state *st, const node_positions &span,
+                              const unsigned char *bytes, int32_t len) {
+  return new_literal_node(st, VELLIX_NODE_TEXT, span, bytes, len);
 }
 
 vellix_node *new_text_node(vellix_inline_state *st, int32_t s, int32_t e,

@@ -24,13 +24,16 @@ unsigned char *decode_link_text(vellix_mem *mem, vellix_slice text) {
   return vellix_strbuf_take(&buf);
 }
 
-int32_t scan_bracketed_destination(vellix_slice s, int32_t offset, vellix_slice *out) {
+int32_t scan_bracketed_destination(vellix_slice s, int32_t offset, vellix_slice *out,
+                                   bool *verbatim) {
   int32_t i = offset + 1;
+  bool plain = true;
   for (;;) {
     if (i >= s.len) return -1;
     unsigned char b = s.data[i];
     if (b == '>') break;
     if (b == '\n' || b == '<') return -1;
+    if (b == '&' || b == '\\') plain = false;
     i += b == '\\' ? 2 : 1;
   }
   i++;
@@ -38,19 +41,23 @@ int32_t scan_bracketed_destination(vellix_slice s, int32_t offset, vellix_slice 
   // followed by something (a ')' or the definition's line ending).
   if (i >= s.len) return -1;
   *out = {s.data + offset + 1, i - offset - 2};
+  if (verbatim) *verbatim = plain;
   return i - offset;
 }
 
 // The bytes a plain destination's scan must look at; every other byte is
-// part of the destination.
-constexpr byte_flags plain_destination_stops = flags_of(bytes_of("\\() \t\n\v\f\r"));
+// part of the destination. '&' only matters to the caller who asks whether
+// the destination needs decoding.
+constexpr byte_flags plain_destination_stops = flags_of(bytes_of("\\() \t\n\v\f\r&"));
 
-int32_t scan_plain_destination(vellix_slice s, int32_t offset, vellix_slice *out) {
+int32_t scan_plain_destination(vellix_slice s, int32_t offset, vellix_slice *out, bool *verbatim) {
   int32_t i = offset, depth = 0;
+  bool plain = true;
   while (i < s.len) {
     i = skip_unflagged(s.data, i, s.len, plain_destination_stops);
     if (i >= s.len) break;
     unsigned char b = s.data[i];
+    if (b == '\\') plain = false;
     if (b == '\\' && i + 1 < s.len && ascii_is_punct(s.data[i + 1])) {
       i += 2;
     } else if (b == '(') {
@@ -64,11 +71,13 @@ int32_t scan_plain_destination(vellix_slice s, int32_t offset, vellix_slice *out
       if (i == offset) return -1;
       break;
     } else {
+      plain = plain && b != '&';
       i++;
     }
   }
   if (i >= s.len || depth != 0) return -1;
   *out = {s.data + offset, i - offset};
+  if (verbatim) *verbatim = plain;
   return i - offset;
 }
 
@@ -115,10 +124,12 @@ bool read_link_label(vellix_slice text, int32_t *pos, vellix_slice *label) {
   }
 }
 
-int32_t scan_link_destination(vellix_slice text, int32_t offset, vellix_slice *destination) {
+int32_t scan_link_destination(vellix_slice text, int32_t offset, vellix_slice *destination,
+                              bool *verbatim) {
   if (offset < 0 || offset >= text.len) return -1;
-  if (text.data[offset] == '<') return scan_bracketed_destination(text, offset, destination);
-  return scan_plain_destination(text, offset, destination);
+  if (text.data[offset] == '<')
+    return scan_bracketed_destination(text, offset, destination, verbatim);
+  return scan_plain_destination(text, offset, destination, verbatim);
 }
 
 // Not trimmed: a plain destination holds no whitespace, and the spaces inside

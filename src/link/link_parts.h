@@ -14,7 +14,11 @@ namespace vellix {
 bool read_link_label(vellix_slice text, int32_t *pos, vellix_slice *label);
 // Bytes of the destination at offset (angle brackets included), with the
 // destination itself in *destination, or -1 (then *destination is unchanged).
-int32_t scan_link_destination(vellix_slice text, int32_t offset, vellix_slice *destination);
+// When verbatim is given, it is set on success to whether the destination
+// holds no backslash and no '&', so that it is its own decoded form (what
+// link_text_needs_decoding would say, learnt without a second pass).
+int32_t scan_link_destination(vellix_slice text, int32_t offset, vellix_slice *destination,
+                              bool *verbatim = nullptr);
 // Whether a destination or title holds backslash escapes or entities; one
 // that does not is its own decoded form.
 bool link_text_needs_decoding(vellix_slice text);

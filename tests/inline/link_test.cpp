@@ -73,21 +73,22 @@ INSTANTIATE_TEST_SUITE_P(
 // written, and an escaped backslash does not escape a title's closer.
 INSTANTIATE_TEST_SUITE_P(
     Decoding, LinkCase,
-    ::testing::Values(inline_case{"[a](/u\\&amp;)", "{link /u&amp;:a}"},
-                      inline_case{"[a](/u&#92;*)", "{link /u\\*:a}"},
-                      inline_case{"[a](/u \"\\&quot;\")", "{link /u \"&quot;\":a}"},
-                      inline_case{"[a](/u \"&#92;&quot;\")", "{link /u \"\\\"\":a}"},
-                      inline_case{"[a](< b>)", "{link  b:a}"},
-                      inline_case{"[a](<b >)", "{link b :a}"},
-                      inline_case{"[a](/u 'x\\\\') 'y'", "{link /u \"x\\\":a} 'y'"},
-                      inline_case{"[a](/u (x\\\\)) (y)", "{link /u \"x\\\":a} (y)"},
-                      // An escaped closer still closes when nothing longer matches.
-                      inline_case{"[a](/u \"x\\\")", "{link /u \"x\\\":a}"},
-                      inline_case{"[a]\n\n[a]: /u\\&amp; \"x\\&lt;\"",
-                                  "{link /u&amp; \"x&lt;\":a}"},
-                      inline_case{"[a]\n\n[a]: /u&#92;* '&#92;&#42;'", "{link /u\\* \"\\*\":a}"},
-                      inline_case{"[a]\n\n[a]: < b >", "{link  b :a}"},
-                      inline_case{"[a]\n\n[a]: /u 'x\\\\'\n'y'", "{link /u \"x\\\":a}"}));
+    ::testing::Values(
+        inline_case{"[a](/u\\&amp;)", "{link /u&amp;:a}"},
+        inline_case{"[a](/u&#92;*)", "{link /u\\*:a}"},
+        inline_case{"[a](/u \"\\&quot;\")", "{link /u \"&quot;\":a}"},
+        inline_case{"[a](/u \"&#92;&quot;\")", "{link /u \"\\\"\":a}"},
+        inline_case{"[a](< b>)", "{link  b:a}"}, inline_case{"[a](<b&amp;c>)", "{link b&c:a}"},
+        inline_case{"[a](<b\\>c>)", "{link b>c:a}"}, inline_case{"[a](b(&amp;))", "{link b(&):a}"},
+        inline_case{"[a](<b >)", "{link b :a}"},
+        inline_case{"[a](/u 'x\\\\') 'y'", "{link /u \"x\\\":a} 'y'"},
+        inline_case{"[a](/u (x\\\\)) (y)", "{link /u \"x\\\":a} (y)"},
+        // An escaped closer still closes when nothing longer matches.
+        inline_case{"[a](/u \"x\\\")", "{link /u \"x\\\":a}"},
+        inline_case{"[a]\n\n[a]: /u\\&amp; \"x\\&lt;\"", "{link /u&amp; \"x&lt;\":a}"},
+        inline_case{"[a]\n\n[a]: /u&#92;* '&#92;&#42;'", "{link /u\\* \"\\*\":a}"},
+        inline_case{"[a]\n\n[a]: < b >", "{link  b :a}"},
+        inline_case{"[a]\n\n[a]: /u 'x\\\\'\n'y'", "{link /u \"x\\\":a}"}));
 
 TEST(Links, UnbracketedDestinationNestsAtMost32Parentheses) {
   std::string open32(32, '('), close32(32, ')');
