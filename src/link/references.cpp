@@ -137,7 +137,13 @@ void reference_map_add(vellix_reference_map *map, vellix_slice label, vellix_sli
   // The map is frozen at the first lookup: a definition added later would
   // never be found.
   VELLIX_ASSERT(map->sorted == nullptr);
-  unsigned char *key = normalize_label(map->mem, label);
+  // The same key as lookups make, and for ASCII labels made the same cheap way.
+  unsigned char ascii_key[max_label_bytes + 1];
+  unsigned char *key;
+  if (label.len <= max_label_bytes && normalize_ascii_label(label, ascii_key))
+    key = ascii_key[0] ? copy_bytes(map->mem, ascii_key, string_length(ascii_key)) : nullptr;
+  else
+    key = normalize_label(map->mem, label);
   if (!key) return;
   auto *r = static_cast<vellix_reference *>(map->mem->calloc(1, sizeof(vellix_reference)));
   r->label = key;
