@@ -86,17 +86,37 @@ vellix_node *new_inline_node(vellix_inline_state *st, int type);
 // A NUL-terminated copy of len bytes for node to own, carved next to it when it can be.
 unsigned char *node_string(vellix_inline_state *st, const vellix_node *node,
                            const unsigned char *bytes, int32_t len);
-node_positions span_of(const vellix_inline_state *st, int32_t s, int32_t e);
+// Defined here, not out of line: a text node is made for almost every
+// event, and the calls would cost as much as the work.
+inline node_positions span_of(const vellix_inline_state *st, int32_t s, int32_t e) {
+  int32_t shift = 1 + st->line_origin + st->block_column;
+  return {st->line, s + shift, st->line, e + shift};
+}
 void set_span(vellix_inline_state *st, vellix_node *node, int32_t s, int32_t e);
-vellix_node *new_text_node(vellix_inline_state *st, int32_t s, int32_t e,
-                           const unsigned char *bytes, int32_t len);
 // A node of a type with a literal, holding a copy of len bytes, its record
 // and its text carved together where they fit.
-vellix_node *new_literal_node(vellix_inline_state *st, int type, const node_positions &span,
-                              const unsigned char *bytes, int32_t len);
+inline vellix_node *new_literal_node(vellix_inline_state *st, int type, const node_positions &span,
+                                     const unsigned char *bytes, int32_t len) {
+  vellix_node *node;
+  if (st->pool) {
+    node = pool_node_with_literal(st->pool, type, bytes, len);
+  } else {
+    node = alloc_node(st->mem, type);
+    set_literal(node, copy_bytes(st->mem, bytes, len));
+    node->literal_len = len;
+  }
+  set_positions(node, span);
+  return node;
+}
 // A text node with the given positions, for a stub's text that stays.
-vellix_node *new_text_node_at(vellix_inline_state *st, const node_positions &span,
-                              const unsigned char *bytes, int32_t len);
+inline vellix_node *new_text_node_at(vellix_inline_state *st, const node_positions &span,
+                                     const unsigned char *bytes, int32_t len) {
+  return new_literal_node(st, VELLIX_NODE_TEXT, span, bytes, len);
+}
+inline vellix_node *new_text_node(vellix_inline_state *st, int32_t s, int32_t e,
+                                  const unsigned char *bytes, int32_t len) {
+  return new_text_node_at(st, span_of(st, s, e), bytes, len);
+}
 // Fills a stub for input bytes s..e holding len bytes of text (see text_stub).
 vellix_node *init_stub(vellix_inline_state *st, text_stub *stub, int32_t s, int32_t e,
                        const unsigned char *bytes, int32_t len);

@@ -55,35 +55,6 @@ void set_span(vellix_inline_state *st, vellix_node *node, int32_t s, int32_t e) 
   set_positions(node, span_of(st, s, e));
 }
 
-node_positions span_of(const vellix_inline_state *st, int32_t s, int32_t e) {
-  int32_t shift = 1 + st->line_origin + st->block_column;
-  return {st->line, s + shift, st->line, e + shift};
-}
-
-vellix_node *new_literal_node(vellix_inline_state *st, int type, const node_positions &span,
-                              const unsigned char *bytes, int32_t len) {
-  vellix_node *node;
-  if (st->pool) {
-    node = pool_node_with_literal(st->pool, type, bytes, len);
-  } else {
-    node = alloc_node(st->mem, type);
-    set_literal(node, copy_bytes(st->mem, bytes, len));
-    node->literal_len = len;
-  }
-  set_positions(node, span);
-  return node;
-}
-
-vellix_node *new_text_node_at(vellix_inline_state *st, const node_positions &span,
-                              const unsigned char *bytes, int32_t len) {
-  return new_literal_node(st, VELLIX_NODE_TEXT, span, bytes, len);
-}
-
-vellix_node *new_text_node(vellix_inline_state *st, int32_t s, int32_t e,
-                           const unsigned char *bytes, int32_t len) {
-  return new_text_node_at(st, span_of(st, s, e), bytes, len);
-}
-
 vellix_node *init_stub(vellix_inline_state *st, text_stub *stub, int32_t s, int32_t e,
                        const unsigned char *bytes, int32_t len) {
   constexpr const node_layout &text = node_layouts[VELLIX_NODE_TEXT];
