@@ -172,17 +172,9 @@ bool not_yet_checked(vellix_node *doc) {
   return shared;
 }
 
-// Not yet checked either: footnotes whose numbers or references the written
-// order would not give again. The parser numbers definitions by first
-// reference, and the references to one label in their order, counting
-// those inside definitions where the definitions stood, even in ones it
-// then drops (unreferenced or repeated labels); it moves the definitions it
-// keeps to the end, and the writer writes them there. So only documents
-// whose references all lie outside definitions and come in the order of
-// their numbers are compared.
-//
-// Nor labels that are not UTF-8, whose ids HTML writes from the label as
-// the parser first read it.
+// Not checked: footnote labels that are not UTF-8. The writer puts U+FFFD
+// in them as in all text, while HTML writes ids and references from the
+// label as the parser first read it.
 bool well_formed(const char *s) {
   const auto *p = reinterpret_cast<const uint8_t *>(s);
   for (size_t i = 0, n = std::strlen(s), k; i < n; i += k)
@@ -190,29 +182,18 @@ bool well_formed(const char *s) {
   return true;
 }
 
-bool footnotes_renumbered(vellix_node *doc) {
-  int next = 1, in_definition = 0;
-  std::vector<int> defined;
+bool ill_formed_label(vellix_node *doc) {
+  bool ill_formed = false;
   vellix_iter *it = vellix_iter_new(doc);
-  bool renumbered = false;
-  while (!renumbered && vellix_iter_next(it) != VELLIX_EVENT_DONE) {
+  while (!ill_formed && vellix_iter_next(it) != VELLIX_EVENT_DONE) {
     vellix_node *n = vellix_iter_get_node(it);
-    int type = vellix_node_get_type(n), number = vellix_node_get_footnote_number(n);
-    bool enter = vellix_iter_get_event_type(it) == VELLIX_EVENT_ENTER;
-    if (type == VELLIX_NODE_FOOTNOTE_DEFINITION) {
-      in_definition += enter ? 1 : -1;
-      if (enter) defined.push_back(number);
-    }
-    if (!enter ||
-        (type != VELLIX_NODE_FOOTNOTE_DEFINITION && type != VELLIX_NODE_FOOTNOTE_REFERENCE))
-      continue;
-    renumbered = !well_formed(vellix_node_get_footnote_label(n));
-    if (type != VELLIX_NODE_FOOTNOTE_REFERENCE) continue;
-    renumbered = renumbered || in_definition > 0 || (number >= next && number != next++);
+    int type = vellix_node_get_type(n);
+    if (vellix_iter_get_event_type(it) == VELLIX_EVENT_ENTER &&
+        (type == VELLIX_NODE_FOOTNOTE_DEFINITION || type == VELLIX_NODE_FOOTNOTE_REFERENCE))
+      ill_formed = !well_formed(vellix_node_get_footnote_label(n));
   }
   vellix_iter_free(it);
-  for (int number : defined) renumbered = renumbered || number >= next;
-  return renumbered;
+  return ill_formed;
 }
 
 void check_reads_back(vellix_node *doc, vellix_node *again, int options, int width, bool reflow,
@@ -276,7 +257,7 @@ extern "C" int FUZZ_ENTRY(const uint8_t *data, size_t size) {
   // Any width but 0 writes soft breaks as spaces, as
   // VELLIX_OPT_SOFT_TO_SPACE does at every width, except under
   // VELLIX_OPT_SOFT_TO_HARD, which ignores the width.
-  if (equality_checked() && !not_yet_checked(doc) && !footnotes_renumbered(doc)) {
+  if (equality_checked() && !not_yet_checked(doc) && !ill_formed_label(doc)) {
     bool reflow = (width != 0 || (options & VELLIX_OPT_SOFT_TO_SPACE)) &&
                   !(options & VELLIX_OPT_SOFT_TO_HARD);
     check_reads_back(doc, again, options, width, reflow, markdown);
