@@ -12,9 +12,10 @@ namespace {
 // Every reference definition is known once the block phase is over, so a
 // block's inlines can be parsed just before it is written and freed right
 // after: the inline nodes in memory are one block's, and they stay in cache.
-// Footnotes are numbered and moved over the whole tree, and heading ids are
-// made unique over it, so with those the tree is built whole first.
-constexpr int WHOLE_TREE_OPTIONS = VELLIX_OPT_FOOTNOTES | VELLIX_OPT_HEADING_IDS;
+// Heading ids only need the headings in document order, which is the order
+// they are written in. Footnotes are numbered and moved over the whole tree,
+// so with them the tree is built whole first.
+constexpr int WHOLE_TREE_OPTIONS = VELLIX_OPT_FOOTNOTES;
 
 bool expand(void *context, vellix_node *node) {
   return parse_inlines_of_block(static_cast<vellix_parser *>(context), node);

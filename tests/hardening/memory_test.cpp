@@ -72,7 +72,7 @@ TEST(Memory, OneCallFreesEveryBlock) {
   vellix_test::reset_counts();
   constexpr int option_sets[] = {
       0, VELLIX_OPT_SOURCEPOS | VELLIX_OPT_SMART_PUNCT | VELLIX_OPT_GFM | VELLIX_OPT_FRONT_MATTER,
-      VELLIX_OPT_FOOTNOTES | VELLIX_OPT_HEADING_IDS};
+      VELLIX_OPT_HEADING_IDS, VELLIX_OPT_FOOTNOTES | VELLIX_OPT_HEADING_IDS};
   for (int options : option_sets) {
     for (const auto &ex : conformance_examples()) {
       one_call_with(counting_mem(), ex.markdown, options);

@@ -23,6 +23,8 @@ constexpr int option_sets[] = {
     VELLIX_OPT_GFM,
     VELLIX_OPT_GFM | VELLIX_OPT_FRONT_MATTER | VELLIX_OPT_SOURCEPOS,
     VELLIX_OPT_TABLES | VELLIX_OPT_STRIKETHROUGH | VELLIX_OPT_TASKLISTS | VELLIX_OPT_AUTOLINKS,
+    VELLIX_OPT_HEADING_IDS,
+    VELLIX_OPT_HEADING_IDS | VELLIX_OPT_SOURCEPOS | VELLIX_OPT_TABLES | VELLIX_OPT_SMART_PUNCT,
     VELLIX_OPT_SOURCEPOS | VELLIX_OPT_SOFT_TO_HARD | VELLIX_OPT_CHECK_UTF8 |
         VELLIX_OPT_SMART_PUNCT | VELLIX_OPT_ALLOW_UNSAFE | VELLIX_OPT_GFM | VELLIX_OPT_FRONT_MATTER,
 };
@@ -68,6 +70,7 @@ TEST(OneCall, AllExamplesAsOneDocumentEqualsParseAndRender) {
   std::string all;
   for (const auto &ex : conformance_examples()) all += ex.markdown + "\n\n";
   all += "| a | b |\n|---|:-:|\n| *c* | d ~~e~~ www.example.com |\n\n- [x] done\n\n";
+  all += "# Same\n\nSame\n---\n\n> # Same\n\n- # Same-1\n\n# *Same*\n\n";
   all += "[late]: /defined-last\n";
   all = "[late] *and* [late][]\n\n" + all;
   for (int options : option_sets) {
