@@ -304,7 +304,8 @@ enum chain_leaf_kind : uint8_t {
   CHAIN_PARAGRAPH = 1,  // more text, a next item or a blank line
   CHAIN_FENCED = 2,     // more code, blank lines too
   CHAIN_HEADING = 3,    // an ATX heading: only a blank line after it
-  CHAIN_CONTAINER = 4,  // a paragraph starting in it
+  CHAIN_CONTAINER = 4,  // a paragraph or ATX heading starting in it, a blank line
+  CHAIN_HTML = 5,       // an HTML block that a blank line ends: more lines of it
 };
 
 chain_leaf_kind kind_of_leaf(const vellix_node *leaf) {
@@ -315,6 +316,8 @@ chain_leaf_kind kind_of_leaf(const vellix_node *leaf) {
       return attrs(leaf).code.fenced ? CHAIN_FENCED : CHAIN_WALK;
     case VELLIX_NODE_HEADING:
       return attrs(leaf).heading.setext ? CHAIN_WALK : CHAIN_HEADING;
+    case VELLIX_NODE_HTML_BLOCK:
+      return attrs(leaf).html_block_kind > 5 ? CHAIN_HTML : CHAIN_WALK;
     case VELLIX_NODE_DOCUMENT:
     case VELLIX_NODE_ITEM:
     case VELLIX_NODE_BLOCK_QUOTE:
@@ -545,6 +548,16 @@ bool take_blank_in_chain(vellix_parser *p, raw_cursor &c) {
     close_block(p, leaf);
     p->current_block = container;
     p->chain_known = false;
+  } else if (p->chain_leaf == CHAIN_CONTAINER) {
+    // Every item on the chain continues while it has a child; the walk
+    // then marks the container and its last child as ending blank, and
+    // later blank lines may take the shortcut.
+    vellix_node *container = leaf;
+    if (container->type == VELLIX_NODE_ITEM && !first_child(container)) return false;
+    if (vellix_node *last = last_child(container)) last->flags |= VELLIX_NODE_FLAG_LAST_LINE_BLANK;
+    container->flags |= VELLIX_NODE_FLAG_LAST_LINE_BLANK;
+    p->blank_shortcut = true;
+    p->chain_item_columns = p->chain_step_count > 0 ? p->chain_steps[0] : 0;
   } else {
     return false;
   }
@@ -553,23 +566,75 @@ bool take_blank_in_chain(vellix_parser *p, raw_cursor &c) {
   return true;
 }
 
-// A paragraph opening in the container at the bottom of the chain, on a line
-// that starts no other block. The walk would clear every blank-line flag on
-// the chain.
-bool take_new_paragraph(vellix_parser *p, raw_cursor &c) {
-  if (c.indent() >= 4 || may_start_block(c.bytes, c.nonblank, c.len, false, p->options))
-    return false;
-  vellix_node *container = p->current_block;
+// The walk clears every blank-line flag on the chain on a line that opens
+// a block in the container at its bottom.
+void clear_chain_flags(vellix_parser *p) {
   for (vellix_node *n = p->document;; n = last_child(n)) {
     clear_flag(n, VELLIX_NODE_FLAG_LAST_LINE_BLANK);
-    if (n == container) break;
+    if (n == p->current_block) break;
   }
+}
+
+// An ATX heading with text opening in the container at the bottom of the
+// chain. Its text is the rest of the line without the closing run of '#',
+// with no LF, and the line's length counts without that run too.
+bool take_new_heading(vellix_parser *p, raw_cursor &c) {
+  const unsigned char *bytes = c.bytes;
+  int32_t at = c.nonblank, len = c.len;
+  int32_t level = 0;
+  while (at + level < len && bytes[at + level] == '#' && level < 7) level++;
+  if (level > 6 || at + level == len || !is_space_or_tab(bytes[at + level])) return false;
+  int32_t text = at + level;
+  while (text < len && is_space_or_tab(bytes[text])) text++;
+  if (text == len) return false;
+  vellix_slice line = {const_cast<unsigned char *>(bytes), len};
+  chop_closing_sequence(&line);
+  clear_chain_flags(p);
+  p->line_no++;
+  vellix_node *h = add_block(p, p->current_block, VELLIX_NODE_HEADING, at + 1);
+  attrs(h).heading.heading_level = static_cast<uint8_t>(level);
+  attrs(h).heading.setext = 0;
+  set_content_offset(h, text - at);
+  strbuf_put(&p->leaf_text, bytes + text, line.len - text);
+  p->current_block = h;
+  p->last_line_len = line.len;
+  p->chain_leaf = CHAIN_HEADING;
+  p->chain_item_columns_last = 0;
+  return true;
+}
+
+// A paragraph, or an ATX heading, opening in the container at the bottom of
+// the chain, on a line that starts no other block.
+bool take_new_block(vellix_parser *p, raw_cursor &c) {
+  if (c.indent() >= 4) return false;
+  if (c.bytes[c.nonblank] == '#') return take_new_heading(p, c);
+  if (may_start_block(c.bytes, c.nonblank, c.len, false, p->options)) return false;
+  vellix_node *container = p->current_block;
+  clear_chain_flags(p);
   p->line_no++;
   p->current_block = add_block(p, container, VELLIX_NODE_PARAGRAPH, c.nonblank + 1);
   put_text_line(&p->leaf_text, c.bytes + c.nonblank, c.len - c.nonblank);
   p->last_line_len = c.len;
   p->chain_leaf = CHAIN_PARAGRAPH;
   p->chain_item_columns_last = container->type == VELLIX_NODE_ITEM ? item_columns(container) : 0;
+  return true;
+}
+
+// The closing fence of the fenced block at the bottom of the chain: at least
+// as long a run of its byte, and nothing after it but spaces and tabs. The
+// block ends on this line, so its end is this line's length.
+bool take_closing_fence(vellix_parser *p, raw_cursor &c) {
+  vellix_node *code = p->current_block;
+  const vellix_code_data &fence = attrs(code).code;
+  int32_t i = c.nonblank;
+  while (i < c.len && c.bytes[i] == fence.fence_char) i++;
+  if (i - c.nonblank < fence.fence_length) return false;
+  while (i < c.len && is_space_or_tab(c.bytes[i])) i++;
+  if (i < c.len) return false;
+  p->line_no++;
+  p->last_line_len = c.len;
+  p->current_block = close_block(p, code);
+  p->chain_known = false;
   return true;
 }
 
@@ -612,13 +677,17 @@ bool take_short_line(vellix_parser *p, const unsigned char *bytes, int32_t len) 
       break;
     case CHAIN_FENCED: {
       const vellix_code_data &code = attrs(leaf).code;
-      if (c.indent() <= 3 && bytes[c.nonblank] == code.fence_char) return false;
+      if (c.indent() <= 3 && bytes[c.nonblank] == code.fence_char && take_closing_fence(p, c))
+        return true;
       c.take_fence_offset(code.fence_offset);
       c.put_rest(&p->leaf_text);
       break;
     }
+    case CHAIN_HTML:
+      c.put_rest(&p->leaf_text);
+      break;
     case CHAIN_CONTAINER:
-      return take_new_paragraph(p, c);
+      return take_new_block(p, c);
     default:
       return false;
   }

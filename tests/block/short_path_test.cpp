@@ -72,6 +72,15 @@ const char *const documents[] = {
     "# h\n\na\n\n\n# i\n  \nb\n",
     "[^1]: [x]: /u\n\n    b\n\nr[^1] [x]\n",
     "> a\n\n> b\n>\n> c\n",
+    // Headings, HTML and fences after blank lines, closed in every way.
+    "# a #\n## b ##  \n### c\\#\n#### d #e\n##### #\n###### f\t#\t\n####### g\n#h\n#\n",
+    "- a\n\n  # b ###\n  #\tc\n  # d\n\n  #\n- e\n",
+    "<div>\n  a\n\tb\n\n<table x=1>\n- c\n</table>\n",
+    "- <div>\n  a\n   b\n \tc\n  </div>\n\n  <!-- d\n  -->\n",
+    "```\na\n```  \n~~~~\nb\n~~~\n~~~~~ \t\n```\n``` x\n  ```\n",
+    "- ```\n  a\n   ```\n- ~~~\n  b\n ~~~\n- ```\n  c\n  ````\n",
+    "- a\n\n\n  \n\t\n  b\n\n \n- c\n",
+    "\n\n \na\n\n\n[^1]: b\n\n\n    c\n\nr[^1]\n",
     // Fenced code under containers, indented fences and tabs in the offset.
     "- ```\n  a\n   b\n \tc\n\td\n  ```\n- x\n",
     "  ```\n   a\n\tb\n  \tc\n  ```\n",
