@@ -3,6 +3,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "escape/entities.h"
 #include "foundation/bytesets.h"
 #include "foundation/chars.h"
@@ -50,11 +54,33 @@ int32_t scan_bracketed_destination(vellix_slice s, int32_t offset, vellix_slice 
 // the destination needs decoding.
 constexpr byte_flags plain_destination_stops = flags_of(bytes_of("\\() \t\n\v\f\r&"));
 
+// The first byte at or after i that the plain scan must look at, or len.
+// Sixteen bytes a step, by a test that also lets through the control bytes
+// that are no whitespace; the table has the last word on those.
+int32_t skip_destination_bytes(const unsigned char *in, int32_t i, int32_t len) {
+#if defined(__SSE2__)
+  const uint8_t *f = plain_destination_stops.data();
+  const __m128i space = _mm_set1_epi8(' '), backslash = _mm_set1_epi8('\\');
+  const __m128i open = _mm_set1_epi8('('), close = _mm_set1_epi8(')'), amp = _mm_set1_epi8('&');
+  for (; len - i >= 16; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+    __m128i hit = _mm_cmpeq_epi8(_mm_min_epu8(v, space), v);
+    hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, amp)));
+    hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close)));
+    for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit)); mask; mask &= mask - 1) {
+      int32_t at = i + __builtin_ctz(mask);
+      if (f[in[at]]) return at;
+    }
+  }
+#endif
+  return skip_unflagged(in, i, len, plain_destination_stops);
+}
+
 int32_t scan_plain_destination(vellix_slice s, int32_t offset, vellix_slice *out, bool *verbatim) {
   int32_t i = offset, depth = 0;
   bool plain = true;
   while (i < s.len) {
-    i = skip_unflagged(s.data, i, s.len, plain_destination_stops);
+    i = skip_destination_bytes(s.data, i, s.len);
     if (i >= s.len) break;
     unsigned char b = s.data[i];
     if (b == '\\') plain = false;

@@ -90,6 +90,33 @@ INSTANTIATE_TEST_SUITE_P(
         inline_case{"[a]\n\n[a]: < b >", "{link  b :a}"},
         inline_case{"[a]\n\n[a]: /u 'x\\\\'\n'y'", "{link /u \"x\\\":a}"}));
 
+// An unbracketed destination is scanned many bytes a step by a test that
+// also lets control bytes through, so each byte that ends or changes the
+// destination is placed at every offset across two steps, after filler
+// holding such near misses.
+TEST(Links, EveryDestinationStopCountsWhereverItFalls) {
+  struct stop_case {
+    const char *tail, *url_end, *title;
+  };
+  const stop_case cases[] = {
+      {")", "", nullptr},       {"(b))", "(b)", nullptr}, {" \"t\")", "", "t"},
+      {"\n'u')", "", "u"},      {"\\))", ")", nullptr},   {"&amp;)", "&", nullptr},
+      {"\\a)", "\\a", nullptr},
+  };
+  const std::string near_misses = "x\x01y\x1Fz!\x7F~q\x02r\x1Es";
+  for (const stop_case &c : cases) {
+    for (size_t offset = 0; offset <= 2 * 16 + 1; offset++) {
+      std::string filler = "p" + near_misses.substr(0, offset % near_misses.size());
+      while (filler.size() < offset + 1) filler += 'a';
+      std::string expected = "{link " + filler + c.url_end;
+      if (c.title) expected += std::string(" \"") + c.title + "\"";
+      expected += ":a}";
+      EXPECT_EQ(inlines("[a](" + filler + c.tail), expected)
+          << "offset " << offset << ": " << c.tail;
+    }
+  }
+}
+
 TEST(Links, UnbracketedDestinationNestsAtMost32Parentheses) {
   std::string open32(32, '('), close32(32, ')');
   EXPECT_EQ(inlines("[a](" + open32 + "x" + close32 + ")"),
