@@ -35,7 +35,8 @@ int32_t find_closing_run(vellix_inline_state *st, int32_t startpos, int32_t n) {
     if (m <= MAX_CODE_SPAN_RUN) {
       int32_t top = st->closer_starts_top;
       if (m > top) {
-        memset(st->closer_starts + (top + 1), 0, sizeof(int32_t) * static_cast<size_t>(m - top));
+        // Usually one or two entries: a loop, not a call.
+        for (int32_t k = top + 1; k <= m; k++) st->closer_starts[k] = 0;
         st->closer_starts_top = m;
       }
       if (st->closer_starts[m] < r) st->closer_starts[m] = r;
@@ -90,14 +91,15 @@ vellix_node *read_code_span(vellix_inline_state *st) {
   // at their exact size, next to the node.
   vellix_slice content = {st->input.data + startpos, content_end - startpos};
   vellix_strbuf joined = strbuf_with(st->mem);
-  if (skip_unflagged(content.data, 0, content.len, line_end_bytes) < content.len) {
+  bool multi_line = skip_unflagged(content.data, 0, content.len, line_end_bytes) < content.len;
+  if (multi_line) {
     join_code_lines(&joined, content);
     content = {joined.ptr, joined.size};
   }
   content = strip_code_padding(content);
   vellix_node *node = new_literal_node(st, VELLIX_NODE_CODE, span_of(st, startpos, content_end - 1),
                                        content.data, content.len);
-  vellix_strbuf_release(&joined);
+  if (multi_line) vellix_strbuf_release(&joined);
   st->pos = endpos;
   account_for_line_endings(st, node, endpos - startpos, n);
   return node;
