@@ -48,6 +48,14 @@ int32_t last_code_point(const char *text, size_t len, int32_t *bytes) {
   return *bytes == static_cast<int32_t>(len - start + 1) ? c : (*bytes = -1);
 }
 
+// A byte that begins no well-formed character is written as U+FFFD, which
+// is what the delimiter then stands beside.
+int32_t written_code_point(int32_t c, int32_t *bytes) {
+  if (c >= 0) return c;
+  *bytes = 1;
+  return 0xFFFD;
+}
+
 // The class of what emphasis writes first inside its opener, or last inside
 // its closer: a text's own character, anything else begins and ends with
 // punctuation ("`", "[", "<", "!", a delimiter, ")", ">").
@@ -284,6 +292,67 @@ bool joins_run(const vellix_render_state *state, vellix_node *node) {
   return budget > 0 && chain && !barred && inner_edge(e, false) != char_class::space;
 }
 
+bool run_can_open(unsigned char d, char_class before, char_class after) {
+  if (!left_flanking(before, after)) return false;
+  return d == '*' || !right_flanking(before, after) || before == char_class::punct;
+}
+
+// The class of the first character a text writes, U+FFFD for a bad byte.
+char_class text_start_class(const vellix_node *text) {
+  const char *s = reinterpret_cast<const char *>(literal(text));
+  size_t len = s ? strlen(s) : 0;
+  if (len == 0) return char_class::other;
+  int32_t bytes;
+  return class_of(written_code_point(first_code_point(s, len, &bytes), &bytes));
+}
+
+// True for emphasis below whose opener will stand between punctuation
+// (after punctuation or an inline other than text, before punctuation), where it
+// can close as well as open. Such an opener needs a character that no
+// emphasis open around it has. The walk stops at links, whose text is read
+// on its own, and after a bounded number of nodes.
+bool opener_between_punctuation_below(vellix_node *emphasis) {
+  int32_t budget = 256;
+  for (vellix_node *n = first_child(emphasis); n && budget-- > 0;) {
+    // (First in its parent, an opener joins the parent's run or takes the
+    // other character; see joins_run.)
+    if (is_emphasis(n) && n->prev && inner_edge(n, false) == char_class::punct) {
+      vellix_node *prev = n->prev;
+      bool after_punct = prev->type != VELLIX_NODE_TEXT;
+      if (prev && prev->type == VELLIX_NODE_TEXT) {
+        const char *t = reinterpret_cast<const char *>(literal(prev));
+        size_t len = t ? strlen(t) : 0;
+        int32_t bytes;
+        after_punct = len > 0 && class_of(written_code_point(last_code_point(t, len, &bytes),
+                                                             &bytes)) == char_class::punct;
+      }
+      if (after_punct) return true;
+    }
+    n = walk_next(n, emphasis, n->type != VELLIX_NODE_LINK && n->type != VELLIX_NODE_IMAGE);
+  }
+  return false;
+}
+
+// Emphasis between two texts inside emphasis may take its parent's
+// character where its opener can only open and its closer can close (a
+// letter after a "_" closer is written as a reference): nested runs of one
+// character read back as written then. Doing so leaves the other character
+// free for an opener between punctuation further in, which no emphasis
+// open around it may share.
+bool shares_parent_character(const vellix_render_state *state, vellix_node *node,
+                             bool parent_underscore) {
+  vellix_node *prev = node->prev, *next = node->next;
+  if (!prev || !next || prev->type != VELLIX_NODE_TEXT || next->type != VELLIX_NODE_TEXT ||
+      !is_emphasis(node->parent))
+    return false;
+  unsigned char d = parent_underscore ? '_' : '*';
+  char_class before = class_before(state), inside = inner_edge(node, false);
+  if (!run_can_open(d, before, inside) || right_flanking(before, inside)) return false;
+  char_class last = inner_edge(node, true), after = text_start_class(next);
+  if (!run_can_close(d, last, after) && !run_can_close(d, last, char_class::punct)) return false;
+  return opener_between_punctuation_below(node);
+}
+
 bool enter_underscore(const vellix_render_state *state, const emphasis_marks *marks,
                       vellix_node *node, int32_t depth) {
   const vellix_strbuf *out = state->buffer;
@@ -303,6 +372,8 @@ bool enter_underscore(const vellix_render_state *state, const emphasis_marks *ma
   bool final = in_emphasis && !node->next && underscore_can_close(node->parent, true);
   bool parent_underscore = in_emphasis && depth > 0 && tracked_underscore(marks, depth - 1);
   bool after_emphasis = is_emphasis(node->prev);
+  if (in_emphasis && shares_parent_character(state, node, parent_underscore))
+    return parent_underscore;
   // Inside "*" emphasis, a "*" after punctuation could close it as well as
   // open.
   bool middle = in_emphasis && node->prev && node->next && !parent_underscore && last < 0x80 &&
@@ -361,14 +432,6 @@ bool exit_underscore(const vellix_render_state *state, const emphasis_marks *mar
     if (d < tracked_emphasis) return flip != tracked_underscore(marks, d);
     if (n->type != VELLIX_NODE_EMPH || !in_emphasis_run(n)) return flip;
   }
-}
-
-// A byte that begins no well-formed character is written as U+FFFD, which
-// is what the delimiter then stands beside.
-int32_t written_code_point(int32_t c, int32_t *bytes) {
-  if (c >= 0) return c;
-  *bytes = 1;
-  return 0xFFFD;
 }
 
 }  // namespace
