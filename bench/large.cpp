@@ -113,6 +113,10 @@ int main(int argc, char **argv) {
     std::printf("%-11s %7.3f s  output %7.1f MB  peak %ld MiB\n", r.name, s,
                 std::strlen(out) / 1048576.0, peak_rss_mib());
     std::free(out);
+    // The figure to hold against the one-call line above.
+    if (std::strcmp(r.name, "html") == 0)
+      std::printf("parse + html %7.3f s  peak %.2fx the input\n", parse + s,
+                  static_cast<double>(peak_rss_mib()) / (text.size() / 1048576.0));
   }
   double freeing = timed([&] { vellix_node_free(doc); });
   std::printf("free:   %7.3f s\n", freeing);
