@@ -1,4 +1,6 @@
 // emphasis.cpp: delimiter runs, the delimiter stack, and matching emphasis and smart quotes.
+#include <array>
+
 #include "foundation/utf8.h"
 #include "inline/inline_internal.h"
 
@@ -36,6 +38,30 @@ int32_t char_after(const vellix_inline_state *st) {
   if (st->input.data[st->pos] < 0x80) return st->input.data[st->pos];
   int32_t c;
   return utf8_decode_char(st->input.data + st->pos, st->input.len - st->pos, &c) > 0 ? c : bad_char;
+}
+
+// Whitespace and punctuation as utf8_is_space and utf8_is_punctuation see
+// them, for the ASCII characters that border nearly every run, so that only
+// others are looked up in the Unicode tables.
+struct flank_class {
+  bool space, punct;
+};
+
+constexpr std::array<uint8_t, 128> ascii_flanks = [] {
+  std::array<uint8_t, 128> t{};
+  for (int c = 0; c < 128; c++)
+    t[c] = static_cast<uint8_t>(
+        (c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x20 ? 1 : 0) |
+        ((c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) ||
+                 (c >= 0x7B && c <= 0x7E)
+             ? 2
+             : 0));
+  return t;
+}();
+
+flank_class classify(int32_t c) {
+  if (c >= 0 && c < 0x80) return {(ascii_flanks[c] & 1) != 0, (ascii_flanks[c] & 2) != 0};
+  return {utf8_is_space(c) != 0, utf8_is_punctuation(c) != 0};
 }
 
 bool is_emphasis_byte(unsigned char c) { return c == '*' || c == '_'; }
@@ -130,8 +156,9 @@ vellix_node *read_delimiter_run(vellix_inline_state *st, unsigned char c) {
   int32_t n = st->pos - start;
   int32_t after = char_after(st);
 
-  bool before_space = utf8_is_space(before), before_punct = utf8_is_punctuation(before);
-  bool after_space = utf8_is_space(after), after_punct = utf8_is_punctuation(after);
+  flank_class b = classify(before), a = classify(after);
+  bool before_space = b.space, before_punct = b.punct;
+  bool after_space = a.space, after_punct = a.punct;
   bool left = n > 0 && !after_space && (!after_punct || before_space || before_punct);
   bool right = n > 0 && !before_space && (!before_punct || after_space || after_punct);
 
