@@ -337,7 +337,10 @@ bool parse_inlines_of(vellix_mem *mem, vellix_node *block, vellix_reference_map 
     vellix_node *node = dispatch_byte(&st);
     if (node == nullptr) {
       run.node = nullptr;
-    } else if (run.node && is_plain_text(&st, node)) {
+      continue;
+    }
+    bool plain = is_plain_text(&st, node);
+    if (run.node && plain) {
       // A node just carved goes back to the pool first, so the run can grow
       // over it; its bytes stay readable until the run's copy is done.
       bool taken_back = st.pool && pool_take_back(st.pool, node);
@@ -345,13 +348,12 @@ bool parse_inlines_of(vellix_mem *mem, vellix_node *block, vellix_reference_map 
       if (!taken_back) vellix_node_free(node);
     } else {
       vellix_node *last = last_child(block);
-      if (last && last->type == VELLIX_NODE_TEXT && node->type == VELLIX_NODE_TEXT &&
-          is_plain_text(&st, node) && !is_stacked(&st, last, node))
+      if (plain && last && last->type == VELLIX_NODE_TEXT && !is_stacked(&st, last, node))
         adjacent_text = true;
       append_child_unchecked(block, node);
       if (merge_text) {
         end_run(&st, &run);
-        run.node = is_plain_text(&st, node) ? node : nullptr;
+        run.node = plain ? node : nullptr;
         run.room = node->literal_len + 1;
       }
     }
