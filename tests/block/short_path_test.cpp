@@ -81,6 +81,10 @@ const char *const documents[] = {
     "- ```\n  a\n   ```\n- ~~~\n  b\n ~~~\n- ```\n  c\n  ````\n",
     "- a\n\n\n  \n\t\n  b\n\n \n- c\n",
     "\n\n \na\n\n\n[^1]: b\n\n\n    c\n\nr[^1]\n",
+    // Lists opening after blank lines and headings, nested and quoted.
+    "# h\n- a\n\n - b\n\n7) c\n\n  012. d\n\n1234567890. e\n\n+  f\n*    g\n-     h\n",
+    "- a\n\n  - b\n\n    1. c\n> x\n>\n> - y\n>\n>  2) z\n",
+    "- a\n\n* b\n\n- - c\n\n* * *\n\n-\tx\n\n- # y\n",
     // Fenced code under containers, indented fences and tabs in the offset.
     "- ```\n  a\n   b\n \tc\n\td\n  ```\n- x\n",
     "  ```\n   a\n\tb\n  \tc\n  ```\n",
