@@ -1142,13 +1142,15 @@ void write_text(cm_state *state, vellix_node *node) {
   size_t lead_bytes = 1, tail_bytes = 1;
   char lead_ref[16], tail_ref[16];
   if (!lead || lead == lead_raw) {
-    if (size_t n = edge_reference(state, node, text, len, after_delimiter, false, lead_ref)) {
+    if (size_t n = edge_reference(state, &state->emphasis, node, text, len, after_delimiter, false,
+                                  lead_ref)) {
       lead = lead_ref;
       lead_bytes = n;
     }
   }
   if (!tail || tail == tail_raw) {
-    if (size_t n = edge_reference(state, node, text, len, after_delimiter, true, tail_ref)) {
+    if (size_t n = edge_reference(state, &state->emphasis, node, text, len, after_delimiter, true,
+                                  tail_ref)) {
       tail = tail_ref;
       tail_bytes = n;
     }

@@ -434,10 +434,30 @@ bool exit_underscore(const vellix_render_state *state, const emphasis_marks *mar
   }
 }
 
+// Emphasis that opens inside a word takes "*" (see needs_star), and its
+// opener can then close as well; with "*" emphasis open around it, it would
+// close that one. The letter before it written as a reference is
+// punctuation, after which the opener can only open.
+bool opens_inside_word_under_star(const emphasis_marks *marks, const vellix_node *text, int32_t c) {
+  const vellix_node *emphasis = text->next;
+  if (class_of(c) != char_class::other || inner_edge(emphasis, false) != char_class::other)
+    return false;
+  int32_t d = marks->depth - 1;
+  for (const vellix_node *p = text->parent; p && d >= 0 && is_inline_type(p->type); p = p->parent) {
+    if (p->type == VELLIX_NODE_LINK || p->type == VELLIX_NODE_IMAGE) break;
+    if (!is_emphasis(p)) continue;
+    if (d >= tracked_emphasis) break;
+    if (!tracked_underscore(marks, d)) return true;
+    d--;
+  }
+  return false;
+}
+
 }  // namespace
 
-size_t edge_reference(const vellix_render_state *state, const vellix_node *node, const char *text,
-                      size_t len, bool after_delimiter, bool at_end, char *out) {
+size_t edge_reference(const vellix_render_state *state, const emphasis_marks *marks,
+                      const vellix_node *node, const char *text, size_t len, bool after_delimiter,
+                      bool at_end, char *out) {
   if (len == 0) return 0;
   int32_t bytes, c;
   bool blocked;
@@ -461,6 +481,10 @@ size_t edge_reference(const vellix_render_state *state, const vellix_node *node,
     if (c >= 0 && c < 0x80 && first && !may_be_bare && blocks_outer_edge(c, node->next, true)) {
       reference_for(c, out);
       return 1;
+    }
+    if (c >= 0 && first && !may_be_bare && opens_inside_word_under_star(marks, node, c)) {
+      reference_for(c, out);
+      return static_cast<size_t>(bytes);
     }
     if (static_cast<unsigned char>(text[len - 1]) < 0x80) return 0;
     bool before_closer = !node->next && is_emphasis(node->parent);

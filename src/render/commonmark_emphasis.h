@@ -35,8 +35,9 @@ inline bool is_delimited(const vellix_node *node) {
 // or closes, writes the reference into out (at least 16 bytes) and returns
 // the bytes of text it stands for; else returns 0. after_delimiter: the
 // output ends in a delimiter that text follows directly.
-size_t edge_reference(const vellix_render_state *state, const vellix_node *text_node,
-                      const char *text, size_t len, bool after_delimiter, bool at_end, char *out);
+size_t edge_reference(const vellix_render_state *state, const emphasis_marks *marks,
+                      const vellix_node *text_node, const char *text, size_t len,
+                      bool after_delimiter, bool at_end, char *out);
 
 // Writes the opening (entering) or closing delimiter of emphasis or strong
 // emphasis; marks carries the choices of the open ones between events.
