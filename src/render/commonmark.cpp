@@ -157,20 +157,29 @@ char usual_marker(vellix_node *list) {
   return vellix_node_get_list_delim(list) == VELLIX_DELIM_PAREN ? ')' : '.';
 }
 
-// True for HTML first in the first item of a list right under a paragraph
-// in a tight item, where no blank line comes between them: a marker alone
-// on its line cannot interrupt the paragraph ("-" would even underline it),
-// so the HTML starts on the marker line. It can there only when it begins
-// with its tag; the parser never makes an item so begun of indented HTML.
-bool html_on_marker_line(vellix_node *block) {
+// True for a block first in the first item of a list right under a
+// paragraph in a tight item, where no blank line comes between them: a
+// marker alone on its line cannot interrupt the paragraph ("-" would even
+// underline it), so HTML or a thematic break there starts on the marker
+// line.
+bool under_paragraph_in_tight_item(vellix_node *block) {
   vellix_node *item = block->parent;
-  if (block->type != VELLIX_NODE_HTML_BLOCK || block->prev || !item ||
-      item->type != VELLIX_NODE_ITEM || item->prev)
-    return false;
+  if (block->prev || !item || item->type != VELLIX_NODE_ITEM || item->prev) return false;
   vellix_node *list = item->parent, *outer = list ? list->parent : nullptr;
   return list && list->prev && list->prev->type == VELLIX_NODE_PARAGRAPH && outer &&
-         outer->type == VELLIX_NODE_ITEM && vellix_node_get_list_tight(outer->parent) &&
+         outer->type == VELLIX_NODE_ITEM && vellix_node_get_list_tight(outer->parent);
+}
+
+// HTML can there only when it begins with its tag; the parser never makes
+// an item so begun of indented HTML.
+bool html_on_marker_line(vellix_node *block) {
+  return block->type == VELLIX_NODE_HTML_BLOCK && under_paragraph_in_tight_item(block) &&
          *vellix_node_get_literal(block) == '<';
+}
+
+// So is a thematic break there, written with stars.
+bool break_on_marker_line(vellix_node *block) {
+  return block->type == VELLIX_NODE_THEMATIC_BREAK && under_paragraph_in_tight_item(block);
 }
 
 // Blocks that, first in an item, start on the line after its marker.
@@ -178,7 +187,8 @@ bool starts_below_marker(vellix_node *block) {
   if (!block) return true;
   auto type = block->type;
   return (type == VELLIX_NODE_HTML_BLOCK && !html_on_marker_line(block)) ||
-         type == VELLIX_NODE_THEMATIC_BREAK || type == VELLIX_NODE_CUSTOM_BLOCK;
+         (type == VELLIX_NODE_THEMATIC_BREAK && !break_on_marker_line(block)) ||
+         type == VELLIX_NODE_CUSTOM_BLOCK;
 }
 
 // Items that open one another share their marker line; when nothing else
@@ -1077,6 +1087,28 @@ bool strikethrough_would_close(const cm_state *state, const vellix_node *next) {
   return single && twin;
 }
 
+// Strikethrough with punctuation inside its opener opens after a letter, or
+// closes before one, only where the reader met a reference there, which is
+// punctuation for the delimiter: the letter is written as one again. A link
+// first in it that is written bare after a letter begins with a letter.
+bool strikethrough_opens_on_punct(const cm_state *state, const vellix_node *next) {
+  if (!next || next->type != VELLIX_NODE_STRIKETHROUGH || !punct_inside(next, false)) return false;
+  vellix_node *first = first_child(next);
+  return !(first && first->type == VELLIX_NODE_LINK && bare_after_letter(state, first));
+}
+
+// Whether the character written before the closing tildes that end the
+// output is punctuation.
+bool closed_on_punct(const vellix_render_state *state) {
+  const vellix_strbuf *out = state->buffer;
+  int32_t end = out->size;
+  while (end > 0 && out->ptr[end - 1] == '~') end--;
+  if (end == 0) return false;
+  int32_t bytes, c = final_code_point(reinterpret_cast<const char *>(out->ptr),
+                                      static_cast<size_t>(end), &bytes);
+  return c >= 0 && utf8_is_punctuation(c);
+}
+
 // Spaces in text are content, but CommonMark 0.30 takes them off the start
 // and end of a line, and wrapping collapses runs of them and drops them at
 // line starts. So a space that would begin or end a line is written as a
@@ -1156,7 +1188,8 @@ void write_text(cm_state *state, vellix_node *node) {
     }
   }
   if (!tail && len > 0 &&
-      ((is_delimited(node->next) && opens_with_bracketed_link(state, node->next)) ||
+      ((is_emphasis(node->next) && opens_with_bracketed_link(state, node->next)) ||
+       strikethrough_opens_on_punct(state, node->next) ||
        strikethrough_would_close(state, node->next))) {
     int32_t bytes, c = final_code_point(text, len, &bytes);
     // A byte that begins no character is written as U+FFFD, one for each.
@@ -1165,6 +1198,18 @@ void write_text(cm_state *state, vellix_node *node) {
       snprintf(tail_ref, sizeof tail_ref, "&#%d;", static_cast<int>(c));
       tail = tail_ref;
       tail_bytes = static_cast<size_t>(bytes);
+    }
+  }
+  if (!lead && len > 0 && after_delimiter && node->prev &&
+      node->prev->type == VELLIX_NODE_STRIKETHROUGH && closed_on_punct(state)) {
+    int32_t bytes, c = -1;
+    bytes = utf8_decode_char(reinterpret_cast<const unsigned char *>(text),
+                             static_cast<int32_t>(len), &c);
+    if (bytes <= 0) c = 0xFFFD, bytes = 1;
+    if (c > ' ' && !utf8_is_space(c) && !utf8_is_punctuation(c)) {
+      snprintf(lead_ref, sizeof lead_ref, "&#%d;", static_cast<int>(c));
+      lead = lead_ref;
+      lead_bytes = static_cast<size_t>(bytes);
     }
   }
   if (!lead && !tail && (!wrap || !strstr(text, "  ")) && !breaks.before &&
@@ -1181,6 +1226,13 @@ void write_text(cm_state *state, vellix_node *node) {
     emit_piece(state, &scratch, text, 0, begin, false, &breaks);
   } else if (lead) {
     emit_literal(state, lead);
+    // A control character kept raw after a delimiter would end its line if
+    // wrapping broke at the spaces after it, and be lost there.
+    size_t spaces = lead == lead_raw ? strspn(text + begin, " ") : 0;
+    if (spaces > 0 && (begin + spaces < len || !tail)) {
+      emit_piece(state, &scratch, text, begin, spaces, false, &breaks);
+      begin += spaces;
+    }
   }
   // A tail that is the lead's own character is written once, as the lead.
   if (tail && begin + tail_bytes > len) tail = nullptr;
@@ -1188,13 +1240,14 @@ void write_text(cm_state *state, vellix_node *node) {
   if (!wrap) {
     emit_piece(state, &scratch, text, begin, end - begin, false, &breaks);
   } else {
-    // The spaces before HTML that can open a block stay on its line too.
-    bool keep_last_run = opens_block(node->next);
+    // The spaces before HTML that can open a block stay on its line too, and
+    // those before a tab kept raw, which a line start would take off.
+    bool keep_last_run = opens_block(node->next) || (tail && tail == tail_raw && *tail == '\t');
     size_t at = begin;
     while (at < end) {
       size_t run = at;
       while (run < end && !(text[run] == ' ' && run + 1 < end && text[run + 1] == ' ') &&
-             !(keep_last_run && text[run] == ' ' && strspn(text + run, " ") == len - run))
+             !(keep_last_run && text[run] == ' ' && strspn(text + run, " ") == end - run))
         run++;
       emit_piece(state, &scratch, text, at, run - at, true, &breaks);
       size_t spaces = strspn(text + run, " ");
@@ -1265,12 +1318,14 @@ void write_hard_break(vellix_render_state *state, vellix_node *node) {
 }
 
 // Where no blank line can come before it (in a tight item), "-----" under a
-// paragraph would underline it as a heading.
+// paragraph would underline it as a heading; on a marker line (see
+// break_on_marker_line) "- -----" would be a break of its own.
 void write_thematic_break(vellix_render_state *state, vellix_node *node) {
-  request_blank_line(state);
+  bool on_marker_line = break_on_marker_line(node);
+  if (!on_marker_line) request_blank_line(state);
   bool under_paragraph =
       state->tight_item && node->prev && node->prev->type == VELLIX_NODE_PARAGRAPH;
-  emit_literal(state, under_paragraph ? "*****" : "-----");
+  emit_literal(state, under_paragraph || on_marker_line ? "*****" : "-----");
   request_blank_line(state);
 }
 
@@ -1838,6 +1893,12 @@ int handle_node(cm_state *state, vellix_node *node, vellix_event_type event) {
   bool barred = state->blank_barred_at == state->buffer->size + 1;
   int32_t quotes = barred ? quotes_in_prefix(state) : 0;
   if (barred && quotes >= state->barred_quotes) {
+    state->tight_item = true;
+  } else if (barred && quotes > 0 && event == VELLIX_EVENT_ENTER &&
+             node->type == VELLIX_NODE_ITEM) {
+    // The next item's marker ends the quotes around the HTML by itself, and
+    // a blank line before it would make the list loose.
+    if (state->pending_newlines > 1) state->pending_newlines = 1;
     state->tight_item = true;
   } else if (barred && quotes > 0 && event == VELLIX_EVENT_ENTER) {
     // The quotes around the HTML have closed, but not all: the blank line

@@ -255,6 +255,12 @@ TEST(CommonmarkRoundTrip, MendedFormsReadBackTheSame) {
        "[a]: b\n</script>\t\t\n</script>\t6\n", "[//]: #\n</script>\n</script>&#9;6\n"},
       {"indented HTML after an ordered item whose block starts below its marker",
        "  1) <?- x>\n\n   <div>\n-\n", "1) \n   <?- x>\n   \n[//]: #\n   <div>\n-\n"},
+      {"tab kept before emphasis after a space", "a \t*b*\n", "a \t*b*\n"},
+      {"vertical tab first in emphasis before a space", "a *\x0b b*\n", "a *\x0b b*\n"},
+      {"thematic break first in an item under a paragraph in a tight item", "- a\n  1) ---\n",
+       "  - a\n    1)  *****\n"},
+      {"item after raw HTML running to the end of quotes in an item",
+       "> - > > <?\n>  - b\n>  - c\n", ">   - > > \n>     > > \n>     > > <?\n>   - b\n>   - c\n"},
       {"control character beside a delimiter",
        "*\x01"
        "a*\n",
