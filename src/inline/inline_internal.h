@@ -118,8 +118,18 @@ inline vellix_node *new_text_node(vellix_inline_state *st, int32_t s, int32_t e,
   return new_text_node_at(st, span_of(st, s, e), bytes, len);
 }
 // Fills a stub for input bytes s..e holding len bytes of text (see text_stub).
-vellix_node *init_stub(vellix_inline_state *st, text_stub *stub, int32_t s, int32_t e,
-                       const unsigned char *bytes, int32_t len);
+inline vellix_node *init_stub(vellix_inline_state *st, text_stub *stub, int32_t s, int32_t e,
+                              const unsigned char *bytes, int32_t len) {
+  vellix_node *node = &stub->node;
+  node->next = node->prev = node->parent = nullptr;
+  node->literal_len = len;
+  node->block_offset = 0;
+  node->type = VELLIX_NODE_TEXT;
+  node->flags = node_layouts[VELLIX_NODE_TEXT].flags;
+  stub->positions = span_of(st, s, e);
+  stub->literal = bytes;
+  return node;
+}
 // Takes the stub out of the children, leaving a text node of the tree in its
 // place when it still holds text.
 void settle_stub(vellix_inline_state *st, text_stub *stub);

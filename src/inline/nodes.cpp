@@ -55,20 +55,6 @@ void set_span(vellix_inline_state *st, vellix_node *node, int32_t s, int32_t e) 
   set_positions(node, span_of(st, s, e));
 }
 
-vellix_node *init_stub(vellix_inline_state *st, text_stub *stub, int32_t s, int32_t e,
-                       const unsigned char *bytes, int32_t len) {
-  constexpr const node_layout &text = node_layouts[VELLIX_NODE_TEXT];
-  vellix_node *node = &stub->node;
-  node->next = node->prev = node->parent = nullptr;
-  node->literal_len = len;
-  node->block_offset = 0;
-  node->type = VELLIX_NODE_TEXT;
-  node->flags = text.flags;
-  stub->positions = span_of(st, s, e);
-  stub->literal = bytes;
-  return node;
-}
-
 void settle_stub(vellix_inline_state *st, text_stub *stub) {
   vellix_node *node = &stub->node;
   vellix_node *parent = node->parent;
