@@ -482,9 +482,13 @@ size_t edge_reference(const vellix_render_state *state, const emphasis_marks *ma
       reference_for(c, out);
       return 1;
     }
-    if (c >= 0 && first && !may_be_bare && opens_inside_word_under_star(marks, node, c)) {
-      reference_for(c, out);
-      return static_cast<size_t>(bytes);
+    if (first && !may_be_bare) {
+      // A bad byte is written as U+FFFD, which its reference stands for too.
+      int32_t written_bytes = bytes, w = written_code_point(c, &written_bytes);
+      if (opens_inside_word_under_star(marks, node, w)) {
+        reference_for(w, out);
+        return static_cast<size_t>(written_bytes);
+      }
     }
     if (static_cast<unsigned char>(text[len - 1]) < 0x80) return 0;
     bool before_closer = !node->next && is_emphasis(node->parent);
