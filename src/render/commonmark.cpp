@@ -246,6 +246,9 @@ struct cm_state : numbering_state {
   // One more than the output's size just after a footnote reference that
   // begins a line or may yet be moved to the start of one, 0 for none.
   int32_t line_head_reference_end = 0;
+  // A heading written as underlined text is open: its lines read as a
+  // paragraph's.
+  bool in_setext = false;
 };
 
 void open_marked_list(cm_state *state, vellix_node *list, char marker) {
@@ -685,13 +688,22 @@ bool tag_opens_block(vellix_node *node) {
   return opens;
 }
 
+// Whether nothing is written before node among its siblings: the parser
+// leaves empty text where it took something off.
+bool first_written(const vellix_node *node) {
+  const vellix_node *n = node->prev;
+  while (n && n->type == VELLIX_NODE_TEXT &&
+         !*vellix_node_get_literal(const_cast<vellix_node *>(n)))
+    n = n->prev;
+  return n == nullptr;
+}
+
 // A tag alone on a paragraph's first line would open an HTML block there,
 // which it cannot do on a continuation line: a paragraph so begun came after
 // a link reference definition, and gets one again.
-bool opens_paragraph_as_block(vellix_node *node) {
+bool opens_paragraph_as_block(vellix_node *node, bool in_paragraph) {
   // Any inline around it would write its markup first.
-  vellix_node *parent = node->parent;
-  if (node->prev || !parent || parent->type != VELLIX_NODE_PARAGRAPH) return false;
+  if (!first_written(node) || !in_paragraph) return false;
   // The whole tag must be on that line; text the parser emptied writes
   // nothing.
   vellix_node *next = node->next;
@@ -703,10 +715,11 @@ bool opens_paragraph_as_block(vellix_node *node) {
 
 // A tag first in a paragraph must keep company on its line: wrapping may
 // not break right after it (see write_text).
-bool follows_leading_tag(vellix_node *text) {
+bool follows_leading_tag(const cm_state *state, vellix_node *text) {
   vellix_node *tag = text->prev;
-  return tag && tag->type == VELLIX_NODE_HTML_INLINE && !tag->prev && tag->parent &&
-         tag->parent->type == VELLIX_NODE_PARAGRAPH &&
+  return tag && tag->type == VELLIX_NODE_HTML_INLINE && first_written(tag) && tag->parent &&
+         (tag->parent->type == VELLIX_NODE_PARAGRAPH ||
+          (tag->parent->type == VELLIX_NODE_HEADING && state->in_setext)) &&
          !strchr(vellix_node_get_literal(tag), '\n') && tag_opens_block(tag);
 }
 
@@ -748,19 +761,42 @@ void emit_html_lines(vellix_render_state *state, const char *literal) {
   if (lazy) allow_lazy_lines(state, true);
 }
 
+// A task item's box stands before its first paragraph on the marker line,
+// so HTML first in that paragraph does not begin a line.
+bool after_task_box(const vellix_node *paragraph) {
+  const vellix_node *item = paragraph->parent;
+  return !paragraph->prev && item && item->type == VELLIX_NODE_ITEM &&
+         attrs(item).list.task != VELLIX_TASK_NONE;
+}
+
 // Such HTML after a line end, as when it followed a soft break, is indented
 // as far as a continuation line may be without opening the block.
-void write_inline_html(vellix_render_state *state, vellix_node *node) {
+// Nothing but the prefix since the last line end, or a line end still due.
+// (The column alone can tell wrong after lines written lazily, without the
+// prefix.)
+bool nothing_on_line(const vellix_render_state *state) {
+  if (state->pending_newlines > 0) return true;
+  const vellix_strbuf *out = state->buffer;
+  int32_t start = out->size;
+  while (start > 0 && out->ptr[start - 1] != '\n') start--;
+  return out->size - start <= state->prefix->size &&
+         memcmp(out->ptr + start, state->prefix->ptr, out->size - start) == 0;
+}
+
+void write_inline_html(cm_state *state, vellix_node *node) {
   if (after_break_point(state) && opens_block(node)) state->break_at = 0;
   // First in a paragraph, indentation would make code of it; such a
   // paragraph followed a link reference definition, and gets one again.
   vellix_node *parent = node->parent;
-  if (!node->prev && parent && parent->type == VELLIX_NODE_PARAGRAPH && opens_block(node)) {
+  bool in_paragraph = parent && !after_task_box(parent) &&
+                      (parent->type == VELLIX_NODE_PARAGRAPH ||
+                       (parent->type == VELLIX_NODE_HEADING && state->in_setext));
+  if (first_written(node) && in_paragraph && opens_block(node)) {
     emit_literal(state, definition_line);
     request_line_end(state);
   }
-  if (line_is_empty(state) && opens_block(node)) emit_literal(state, "    ");
-  if (opens_paragraph_as_block(node)) {
+  if (nothing_on_line(state) && opens_block(node)) emit_literal(state, "    ");
+  if (opens_paragraph_as_block(node, in_paragraph)) {
     emit_literal(state, definition_line);
     request_line_end(state);
   }
@@ -910,7 +946,7 @@ constexpr byte_set delimiter_bytes = bytes_of("*_~");
 // url read from its first byte.
 bool reads_as_literal(const char *literal, size_t len, const char *after, size_t after_len,
                       const char *url) {
-  char spelt[4096 + 32];
+  char spelt[4096 + 96];
   memcpy(spelt, literal, len);
   memcpy(spelt + len, after, after_len);
   spelt[len + after_len] = 0;
@@ -926,17 +962,29 @@ bool reads_as_literal(const char *literal, size_t len, const char *after, size_t
   return strncmp(url, scheme, n) == 0 && strcmp(url + n, literal) == 0;
 }
 
-// The first byte the reader meets in what is written for next, a line end
-// for nothing or a break; 0 where that is not known ahead.
-unsigned char byte_after(const cm_state *state, const vellix_node *next) {
-  if (!next || next->type == VELLIX_NODE_SOFTBREAK || next->type == VELLIX_NODE_LINEBREAK)
-    return '\n';
+// The first bytes the reader meets in what is written for next, up to a
+// space or eight characters, into out (at least 64 bytes): a line end for
+// nothing or a break. Returns their count, 0 where they are not known ahead.
+size_t spell_after(const cm_state *state, const vellix_node *next, char *out) {
+  if (!next || next->type == VELLIX_NODE_SOFTBREAK || next->type == VELLIX_NODE_LINEBREAK) {
+    *out = '\n';
+    return 1;
+  }
   if (next->type != VELLIX_NODE_TEXT) return 0;
-  const char *text = vellix_node_get_literal(const_cast<vellix_node *>(next));
-  auto first = static_cast<unsigned char>(text[0]);
-  if (first && escaped_anywhere(state->options, first, static_cast<unsigned char>(text[1])))
-    return '\\';
-  return first;
+  const auto *text = reinterpret_cast<const unsigned char *>(
+      vellix_node_get_literal(const_cast<vellix_node *>(next)));
+  size_t n = 0;
+  for (int32_t k = 0; text[k] && k < 8; k++) {
+    unsigned char c = text[k];
+    if (c < 0x20) {
+      n += static_cast<size_t>(snprintf(out + n, 8, "&#%d;", c));
+      continue;
+    }
+    if (escaped_anywhere(state->options, c, text[k + 1])) out[n++] = '\\';
+    out[n++] = static_cast<char>(c);
+    if (c == ' ') break;
+  }
+  return n;
 }
 
 // A link first inside emphasis or strikethrough that the reader made from an
@@ -970,16 +1018,16 @@ const char *bare_after_letter(const cm_state *state, vellix_node *link) {
   // What the reader meets after the text: the closing delimiters of those
   // the link ends (each trimmed off a literal's end like any delimiter),
   // then the first byte written after them.
-  char after[24];
+  char after[16 + 64];
   size_t after_len = 0;
   const vellix_node *n = link;
   for (; !n->next && is_delimited(n->parent); n = n->parent) {
     if (after_len == 16) return nullptr;
     after[after_len++] = n->parent->type == VELLIX_NODE_STRIKETHROUGH ? '~' : '*';
   }
-  unsigned char first = byte_after(state, n->next);
-  if (!first) return nullptr;
-  after[after_len++] = static_cast<char>(first);
+  size_t spelt = spell_after(state, n->next, after + after_len);
+  if (spelt == 0) return nullptr;
+  after_len += spelt;
   return reads_as_literal(literal, len, after, after_len, url) ? literal : nullptr;
 }
 
@@ -1161,8 +1209,8 @@ void write_text(cm_state *state, vellix_node *node) {
               (line_is_empty(state) || state->at_content_start ||
                (wrap && last_byte_is_space(state)))
           ? "&#32;"
-      : wrap && len > 0 && text[0] == ' ' && follows_leading_tag(node) ? " "
-      : *lead_raw                                                      ? lead_raw
+      : wrap && len > 0 && text[0] == ' ' && follows_leading_tag(state, node) ? " "
+      : *lead_raw                                                             ? lead_raw
       // "[^a]:" at a line start would begin a footnote definition.
       : len > 0 && text[0] == ':' && state->line_head_reference_end == state->buffer->size + 1
           ? "\\:"
@@ -1360,7 +1408,10 @@ bool last_in_delimited(const vellix_node *node) {
 void write_soft_break(vellix_render_state *state, vellix_node *node) {
   int32_t options = state->options;
   vellix_node *next = node->next;
-  bool opens = line_is_empty(state) || first_in_delimited(node);
+  // First in a paragraph after a label or marker on its line, it is still
+  // the paragraph's first line.
+  bool opens = line_is_empty(state) || first_in_delimited(node) ||
+               (state->at_content_start && first_written(node));
   bool closes = last_in_delimited(node);
   if (options & VELLIX_OPT_SOFT_TO_HARD) {
     emit_literal(state, opens ? "\v" : "  ");
@@ -1748,6 +1799,7 @@ int enter_node(cm_state *state, vellix_node *node) {
       // no_wrap, and lazy lines (but not for its underline).
       if (is_setext(state, node)) {
         allow_lazy_lines(state, true);
+        state->in_setext = true;
         break;
       }
       for (int32_t i = vellix_node_get_heading_level(node); i > 0; i--) emit_literal(state, "#");
@@ -1849,6 +1901,7 @@ void exit_node(cm_state *state, vellix_node *node) {
     case VELLIX_NODE_HEADING:
       if (is_setext(state, node)) {
         allow_lazy_lines(state, false);
+        state->in_setext = false;
         request_line_end(state);
         emit_literal(state, vellix_node_get_heading_level(node) == 1 ? "===" : "---");
       }

@@ -261,6 +261,10 @@ TEST(CommonmarkRoundTrip, MendedFormsReadBackTheSame) {
        "  - a\n    1)  *****\n"},
       {"item after raw HTML running to the end of quotes in an item",
        "> - > > <?\n>  - b\n>  - c\n", ">   - > > \n>     > > \n>     > > <?\n>   - b\n>   - c\n"},
+      {"tag first in a heading written as underlined text", "<a href=\"x\"> b\\\nc\n---\n",
+       "<a href=\"x\"> b  \nc\n---\n"},
+      {"block tag after raw HTML written lazily", "- a\n  - b <?-\n f\n?>-g <!-- c -->\n",
+       "  - a\n      - b <?-\n f\n?>-g <!-- c -->\n"},
       {"control character beside a delimiter",
        "*\x01"
        "a*\n",
