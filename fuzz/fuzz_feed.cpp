@@ -1,5 +1,5 @@
-// fuzz_feed.cpp: feeding text in pieces, or reading it from a stream, must give the same tree,
-// positions included, as one piece.
+// fuzz_feed.cpp: feeding text in pieces, reading it from a stream, or checking it for UTF-8
+// when it is well formed, must give the same tree, positions included, as one piece.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,6 +66,26 @@ void compare(const char *whole, const char *other, const char *how) {
   std::abort();
 }
 
+// Well-formed UTF-8 (RFC 3629): the text the UTF-8 check leaves alone.
+bool is_utf8(const unsigned char *s, size_t len) {
+  for (size_t i = 0; i < len;) {
+    unsigned char c = s[i];
+    size_t n = c < 0x80                 ? 1
+               : c >= 0xC2 && c <= 0xDF ? 2
+               : c >= 0xE0 && c <= 0xEF ? 3
+               : c >= 0xF0 && c <= 0xF4 ? 4
+                                        : 0;
+    if (n == 0 || len - i < n) return false;
+    unsigned char lo = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
+    unsigned char hi = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
+    if (n > 1 && (s[i + 1] < lo || s[i + 1] > hi)) return false;
+    for (size_t k = 2; k < n; k++)
+      if ((s[i + k] & 0xC0) != 0x80) return false;
+    i += n;
+  }
+  return true;
+}
+
 }  // namespace
 
 // Input: an option byte (bit 7: also read through a stream; bit 6: an
@@ -97,6 +117,14 @@ extern "C" int FUZZ_ENTRY(const uint8_t *data, size_t size) {
   if (fuzz::checked_mem::live() != live) {
     std::fprintf(stderr, "blocks made through the parser's allocator were not all freed\n");
     std::abort();
+  }
+  // Lines checked for UTF-8 always take the full walk over the open blocks,
+  // so on well-formed text they show that the short paths build its tree.
+  if (!(options & VELLIX_OPT_CHECK_UTF8) && is_utf8(in.data + split, len)) {
+    char *checked =
+        xml_of(vellix_parse_document(text, len, options | VELLIX_OPT_CHECK_UTF8), options);
+    compare(whole, checked, "lines checked for UTF-8");
+    std::free(checked);
   }
   if (head & 0x80) {
     char *read = xml_of(parse_from_stream(text, len, options), options);
