@@ -1194,8 +1194,15 @@ void write_text(cm_state *state, vellix_node *node) {
   // inside; there the reference, itself punctuation, is what reads back.
   bool after_opener = after_delimiter && !node->prev;
   bool before_closer = before_delimiter && !node->next;
-  bool lead_stays = after_opener || (after_delimiter && !punct_inside(node->prev, true));
-  bool tail_stays = before_closer || (before_delimiter && !punct_inside(node->next, false));
+  // A tab or form feed is whitespace, which lets a delimiter outside it
+  // open or close whatever is inside.
+  bool lead_stays =
+      after_opener ||
+      (after_delimiter && (!punct_inside(node->prev, true) || text[0] == '\t' || text[0] == '\f'));
+  bool tail_stays =
+      before_closer ||
+      (before_delimiter && (!punct_inside(node->next, false) ||
+                            (len > 0 && (text[len - 1] == '\t' || text[len - 1] == '\f'))));
   char lead_raw[2] = {
       len > 0 && is_raw_control(text[0]) && lead_stays && !marker_space ? text[0] : '\0', 0};
   char tail_raw[2] = {
