@@ -193,8 +193,18 @@ int32_t plain_run(const vellix_render_state *state, const unsigned char *s, int3
     limit = room < 1 ? 1 : room < len ? static_cast<int32_t>(room) : len;
   }
   const byte_stops &stops = *state->stops;
-  int32_t n = 0;
-  while (n < limit && !(stops[s[n]] & mask)) n++;
+  // Most runs are words, stopped by a space within a few bytes, so a run
+  // is looked at a byte a step until it proves long, then eight at a time.
+  auto stops_at = [&](int32_t k) { return (stops[s[k]] & mask) != 0; };
+  int32_t n = 0, head = limit < 8 ? limit : 8;
+  while (n < head && !stops_at(n)) n++;
+  if (n < 8) return n;
+  while (limit - n >= 8 &&
+         !((stops[s[n]] | stops[s[n + 1]] | stops[s[n + 2]] | stops[s[n + 3]] | stops[s[n + 4]] |
+            stops[s[n + 5]] | stops[s[n + 6]] | stops[s[n + 7]]) &
+           mask))
+    n += 8;
+  while (n < limit && !stops_at(n)) n++;
   return n;
 }
 
@@ -291,7 +301,7 @@ void emit(vellix_render_state *state, const char *text, bool wrap, vellix_escape
         bool joined = state->break_at > 0 && state->break_at == out->size - 1;
         int32_t p = joined ? state->break_at : out->size;
         if (!joined) {
-          vellix_strbuf_append_byte(out, ' ');
+          put_bytes(out, " ", 1);
           state->column++;
           state->at_content_start = false;
         }

@@ -176,6 +176,7 @@ struct scratch {
   scratch &operator=(const scratch &) = delete;
   void add(const char *s) { vellix_strbuf_append_cstr(&buf, s); }
   void add(const unsigned char *s, int32_t n) { vellix_strbuf_append(&buf, s, n); }
+  void put(const void *s, int32_t n) { strbuf_put(&buf, s, n); }
   const char *text() const { return reinterpret_cast<const char *>(buf.ptr); }
 };
 
@@ -199,26 +200,36 @@ constexpr auto url_bytes = [] {
   return t;
 }();
 
+// The terminator is no bare byte, so runs stop at it.
+static_assert(url_bytes[0] != url_byte::bare);
+
 void append_url(scratch &out, const char *url) {
   static constexpr char hex[] = "0123456789ABCDEF";
-  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(url); *p; p++) {
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(url);
+  while (*p) {
+    // Most of a URL is bare, so it goes in runs rather than a byte a call.
+    const unsigned char *run = p;
+    while (url_bytes[*p] == url_byte::bare) p++;
+    out.put(run, static_cast<int32_t>(p - run));
+    if (!*p) break;
     switch (url_bytes[*p]) {
       case url_byte::bare:
-        out.add(p, 1);
         break;
-      case url_byte::escaped:
-        out.add("\\");
-        out.add(p, 1);
+      case url_byte::escaped: {
+        const char enc[] = {'\\', static_cast<char>(*p)};
+        out.put(enc, 2);
         break;
+      }
       case url_byte::slash:
-        out.add("/");
+        out.put("/", 1);
         break;
       case url_byte::percent: {
-        const char enc[] = {'\\', '%', hex[*p >> 4], hex[*p & 15], 0};
-        out.add(enc);
+        const char enc[] = {'\\', '%', hex[*p >> 4], hex[*p & 15]};
+        out.put(enc, 4);
         break;
       }
     }
+    p++;
   }
 }
 
