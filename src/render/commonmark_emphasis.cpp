@@ -385,7 +385,8 @@ bool enter_underscore(const vellix_render_state *state, const emphasis_marks *ma
   star_clashes = star_clashes || opener_closes_open(state, marks, node, depth, false);
   underscore_clashes = underscore_clashes || opener_closes_open(state, marks, node, depth, true);
   // "_" opens only after a space or punctuation, not inside a word.
-  bool can_open = space_or_punct(last);
+  // (After a character beyond ASCII, by its class: "”" is punctuation.)
+  bool can_open = last < 0x80 ? space_or_punct(last) : class_before(state) != char_class::other;
   if (!star_clashes) {
     // Emphasis in this one that cannot take "_" (inside a word, or first and
     // followed by a letter or digit) takes "*", so this one takes "_" if it

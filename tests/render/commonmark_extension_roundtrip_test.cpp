@@ -57,6 +57,8 @@ TEST(CommonmarkExtensionRoundTrip, MendedFormsReadBackTheSame) {
        "b~~\n"},
       {"www. domain first in strikethrough after a letter", AS, "t~www.b~\n", "t~~www.b~~\n"},
       {"www. domain first in emphasis after a letter", AS, "t*www.b*\n", "t*www.b*\n"},
+      {"curly quote before emphasis last in emphasis", VELLIX_OPT_SMART_PUNCT, "r*b\"*a***\n",
+       "r*b\xE2\x80\x9D_a_*\\*\n"},
       {"URL first in strikethrough after a letter", AS, "t~http://x.y~\n", "t~~http://x.y~~\n"},
       {"address first in strikethrough after a letter", AS, "a~x@y.zz~\n", "a~~x@y.zz~~\n"},
       {"domain with a path, then a period, first in strikethrough", AS, "a~www.b/c.~\n",
