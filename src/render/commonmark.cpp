@@ -660,6 +660,8 @@ const char *autolink_target(vellix_node *link) {
     if (static_cast<unsigned char>(*p) <= ' ' || *p == '<' || *p == '>') return nullptr;
   if (attrs(link).link.title) return nullptr;
   const char *target = strncmp(url, "mailto:", 7) == 0 ? url + 7 : url;
+  // "<!" and "<?" at a line start would begin an HTML block.
+  if (*target == '!' || *target == '?') return nullptr;
   if (!children_spell(link, target)) return nullptr;
   // An address that an autolink literal took ("a@.b") may be none that the
   // angle brackets take.

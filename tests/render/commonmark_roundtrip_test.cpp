@@ -265,6 +265,8 @@ TEST(CommonmarkRoundTrip, MendedFormsReadBackTheSame) {
        "<a href=\"x\"> b  \nc\n---\n"},
       {"block tag after raw HTML written lazily", "- a\n  - b <?-\n f\n?>-g <!-- c -->\n",
        "  - a\n      - b <?-\n f\n?>-g <!-- c -->\n"},
+      {"address autolink that would begin raw HTML", "x <!--a@b.c>\n",
+       "x [\\!--a@b.c](mailto:!--a@b.c)\n"},
       {"control character beside a delimiter",
        "*\x01"
        "a*\n",
