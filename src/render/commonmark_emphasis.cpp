@@ -353,6 +353,53 @@ bool shares_parent_character(const vellix_render_state *state, vellix_node *node
   return opener_between_punctuation_below(node);
 }
 
+// Emphasis first in "*" emphasis whose only other child, last, is emphasis
+// too: its delimiters meet the parent's opener, the next one's opener, and
+// that one's closer meets the parent's closer, which two characters cannot
+// all keep apart. So the first joins the parent's run ("**f*_)_*"). The rule
+// of three would bar a closer from a run whose length and its own add up
+// to a multiple of 3, unless neither the run nor the closer can both open
+// and close; the run joins only where no closer is so barred.
+bool joins_between_neighbours(const vellix_render_state *state, vellix_node *node) {
+  vellix_node *parent = node->parent, *next = node->next;
+  const vellix_strbuf *out = state->buffer;
+  if (node->prev || !is_emphasis(parent) || !is_emphasis(next) || next->next ||
+      line_is_empty(state) || out->ptr[out->size - 1] != '*' ||
+      opener_run(state) != delimiter_length(parent))
+    return false;
+  // Only where the next one's opener stands between punctuation, where it
+  // could close the parent too; elsewhere "*", "_", "*" keeps them apart.
+  if (inner_edge(next, false) != char_class::punct) return false;
+  int32_t start = out->size - opener_run(state);
+  char_class before = char_class::space;
+  if (start > 0 && out->ptr[start - 1] != '\n') {
+    int32_t bytes;
+    before = class_of(last_code_point(reinterpret_cast<const char *>(out->ptr),
+                                      static_cast<size_t>(start), &bytes));
+  }
+  char_class inside = inner_edge(node, false);
+  if (inside == char_class::space) return false;
+  bool opener_only =
+      before == char_class::space || (before == char_class::punct && inside == char_class::other);
+  // The first one's closer stands before the next one's opener, the
+  // parent's after the next one's closer: both punctuation.
+  bool first_closes_only = inner_edge(node, true) == char_class::other;
+  char_class after = char_class::punct;
+  if (vellix_node *n = parent->next)
+    after = n->type == VELLIX_NODE_TEXT ? text_start_class(n)
+            : n->type == VELLIX_NODE_SOFTBREAK || n->type == VELLIX_NODE_LINEBREAK
+                ? char_class::space
+                : char_class::punct;
+  else if (!parent->parent || !is_inline_type(parent->parent->type))
+    after = char_class::space;
+  bool parent_closes_only = after == char_class::space;
+  int32_t run = opener_run(state) + delimiter_length(node);
+  bool first_barred = (run + delimiter_length(node)) % 3 == 0;
+  bool parent_barred = (run + delimiter_length(parent)) % 3 == 0;
+  return (!first_barred || (opener_only && first_closes_only)) &&
+         (!parent_barred || (opener_only && parent_closes_only));
+}
+
 bool enter_underscore(const vellix_render_state *state, const emphasis_marks *marks,
                       vellix_node *node, int32_t depth) {
   const vellix_strbuf *out = state->buffer;
@@ -360,7 +407,7 @@ bool enter_underscore(const vellix_render_state *state, const emphasis_marks *ma
   unsigned char last = out->size > 0 && !line_is_empty(state) ? out->ptr[out->size - 1] : 0;
   if (in_emphasis_run(node)) return node->type == VELLIX_NODE_EMPH && last != '_';
   if (depth >= tracked_emphasis) return false;
-  if (joins_run(state, node)) return false;
+  if (joins_run(state, node) || joins_between_neighbours(state, node)) return false;
   bool in_emphasis = is_emphasis(node->parent);
   // A "_" against the parent's "*" is punctuation beside it, where a letter
   // or digit was before, so the parent's delimiter must not need one: its

@@ -250,6 +250,8 @@ TEST(CommonmarkRoundTrip, MendedFormsReadBackTheSame) {
       {"emphasis first in emphasis three deep, between punctuation", "***(*(*(*\n", "***(*(*(*\n"},
       {"emphasis first in emphasis four deep", "****(*(*(*(*\n", "****(*(*(*(*\n"},
       {"emphasis inside a word inside \"*\" emphasis", "**c*h*h*?*\n", "_*&#99;*h*h*?_\n"},
+      {"emphasis between the delimiters of emphasis and of emphasis after it", "**f*_)_*\n",
+       "**f*_)_*\n"},
       {"emphasis first in emphasis that a letter follows", "***a*b*c\n", "\\**_a_&#98;*&#99;\n"},
       {"tag alone on a first line before tabs the parser took off",
        "[a]: b\n</script>\t\t\n</script>\t6\n", "[//]: #\n</script>\n</script>&#9;6\n"},
