@@ -400,6 +400,26 @@ bool joins_between_neighbours(const vellix_render_state *state, vellix_node *nod
          (!parent_barred || (opener_only && parent_closes_only));
 }
 
+// True where emphasis first in this one, with more first in it, each with
+// something after it, would join this one's "*" in a run of at least three
+// that the rule of three bars for none of their closers.
+bool chain_joins_below(vellix_node *node) {
+  int32_t run = delimiter_length(node), members = 1, budget = 64;
+  bool lengths[3] = {false, false, false};
+  lengths[delimiter_length(node)] = true;
+  for (vellix_node *e = first_child(node); is_emphasis(e) && e->next && budget-- > 0;
+       e = first_child(e)) {
+    run += delimiter_length(e);
+    lengths[delimiter_length(e)] = true;
+    members++;
+    vellix_node *child = first_child(e);
+    if ((!is_emphasis(child) || !child->next) && inner_edge(e, false) == char_class::space)
+      return false;
+  }
+  bool barred = (lengths[1] && (run + 1) % 3 == 0) || (lengths[2] && (run + 2) % 3 == 0);
+  return budget > 0 && members >= 3 && !barred;
+}
+
 bool enter_underscore(const vellix_render_state *state, const emphasis_marks *marks,
                       vellix_node *node, int32_t depth) {
   const vellix_strbuf *out = state->buffer;
@@ -435,6 +455,9 @@ bool enter_underscore(const vellix_render_state *state, const emphasis_marks *ma
   // (After a character beyond ASCII, by its class: "”" is punctuation.)
   bool can_open = last < 0x80 ? space_or_punct(last) : class_before(state) != char_class::other;
   if (!star_clashes) {
+    // A chain of emphasis first in this one that will join its run (see
+    // joins_run) needs this one's "*".
+    if (chain_joins_below(node)) return false;
     // Emphasis in this one that cannot take "_" (inside a word, or first and
     // followed by a letter or digit) takes "*", so this one takes "_" if it
     // can.

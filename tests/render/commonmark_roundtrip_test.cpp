@@ -248,6 +248,8 @@ TEST(CommonmarkRoundTrip, MendedFormsReadBackTheSame) {
       {"closer after punctuation, before a letter", "*(a)*&#98;\n", "*(a)*&#98;\n"},
       {"opener after a letter, before punctuation", "x&#97;*(b)*\n", "x&#97;*(b)*\n"},
       {"emphasis first in emphasis three deep, between punctuation", "***(*(*(*\n", "***(*(*(*\n"},
+      {"emphasis first in emphasis three deep, each with text after it", "***(*(5*5*\n",
+       "***(*(5*5*\n"},
       {"emphasis first in emphasis four deep", "****(*(*(*(*\n", "****(*(*(*(*\n"},
       {"emphasis inside a word inside \"*\" emphasis", "**c*h*h*?*\n", "_*&#99;*h*h*?_\n"},
       {"emphasis between the delimiters of emphasis and of emphasis after it", "**f*_)_*\n",
