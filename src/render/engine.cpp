@@ -183,28 +183,36 @@ void break_line(vellix_render_state *state) {
 // The length of the run at s of bytes that emit copies as they are, one
 // column each. While a break point is set, a run ends where the column first
 // passes the width, so that the line is broken exactly where writing one
-// character at a time would break it.
+// character at a time would break it. s[len] is the terminator, which stops
+// every mode.
 int32_t plain_run(const vellix_render_state *state, const unsigned char *s, int32_t len,
                   uint8_t mask) {
-  int32_t limit = len;
+  const byte_stops &stops = *state->stops;
+  auto stops_at = [&](int32_t k) { return (stops[s[k]] & mask) != 0; };
   if (state->width > 0 && state->break_at > 0) {
     // In 64 bits, since the width may be INT32_MAX.
     int64_t room = int64_t{state->width} + 1 - state->column;
-    limit = room < 1 ? 1 : room < len ? static_cast<int32_t>(room) : len;
+    if (room < len) {
+      // Bounded, so that a long run is not scanned again for each byte.
+      int32_t limit = room < 1 ? 1 : static_cast<int32_t>(room), n = 0;
+      while (n < limit && !stops_at(n)) n++;
+      return n;
+    }
   }
-  const byte_stops &stops = *state->stops;
-  // Most runs are words, stopped by a space within a few bytes, so a run
-  // is looked at a byte a step until it proves long, then eight at a time.
-  auto stops_at = [&](int32_t k) { return (stops[s[k]] & mask) != 0; };
-  int32_t n = 0, head = limit < 8 ? limit : 8;
-  while (n < head && !stops_at(n)) n++;
-  if (n < 8) return n;
-  while (limit - n >= 8 &&
-         !((stops[s[n]] | stops[s[n + 1]] | stops[s[n + 2]] | stops[s[n + 3]] | stops[s[n + 4]] |
-            stops[s[n + 5]] | stops[s[n + 6]] | stops[s[n + 7]]) &
-           mask))
+  // Most runs are words, stopped within a few bytes, so a run is looked at
+  // a byte a step, up to the terminator at worst, until it proves long; then
+  // eight at a time while eight remain.
+  int32_t n = 0;
+#pragma GCC unroll 8
+  for (int32_t k = 0; k < 8; k++) {
+    if (stops_at(n)) return n;
+    n++;
+  }
+  while (len - n >= 8 && !((stops[s[n]] | stops[s[n + 1]] | stops[s[n + 2]] | stops[s[n + 3]] |
+                            stops[s[n + 4]] | stops[s[n + 5]] | stops[s[n + 6]] | stops[s[n + 7]]) &
+                           mask))
     n += 8;
-  while (n < limit && !stops_at(n)) n++;
+  while (!stops_at(n)) n++;
   return n;
 }
 
@@ -220,7 +228,10 @@ vellix_render_state::vellix_render_state(vellix_node *root, int32_t options_, in
       write_char(writer),
       stops(stops_),
       output_(strbuf_with(node_mem(root))),
-      prefix_(strbuf_with(node_mem(root))) {}
+      prefix_(strbuf_with(node_mem(root))) {
+  // plain_run relies on the terminator stopping every run.
+  VELLIX_ASSERT((*stops_)[0] == every_stop);
+}
 
 vellix_render_state::~vellix_render_state() {
   vellix_strbuf_release(&output_);

@@ -39,13 +39,18 @@ inline constexpr uint8_t wrap_stop = 1 << 4;
 
 // A writer's table from a predicate telling which ASCII bytes it may write
 // otherwise than as themselves, or must know about, in a mode. Bytes from
-// 0x80 up always stop, since they are decoded one character at a time.
+// 0x80 up always stop, since they are decoded one character at a time. The
+// terminating NUL stops every mode, so that a scan for the end of a run
+// needs no bound of its own (text handed to emit never holds a NUL).
+inline constexpr uint8_t every_stop = 0xFF;
+
 template <class Needs>
 constexpr byte_stops stops_for(Needs writer_needs) {
   byte_stops t{};
-  for (int b = 0; b < 256; b++) {
+  t[0] = every_stop;
+  for (int b = 1; b < 256; b++) {
     if (b >= 0x80) {
-      t[b] = 0xFF;
+      t[b] = every_stop;
       continue;
     }
     uint8_t v = 0;
