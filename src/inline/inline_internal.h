@@ -99,6 +99,10 @@ inline vellix_node *new_literal_node(vellix_inline_state *st, int type, const no
                                      const unsigned char *bytes, int32_t len) {
   vellix_node *node;
   if (st->pool) {
+    // Text is most of what the phase makes; its call sites all name the type.
+    if (type == VELLIX_NODE_TEXT)
+      if (vellix_node *n = pool_literal_node_fast<VELLIX_NODE_TEXT>(st->pool, span, bytes, len))
+        return n;
     node = pool_node_with_literal(st->pool, type, bytes, len);
   } else {
     node = alloc_node(st->mem, type);
@@ -135,7 +139,15 @@ inline vellix_node *init_stub(vellix_inline_state *st, text_stub *stub, int32_t 
 void settle_stub(vellix_inline_state *st, text_stub *stub);
 vellix_node *new_text_node_from_buffer(vellix_inline_state *st, int32_t s, int32_t e,
                                        vellix_strbuf *buf);
-vellix_node *new_break_node(vellix_inline_state *st, int type);
+// Breaks carry no position at all, and both kinds share one layout.
+inline vellix_node *new_break_node(vellix_inline_state *st, int type) {
+  static_assert(
+      node_layouts[VELLIX_NODE_SOFTBREAK].size == node_layouts[VELLIX_NODE_LINEBREAK].size &&
+      node_layouts[VELLIX_NODE_SOFTBREAK].flags == node_layouts[VELLIX_NODE_LINEBREAK].flags);
+  if (st->pool)
+    if (vellix_node *n = pool_node_fast<VELLIX_NODE_SOFTBREAK>(st->pool, type)) return n;
+  return new_inline_node(st, type);
+}
 void account_for_line_endings(vellix_inline_state *st, vellix_node *node, int32_t matchlen,
                               int32_t extra);
 

@@ -94,9 +94,6 @@ vellix_node *new_text_node_from_buffer(vellix_inline_state *st, int32_t s, int32
   return node;
 }
 
-// Breaks carry no position at all.
-vellix_node *new_break_node(vellix_inline_state *st, int type) { return new_inline_node(st, type); }
-
 // Only LF is counted: the block text joins its lines with LF, so a CR here
 // can only be one the block parser kept inside a line.
 void account_for_line_endings(vellix_inline_state *st, vellix_node *node, int32_t matchlen,

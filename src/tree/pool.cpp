@@ -1,6 +1,7 @@
 // pool.cpp: carving nodes and strings out of blocks, and the live count that frees each block.
 #include "tree/pool.h"
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <utility>
@@ -8,18 +9,6 @@
 #include "foundation/check.h"
 #include "foundation/strbuf.h"
 #include "tree/node.h"
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELLIX_POOL_POISON 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define VELLIX_POOL_POISON 1
-#endif
-#ifdef VELLIX_POOL_POISON
-#include <sanitizer/asan_interface.h>
-#endif
 
 namespace vellix {
 
@@ -44,8 +33,8 @@ constexpr int32_t LIVE_BIAS = 1 << 30;
 // from a mapping of its own per block.
 constexpr int32_t FIRST_BLOCK = 2048;
 constexpr int32_t LAST_BLOCK = 64 * 1024;
-// Longer strings get an allocation of their own instead of ending a block early.
-constexpr int32_t CARVE_MAX = LAST_BLOCK / 8;
+constexpr int32_t CARVE_MAX = pool_carve_max;
+static_assert(CARVE_MAX == LAST_BLOCK / 8);
 
 static_assert(sizeof(node_block) % alignof(vellix_node) == 0);
 static_assert(LAST_BLOCK <= 65536 && CARVE_MAX + 256 < LAST_BLOCK,
@@ -108,27 +97,31 @@ void new_block(node_pool *pool, int32_t need) {
 // current block.
 bool has_room(const node_pool *pool, int32_t size, int32_t extra) {
   if (pool->block == nullptr) return false;
-  auto at = reinterpret_cast<uintptr_t>(pool->next);
-  uintptr_t aligned = (at + 7) & ~uintptr_t{7};
-  return reinterpret_cast<uintptr_t>(pool->end) - aligned >=
-         static_cast<uintptr_t>(size) + static_cast<uintptr_t>(extra);
+  return pool_detail::room_for(pool, size + extra) != nullptr;
 }
 
 // A clear of each record size with its size known to the compiler, which
 // then stores words in line: a clear of a size known only at run time costs
-// more than the record's own stores.
-template <int... C>
-void clear_record(unsigned char *at, int32_t size, std::integer_sequence<int, C...>) {
-  constexpr int32_t common = sizeof(vellix_node);
-  (void)((size == common + 8 * C ? (std::memset(at, 0, common + 8 * C), true) : false) || ...);
+// more than the record's own stores. Reached through a table by size class,
+// one indirect call instead of a compare per size.
+template <int C>
+void clear_class(unsigned char *at) {
+  std::memset(at, 0, sizeof(vellix_node) + 8 * C);
 }
+template <int... C>
+constexpr auto clear_table(std::integer_sequence<int, C...>) {
+  return std::array<void (*)(unsigned char *), sizeof...(C)>{&clear_class<C>...};
+}
+constexpr auto record_clears = clear_table(std::make_integer_sequence<int, record_classes>{});
+
+void clear_record(unsigned char *at, int32_t size) { record_clears[size_class(size)](at); }
 
 // Clears a record of the type's size and sets what every record needs.
 vellix_node *init_record(unsigned char *at, node_block *block, int32_t type) {
   auto *node = reinterpret_cast<vellix_node *>(at);
   int index = type_index(type);
   const node_layout &layout = node_layouts[index];
-  clear_record(at, layout.size, std::make_integer_sequence<int, record_classes>{});
+  clear_record(at, layout.size);
   node->block_offset = static_cast<uint16_t>(at - reinterpret_cast<unsigned char *>(block));
   node->type = static_cast<uint8_t>(index);
   node->flags = layout.flags;

@@ -2,9 +2,22 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "tree/node.h"
 #include "vellix.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELLIX_POOL_POISON 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VELLIX_POOL_POISON 1
+#endif
+#ifdef VELLIX_POOL_POISON
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace vellix {
 
@@ -35,6 +48,10 @@ struct node_pool {
   node_block *region_full;
 };
 
+// Strings this long or longer get an allocation of their own instead of
+// ending a block early.
+inline constexpr int32_t pool_carve_max = 64 * 1024 / 8;
+
 inline node_pool pool_with(vellix_mem *mem) {
   node_pool pool{};
   pool.mem = mem;
@@ -48,6 +65,80 @@ vellix_node *pool_node(node_pool *pool, int32_t type);
 // together when they fit.
 vellix_node *pool_node_with_literal(node_pool *pool, int32_t type, const unsigned char *bytes,
                                     int32_t len);
+
+// The common case of the two above, in line, for a type known to the
+// compiler: no freed record waits for the type's size (or the pool is in a
+// region, which never reuses one) and the record, with its literal when it
+// has one, fits the free range. Then carving is a bump of the range and a few
+// stores whose offsets the layout table fixes at compile time; anything else
+// returns NULL and the caller takes the general path above, which decides
+// exactly as it would have.
+namespace pool_detail {
+inline void unpoison(const unsigned char *p, size_t n) {
+#ifdef VELLIX_POOL_POISON
+  ASAN_UNPOISON_MEMORY_REGION(p, n);
+#else
+  (void)p, (void)n;
+#endif
+}
+// Where a record of `need` bytes would start, or NULL when the free range
+// is too short. Signed, since rounding up may pass an unaligned end.
+inline unsigned char *room_for(const node_pool *pool, int32_t need) {
+  auto at = reinterpret_cast<uintptr_t>(pool->next);
+  auto aligned = (at + 7) & ~uintptr_t{7};
+  auto room = static_cast<intptr_t>(reinterpret_cast<uintptr_t>(pool->end) - aligned);
+  return room >= need ? reinterpret_cast<unsigned char *>(aligned) : nullptr;
+}
+template <int32_t Layout>
+vellix_node *start_record(node_pool *pool, unsigned char *at, int32_t type) {
+  constexpr node_layout l = node_layouts[type_index(Layout)];
+  static_assert(l.caller_type == 0, "only known types take the short path");
+  unpoison(at, l.size);
+  std::memset(at, 0, l.size);
+  auto *node = reinterpret_cast<vellix_node *>(at);
+  node->block_offset = static_cast<uint16_t>(at - reinterpret_cast<unsigned char *>(pool->block));
+  node->type = static_cast<uint8_t>(type_index(type));
+  node->flags = l.flags;
+  pool->handed++;
+  return node;
+}
+template <int32_t Layout>
+constexpr int free_class = (node_layouts[type_index(Layout)].size - sizeof(vellix_node)) / 8;
+}  // namespace pool_detail
+
+// A node of `type`, whose layout is that of Layout (breaks share one).
+template <int32_t Layout>
+vellix_node *pool_node_fast(node_pool *pool, int32_t type) {
+  constexpr int32_t size = node_layouts[type_index(Layout)].size;
+  if (pool->free_nodes[pool_detail::free_class<Layout>] && !pool->region) return nullptr;
+  unsigned char *at = pool_detail::room_for(pool, size);
+  if (at == nullptr) return nullptr;
+  pool->next = at + size;
+  return pool_detail::start_record<Layout>(pool, at, type);
+}
+
+// A node of type Type with its literal carved right after it, positions set.
+template <int32_t Type>
+vellix_node *pool_literal_node_fast(node_pool *pool, const node_positions &span,
+                                    const unsigned char *bytes, int32_t len) {
+  constexpr node_layout l = node_layouts[type_index(Type)];
+  static_assert(l.literal != 0);
+  if (pool->free_nodes[pool_detail::free_class<Type>] && !pool->region) return nullptr;
+  if (static_cast<uint32_t>(len) >= static_cast<uint32_t>(pool_carve_max)) return nullptr;
+  unsigned char *at = pool_detail::room_for(pool, l.size + len + 1);
+  if (at == nullptr) return nullptr;
+  unsigned char *text = at + l.size;
+  pool->next = text + len + 1;
+  vellix_node *node = pool_detail::start_record<Type>(pool, at, Type);
+  pool_detail::unpoison(text, static_cast<size_t>(len) + 1);
+  if (len > 0) std::memcpy(text, bytes, static_cast<size_t>(len));
+  text[len] = 0;
+  *node_part<unsigned char *>(node, l.literal) = text;
+  node->literal_len = len;
+  if constexpr (l.positions != 0) *node_part<node_positions>(node, l.positions) = span;
+  return node;
+}
+
 // A NUL-terminated copy of len bytes that owner may hold: carved from the
 // pool when owner lives in the block being filled, a separate allocation of
 // owner's allocator otherwise.
