@@ -1464,12 +1464,24 @@ bool ends_line(const vellix_render_state *state, const vellix_node *node) {
 //
 // Both the heading's events decide alike: the tightness comes from the
 // tree, not from a bar on blank lines that holds on entry only.
+//
+// Lazy lines join only a paragraph, so after a quote or list whose last
+// block (down through quotes, lists and items) is none, the underlined form
+// is safe there too.
+bool ends_in_paragraph(const vellix_node *block) {
+  while (block && (block->type == VELLIX_NODE_BLOCK_QUOTE || block->type == VELLIX_NODE_LIST ||
+                   block->type == VELLIX_NODE_ITEM))
+    block = last_child(block);
+  return block && block->type == VELLIX_NODE_PARAGRAPH;
+}
+
 bool is_setext(const cm_state *state, vellix_node *heading) {
   if (vellix_node_get_heading_level(heading) > 2) return false;
   if (vellix_node *prev = heading->prev;
       prev && state->tight_by_tree &&
-      (prev->type == VELLIX_NODE_PARAGRAPH || prev->type == VELLIX_NODE_BLOCK_QUOTE ||
-       prev->type == VELLIX_NODE_LIST))
+      (prev->type == VELLIX_NODE_PARAGRAPH ||
+       ((prev->type == VELLIX_NODE_BLOCK_QUOTE || prev->type == VELLIX_NODE_LIST) &&
+        ends_in_paragraph(prev))))
     return false;
   // A walk without recursion: headings hold inlines of any depth.
   for (vellix_node *n = first_child(heading); n;) {
