@@ -1,6 +1,7 @@
 // xml.cpp: the XML renderer, one element per node with every attribute written.
 #include "render/xml.h"
 
+#include <cstring>
 #include <string_view>
 
 #include "foundation/strbuf.h"
@@ -16,8 +17,6 @@ namespace {
 // Deeper elements all get this indentation, so output stays linear in the
 // size of the tree however deep it is.
 constexpr int32_t xml_max_indent = 40;
-constexpr char xml_spaces[] = "                                        ";
-static_assert(sizeof xml_spaces - 1 == xml_max_indent, "one space per indentation column");
 
 struct xml_state {
   vellix_strbuf out;
@@ -27,21 +26,63 @@ struct xml_state {
 
 // Element names with their lengths, so that writing a tag needs no strlen.
 // Unknown types would be named "<unknown>", which is no XML name and would
-// make the document ill-formed, so they are written as "unknown".
+// make the document ill-formed, so they are written as "unknown". Each name
+// is padded to a fixed size, so that it is copied as one fixed-size block
+// (no call for a few bytes) and the length then counts only the name.
+constexpr int32_t name_block = 24;
+
+struct element_name_t {
+  char text[name_block];
+  int32_t len;
+};
+
 constexpr auto xml_names = per_type([](vellix_node_type type) {
   bool named = is_known_type(type) || type == VELLIX_NODE_NONE;
-  return std::string_view(named ? type_info(type).name : "unknown");
+  std::string_view name(named ? type_info(type).name : "unknown");
+  element_name_t e{};
+  for (size_t i = 0; i < name.size(); i++) e.text[i] = name[i];
+  e.len = static_cast<int32_t>(name.size());
+  return e;
 });
+static_assert(
+    [] {
+      for (const element_name_t &e : xml_names)
+        if (e.len >= name_block) return false;
+      return true;
+    }(),
+    "every element name fits its block");
 
-inline std::string_view element_name(int32_t type) { return xml_names[type_index(type)]; }
+inline const element_name_t &element_name(int32_t type) { return xml_names[type_index(type)]; }
 
-inline void put_name(xml_state *st, std::string_view name) {
-  put_bytes(&st->out, name.data(), static_cast<int32_t>(name.size()));
+// Room for n more bytes and the terminator: what follows writes into it
+// without a check per piece, then settles the size with advance.
+inline unsigned char *room_for(vellix_strbuf *out, int32_t n) {
+  if (out->capacity - out->size <= n) vellix_strbuf_grow(out, out->size + n);
+  return out->ptr + out->size;
 }
 
-inline void put_indent(xml_state *st, int32_t n) {
-  if (n > xml_max_indent) n = xml_max_indent;
-  put_bytes(&st->out, xml_spaces, n);
+inline void advance(vellix_strbuf *out, int32_t n) {
+  out->size += n;
+  out->ptr[out->size] = 0;
+}
+
+// The indentation, "<" or "</", then the element's name. Indentation and
+// opener are the end of a run of spaces followed by "</": k spaces and "<"
+// are its k + 1 bytes before the "/". The run is padded so that a fixed
+// block may be copied from any indentation and the length then counts.
+constexpr int32_t opener_block = xml_max_indent + 2;
+constexpr char spaced_open[opener_block + xml_max_indent + 1] =
+    "                                        </";
+static_assert(spaced_open[xml_max_indent - 1] == ' ' && spaced_open[xml_max_indent] == '<',
+              "one space per indentation column");
+
+inline void open_tag(xml_state *st, int32_t indent, bool closing, const element_name_t &name) {
+  if (indent > xml_max_indent) indent = xml_max_indent;
+  unsigned char *p = room_for(&st->out, opener_block + name_block);
+  int32_t lead = indent + 1 + (closing ? 1 : 0);
+  memcpy(p, spaced_open + xml_max_indent - indent, opener_block);
+  memcpy(p + lead, name.text, name_block);
+  advance(&st->out, lead + name.len);
 }
 
 template <size_t N>
@@ -184,10 +225,8 @@ constexpr attr_writer attrs_for(vellix_node_type type) {
 constexpr auto attr_writers = per_type(attrs_for);
 
 void enter_element(xml_state *st, const vellix_node *n) {
-  std::string_view name = element_name(n->type);
-  put_indent(st, st->indent);
-  put(&st->out, "<");
-  put_name(st, name);
+  const element_name_t &name = element_name(n->type);
+  open_tag(st, st->indent, false, name);
   if ((st->options & VELLIX_OPT_SOURCEPOS) && start_line(n) != 0)
     put_sourcepos(&st->out, " sourcepos=\"", start_line(n), start_column(n), end_line(n),
                   end_column(n));
@@ -196,8 +235,7 @@ void enter_element(xml_state *st, const vellix_node *n) {
   if (holds_text) {
     put(&st->out, " xml:space=\"preserve\">");
     escape_xml(&st->out, literal(n), n->literal_len);
-    put(&st->out, "</");
-    put_name(st, name);
+    open_tag(st, 0, true, name);
   }
   if (first_child(n)) {
     st->indent += 2;
@@ -211,9 +249,7 @@ void enter_element(xml_state *st, const vellix_node *n) {
 
 void exit_element(xml_state *st, const vellix_node *n) {
   if (!first_child(n)) return;
-  put_indent(st, st->indent - 2);
-  put(&st->out, "</");
-  put_name(st, element_name(n->type));
+  open_tag(st, st->indent - 2, true, element_name(n->type));
   put(&st->out, ">\n");
   st->indent -= 2;
 }
