@@ -562,6 +562,9 @@ size_t edge_reference(const vellix_render_state *state, const emphasis_marks *ma
       }
     }
     if (static_cast<unsigned char>(text[len - 1]) < 0x80) return 0;
+    // A bad byte is written as U+FFFD, a character like a letter here, and
+    // its reference stands for it.
+    c = written_code_point(c, &bytes);
     bool before_closer = !node->next && is_emphasis(node->parent);
     blocked = (before_closer && blocks_inner_edge(c)) ||
               (is_emphasis(node->next) &&

@@ -168,16 +168,17 @@ std::string replaced(const std::string &s, const std::string &from, const std::s
 // original, and reading with VELLIX_OPT_CHECK_UTF8 gives the same.
 TEST(CommonmarkExtensionRoundTrip, BadBytesCountAsTheirReplacement) {
   const int options = VELLIX_OPT_STRIKETHROUGH | VELLIX_OPT_AUTOLINKS;
-  for (const char *md : {"a\xF7~http://-~<!\n", "a\xFF*#a*\n",
-                         "*a#*\xFF"
-                         "b\n",
-                         "\xFF~~#a~~\n", "x\xC3_#y_\n", "_#y_\x80z\n", "(\xA0_^_\n",
-                         "<!D\xA5>\nc\n", "<style\n\xFF</style>\no\n"}) {
+  for (const char *md :
+       {"a\xF7~http://-~<!\n", "a\xFF*#a*\n",
+        "*a#*\xFF"
+        "b\n",
+        "\xFF~~#a~~\n", "x\xC3_#y_\n", "_#y_\x80z\n", "(\xA0_^_\n", "<!D\xA5>\nc\n",
+        "<style\n\xFF</style>\no\n", "\xCE****a***z*\n", "**\xFF*\xFF*\xFF*?*\n"}) {
     std::string as_is = html_of(md, options);
     std::string checked = html_of(md, options | VELLIX_OPT_CHECK_UTF8);
     std::string written = commonmark_of(md, 0, options);
     EXPECT_EQ(html_of(written, options), checked) << md;
-    for (const char *bad : {"\xFF", "\xF7", "\xC3", "\x80", "\xA0", "\xA5"})
+    for (const char *bad : {"\xFF", "\xF7", "\xC3", "\x80", "\xA0", "\xA5", "\xCE"})
       as_is = replaced(as_is, bad, "\xEF\xBF\xBD");
     EXPECT_EQ(as_is, checked) << md;
   }
