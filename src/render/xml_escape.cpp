@@ -2,7 +2,11 @@
 #include "render/xml_escape.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "foundation/utf8.h"
 #include "render/html_out.h"
@@ -45,6 +49,25 @@ void escape_xml(vellix_strbuf *buf, const unsigned char *src, int32_t len) {
   if (len <= 0) return;
   int32_t run = 0;  // start of the bytes not yet written
   for (int32_t i = 0; i < len; i++) {
+#if defined(__SSE2__)
+    // Sixteen bytes a step while none may need a replacement. As signed
+    // bytes, the controls and every byte from 0x80 up are below 0x20, so
+    // one comparison finds both; tabs and line ends come along and are
+    // copied by the table below, which has the last word on every byte.
+    while (len - i >= 16) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+      __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
+                                              _mm_cmpeq_epi8(v, _mm_set1_epi8('"'))),
+                                 _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')),
+                                              _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')),
+                                                           _mm_cmpeq_epi8(v, _mm_set1_epi8('>')))));
+      if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit))) {
+        i += std::countr_zero(mask);
+        break;
+      }
+      i += 16;
+    }
+#endif
     // One branch per eight bytes while all of them are copied as they are.
     while (len - i >= 8 && (xml_table[src[i]] | xml_table[src[i + 1]] | xml_table[src[i + 2]] |
                             xml_table[src[i + 3]] | xml_table[src[i + 4]] | xml_table[src[i + 5]] |
