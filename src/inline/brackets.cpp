@@ -131,7 +131,7 @@ vellix_node *open_bracket(vellix_inline_state *st, bool image) {
   b->enabled = 1;
   b->has_later_bracket = 0;
   st->brackets = b;
-  return init_stub(st, &b->stub, s, st->pos - 1, st->input.data + s, st->pos - s);
+  return init_stub(st, &b->stub, s, st->input.data + s, st->pos - s);
 }
 
 void pop_bracket(vellix_inline_state *st) {
@@ -143,7 +143,7 @@ void pop_bracket(vellix_inline_state *st) {
 
 void drop_opener(vellix_inline_state *st) {
   st->texts_may_touch = true;
-  settle_stub(st, &st->brackets->stub);
+  settle_stub(st, &st->brackets->stub, st->brackets->width());
   pop_bracket(st);
 }
 
@@ -169,12 +169,12 @@ vellix_node *close_bracket(vellix_inline_state *st) {
   vellix_node *opener = b->text_node();
   vellix_node *link = new_inline_node(st, b->is_image ? VELLIX_NODE_IMAGE : VELLIX_NODE_LINK);
   set_link_strings(st, link, target);
-  set_positions(link, {start_line(opener), start_column(opener), st->line,
+  set_positions(link, {b->stub.line, b->stub.start_column, st->line,
                        st->pos + st->line_origin + st->block_column});
   link_before(opener, link);
   adopt_siblings(link, opener->next, nullptr);
   opener->literal_len = 0;  // used up: the link takes its place
-  settle_stub(st, &b->stub);
+  settle_stub(st, &b->stub, b->width());
   resolve_emphasis(st, b->text_start);
   bool is_image = b->is_image;
   pop_bracket(st);

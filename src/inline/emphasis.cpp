@@ -113,7 +113,7 @@ vellix_node *push_delimiter(vellix_inline_state *st, int32_t start, const unsign
   d->newer = nullptr;
   if (st->delimiters) st->delimiters->newer = d;
   st->delimiters = d;
-  return init_stub(st, &d->stub, start, st->pos - 1, text, len);
+  return init_stub(st, &d->stub, start, text, len);
 }
 
 // Wraps the nodes between the opener's and the closer's text nodes in
@@ -133,7 +133,8 @@ vellix_delimiter *insert_emphasis(vellix_inline_state *st, vellix_delimiter *o,
   vellix_node *emph = new_inline_node(st, type);
   adopt_siblings(emph, to->next, tc);
   link_after(to, emph);
-  set_positions(emph, {start_line(to), start_column(to), end_line(tc), end_column(tc)});
+  node_positions from = stub_span(&o->stub, o->width()), to_end = stub_span(&c->stub, c->width());
+  set_positions(emph, {from.start_line, from.start_column, to_end.end_line, to_end.end_column});
 
   if (to->literal_len == 0) remove_delimiter(st, o);
   if (tc->literal_len > 0) return c;
@@ -189,7 +190,7 @@ vellix_node *read_delimiter_run(vellix_inline_state *st, unsigned char c) {
 void remove_delimiter(vellix_inline_state *st, vellix_delimiter *d) {
   // A run not used up stays in the children as text, perhaps beside text.
   if (d->stub.node.literal_len > 0) st->texts_may_touch = true;
-  settle_stub(st, &d->stub);
+  settle_stub(st, &d->stub, d->width());
   if (d->older) d->older->newer = d->newer;
   if (d->newer)
     d->newer->older = d->older;

@@ -17,16 +17,19 @@ namespace vellix {
 // tree never holds a stub once the parse ends. The literal points into the
 // input or at a constant and is never written: using up a run only shortens
 // literal_len, which is enough as a run's bytes are all alike.
+// A stub has no position part, so that entries stay small on input that
+// stacks a run every few bytes: it keeps where it starts, and its entry knows
+// how many bytes of the line it covers. Nothing reads a stub's position
+// through the node accessors; they would read 0.
 struct text_stub {
   vellix_node node;
-  node_positions positions;
   const unsigned char *literal;
+  int32_t line;
+  int32_t start_column;
 };
 
-static_assert(offsetof(text_stub, positions) == node_layouts[VELLIX_NODE_TEXT].positions &&
-                  offsetof(text_stub, literal) == node_layouts[VELLIX_NODE_TEXT].literal &&
-                  sizeof(text_stub) == node_layouts[VELLIX_NODE_TEXT].size,
-              "a stub is laid out as a text node, so the accessors read it as one");
+static_assert(offsetof(text_stub, literal) == literal_at(VELLIX_NODE_FLAG_HAS_LITERAL),
+              "the literal lies where a node without positions keeps it");
 
 // One run of '*' or '_', one or two '~', or one straight quote, that may
 // open or close.
@@ -41,6 +44,9 @@ struct vellix_delimiter {
   bool may_close;
   vellix_node *text_node() { return &stub.node; }
   const vellix_node *text_node() const { return &stub.node; }
+  // Input bytes the run covered when pushed: one for a quote, whatever text
+  // stands for it.
+  int32_t width() const { return delim_byte == '\'' || delim_byte == '"' ? 1 : run_length; }
 };
 
 // One '[' or '![' opener. Entries are only ever pushed and popped at the
@@ -58,6 +64,7 @@ struct vellix_bracket {
   uint8_t has_later_bracket;
   vellix_node *text_node() { return &stub.node; }
   const vellix_node *text_node() const { return &stub.node; }
+  int32_t width() const { return is_image ? 2 : 1; }
 };
 
 static_assert(sizeof(vellix_delimiter) <= inline_record_slots::slot_size &&
@@ -121,22 +128,28 @@ inline vellix_node *new_text_node(vellix_inline_state *st, int32_t s, int32_t e,
                                   const unsigned char *bytes, int32_t len) {
   return new_text_node_at(st, span_of(st, s, e), bytes, len);
 }
-// Fills a stub for input bytes s..e holding len bytes of text (see text_stub).
-inline vellix_node *init_stub(vellix_inline_state *st, text_stub *stub, int32_t s, int32_t e,
+// Fills a stub for input bytes from s holding len bytes of text (see text_stub).
+inline vellix_node *init_stub(vellix_inline_state *st, text_stub *stub, int32_t s,
                               const unsigned char *bytes, int32_t len) {
   vellix_node *node = &stub->node;
   node->next = node->prev = node->parent = nullptr;
   node->literal_len = len;
   node->block_offset = 0;
   node->type = VELLIX_NODE_TEXT;
-  node->flags = node_layouts[VELLIX_NODE_TEXT].flags;
-  stub->positions = span_of(st, s, e);
+  node->flags = VELLIX_NODE_FLAG_HAS_LITERAL;
+  node_positions span = span_of(st, s, s);
+  stub->line = span.start_line;
+  stub->start_column = span.start_column;
   stub->literal = bytes;
   return node;
 }
+// Where the stub's text lay: `width` input bytes of one line.
+inline node_positions stub_span(const text_stub *stub, int32_t width) {
+  return {stub->line, stub->start_column, stub->line, stub->start_column + width - 1};
+}
 // Takes the stub out of the children, leaving a text node of the tree in its
-// place when it still holds text.
-void settle_stub(vellix_inline_state *st, text_stub *stub);
+// place, covering `width` input bytes, when it still holds text.
+void settle_stub(vellix_inline_state *st, text_stub *stub, int32_t width);
 vellix_node *new_text_node_from_buffer(vellix_inline_state *st, int32_t s, int32_t e,
                                        vellix_strbuf *buf);
 // Breaks carry no position at all, and both kinds share one layout.

@@ -317,6 +317,8 @@ bool parse_inlines_of(vellix_mem *mem, vellix_node *block, vellix_reference_map 
   st.autolink_run_end = 0;
   st.records.local_used = 0;
   st.records.free_list = nullptr;
+  st.records.chunks = nullptr;
+  st.records.chunk_next = st.records.chunk_end = nullptr;
   while (st.input.len > 0 && ascii_is_space(st.input.data[st.input.len - 1])) st.input.len--;
 
   // A NUL would end the parse early; the block parser never lets one through.

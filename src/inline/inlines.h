@@ -17,15 +17,21 @@ inline constexpr int32_t MAX_CODE_SPAN_RUN = 1000;
 
 // Delimiter and bracket records come from a free list of equal slots, first
 // filled from an array inside the state, so most blocks never reach the
-// allocator for them. Slots taken from the allocator once the array is used
-// up go back to it when the block's parse ends; by then every record has
-// been given back, as the stacks are emptied before that.
+// allocator for them. Once the array is used up, slots are cut from chunks
+// taken from the allocator, a chunk per many slots, so that a block stacking
+// a run every few bytes pays no allocator header per entry. The chunks go
+// back when the block's parse ends; by then every record has been given
+// back, as the stacks are emptied before that.
 struct inline_record_slots {
-  static constexpr int32_t slot_size = 88;
+  static constexpr int32_t slot_size = 80;
   static constexpr int32_t local_count = 32;
+  static constexpr int32_t chunk_slots = 64;
   alignas(8) unsigned char local[local_count * slot_size];
   int32_t local_used;
   void *free_list;
+  void *chunks;               // newest chunk, linked through its first word
+  unsigned char *chunk_next;  // the next slot not yet cut from the newest chunk
+  unsigned char *chunk_end;
 };
 
 struct vellix_inline_state {

@@ -7,9 +7,20 @@ namespace vellix {
 
 namespace {
 
-bool is_local_slot(const inline_record_slots &r, const void *slot) {
-  auto *b = static_cast<const unsigned char *>(slot);
-  return b >= r.local && b < r.local + sizeof r.local;
+// A chunk starts with the link to the one taken before it, padded to keep
+// the slots after it aligned.
+constexpr size_t chunk_header = 8;
+
+void *cut_from_new_chunk(vellix_inline_state *st) {
+  inline_record_slots &r = st->records;
+  constexpr size_t bytes = chunk_header + static_cast<size_t>(inline_record_slots::slot_size) *
+                                              inline_record_slots::chunk_slots;
+  auto *chunk = static_cast<unsigned char *>(st->mem->realloc(nullptr, bytes));
+  std::memcpy(chunk, &r.chunks, sizeof(void *));
+  r.chunks = chunk;
+  r.chunk_next = chunk + chunk_header + inline_record_slots::slot_size;
+  r.chunk_end = chunk + bytes;
+  return chunk + chunk_header;
 }
 
 }  // namespace
@@ -22,8 +33,11 @@ void *take_record(vellix_inline_state *st) {
     std::memcpy(&r.free_list, slot, sizeof(void *));
   } else if (r.local_used < inline_record_slots::local_count) {
     slot = r.local + inline_record_slots::slot_size * r.local_used++;
+  } else if (r.chunk_next != r.chunk_end) {
+    slot = r.chunk_next;
+    r.chunk_next += inline_record_slots::slot_size;
   } else {
-    slot = st->mem->calloc(1, inline_record_slots::slot_size);
+    slot = cut_from_new_chunk(st);
   }
   return slot;
 }
@@ -35,10 +49,12 @@ void give_back_record(vellix_inline_state *st, void *record) {
 
 void release_records(vellix_inline_state *st) {
   inline_record_slots &r = st->records;
-  while (void *slot = r.free_list) {
-    std::memcpy(&r.free_list, slot, sizeof(void *));
-    if (!is_local_slot(r, slot)) st->mem->free(slot);
+  while (void *chunk = r.chunks) {
+    std::memcpy(&r.chunks, chunk, sizeof(void *));
+    st->mem->free(chunk);
   }
+  r.free_list = nullptr;
+  r.chunk_next = r.chunk_end = nullptr;
   r.local_used = 0;
 }
 
@@ -55,12 +71,12 @@ void set_span(vellix_inline_state *st, vellix_node *node, int32_t s, int32_t e) 
   set_positions(node, span_of(st, s, e));
 }
 
-void settle_stub(vellix_inline_state *st, text_stub *stub) {
+void settle_stub(vellix_inline_state *st, text_stub *stub, int32_t width) {
   vellix_node *node = &stub->node;
   vellix_node *parent = node->parent;
   vellix_node *stays = nullptr;
   if (node->literal_len > 0) {
-    stays = new_text_node_at(st, stub->positions, stub->literal, node->literal_len);
+    stays = new_text_node_at(st, stub_span(stub, width), stub->literal, node->literal_len);
     stays->parent = parent;
   }
   vellix_node *before = node->prev, *after = node->next;

@@ -118,6 +118,7 @@ TEST(SourcePos, LeftoverRunsAndOpenersKeepTheirBytes) {
       {"***a* b", {{"**", 1, 3}, {"a", 4, 4}, {" b", 6, 7}}},
       {"*a _b* c_", {{"a _b", 2, 5}, {" c_", 7, 9}}},
       {"[a *b [c](d)", {{"[a *b ", 1, 6}, {"c", 8, 8}}},
+      {"a\n![b *c", {{"a", 1, 1}, {"![b *c", 1, 6}}},
       {"\"a [b\" c",
        {{"\xE2\x80\x9C"
          "a [b\xE2\x80\x9D c",
