@@ -445,8 +445,16 @@ bool enter_underscore(const vellix_render_state *state, const emphasis_marks *ma
   // open.
   bool middle = in_emphasis && node->prev && node->next && !parent_underscore && last < 0x80 &&
                 ascii_is_punct(last);
+  // Emphasis last in "*" emphasis, both single, writes one closing run of
+  // two with its parent's, which the rule of three bars from an opener of
+  // one that can also close: the parent's, opened inside a word, or this
+  // one's.
+  bool closers_barred = in_emphasis && !node->next && !parent_underscore &&
+                        delimiter_length(node) + delimiter_length(node->parent) == 2 &&
+                        (ends_in_word(node->parent->prev) ||
+                         right_flanking(class_before(state), inner_edge(node, false)));
   bool star_clashes = (first && last == '*') || (final && !parent_underscore) ||
-                      (after_emphasis && last == '*') || middle;
+                      (after_emphasis && last == '*') || middle || closers_barred;
   bool underscore_clashes =
       (first && last == '_') || (final && parent_underscore) || (after_emphasis && last == '_');
   star_clashes = star_clashes || opener_closes_open(state, marks, node, depth, false);

@@ -254,6 +254,8 @@ TEST(CommonmarkRoundTrip, MendedFormsReadBackTheSame) {
       {"emphasis inside a word inside \"*\" emphasis", "**c*h*h*?*\n", "_*&#99;*h*h*?_\n"},
       {"emphasis between the delimiters of emphasis and of emphasis after it", "**f*_)_*\n",
        "**f*_)_*\n"},
+      {"emphasis last in emphasis opened inside a word", "**f*\xC3\xA9<*r***\n",
+       "\\*_f*\xC3\xA9\\<_r_*_\n"},
       {"emphasis first in emphasis that a letter follows", "***a*b*c\n", "\\**_a_&#98;*&#99;\n"},
       {"tag alone on a first line before tabs the parser took off",
        "[a]: b\n</script>\t\t\n</script>\t6\n", "[//]: #\n</script>\n</script>&#9;6\n"},
