@@ -10,11 +10,12 @@ namespace {
 // A chunk starts with the link to the one taken before it, padded to keep
 // the slots after it aligned.
 constexpr size_t chunk_header = 8;
+constexpr size_t chunk_bytes = chunk_header + static_cast<size_t>(inline_record_slots::slot_size) *
+                                                  inline_record_slots::chunk_slots;
 
 void *cut_from_new_chunk(vellix_inline_state *st) {
   inline_record_slots &r = st->records;
-  constexpr size_t bytes = chunk_header + static_cast<size_t>(inline_record_slots::slot_size) *
-                                              inline_record_slots::chunk_slots;
+  constexpr size_t bytes = chunk_bytes;
   auto *chunk = static_cast<unsigned char *>(st->mem->realloc(nullptr, bytes));
   std::memcpy(chunk, &r.chunks, sizeof(void *));
   r.chunks = chunk;
@@ -42,9 +43,28 @@ void *take_record(vellix_inline_state *st) {
   return slot;
 }
 
+// Entries mostly go in the order they came, newest first, above all when a
+// block ends and its whole stack is emptied into text nodes. A slot cut last
+// is then uncut, and a chunk with nothing cut goes back at once, so that the
+// nodes made as the stack empties can take its room. Only while the free
+// list is empty: a chunk must never go with a free slot in it.
 void give_back_record(vellix_inline_state *st, void *record) {
-  std::memcpy(record, &st->records.free_list, sizeof(void *));
-  st->records.free_list = record;
+  inline_record_slots &r = st->records;
+  auto *slot = static_cast<unsigned char *>(record);
+  if (r.free_list == nullptr && r.chunks && slot + inline_record_slots::slot_size == r.chunk_next) {
+    r.chunk_next = slot;
+    auto *chunk = static_cast<unsigned char *>(r.chunks);
+    if (slot == chunk + chunk_header) {
+      std::memcpy(&r.chunks, chunk, sizeof(void *));
+      st->mem->free(chunk);
+      // Every older chunk is cut to its end.
+      r.chunk_next = r.chunk_end =
+          r.chunks ? static_cast<unsigned char *>(r.chunks) + chunk_bytes : nullptr;
+    }
+    return;
+  }
+  std::memcpy(record, &r.free_list, sizeof(void *));
+  r.free_list = record;
 }
 
 void release_records(vellix_inline_state *st) {
