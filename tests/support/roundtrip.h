@@ -34,20 +34,57 @@ inline std::string commonmark_of(const std::string &markdown, int width, int opt
   return out;
 }
 
-// What wrapping may change in a document and nothing else: every soft break
-// becomes a space in the text around it and, when collapse is set, every run
-// of spaces in text becomes one. Code, raw HTML and structure stay exact.
-inline std::string reflowed_html_of(const std::string &markdown, bool collapse, int options = 0) {
-  vellix_node *doc = vellix_parse_document(markdown.data(), markdown.size(), options);
+inline bool in_heading(vellix_node *n) {
+  while (n && vellix_node_get_type(n) != VELLIX_NODE_HEADING) n = vellix_node_parent(n);
+  return n != nullptr;
+}
+
+// The soft breaks of a document, and whether one of them is in a heading.
+inline std::vector<vellix_node *> soft_breaks_of(vellix_node *doc, bool *in_a_heading) {
   std::vector<vellix_node *> breaks;
   vellix_iter *it = vellix_iter_new(doc);
   while (vellix_iter_next(it) != VELLIX_EVENT_DONE) {
     vellix_node *n = vellix_iter_get_node(it);
     if (vellix_iter_get_event_type(it) == VELLIX_EVENT_ENTER &&
-        vellix_node_get_type(n) == VELLIX_NODE_SOFTBREAK)
+        vellix_node_get_type(n) == VELLIX_NODE_SOFTBREAK) {
       breaks.push_back(n);
+      *in_a_heading = *in_a_heading || in_heading(n);
+    }
   }
   vellix_iter_free(it);
+  return breaks;
+}
+
+inline bool soft_break_in_a_heading(const std::string &markdown, int options) {
+  vellix_node *doc = vellix_parse_document(markdown.data(), markdown.size(), options);
+  bool found = false;
+  soft_breaks_of(doc, &found);
+  vellix_node_free(doc);
+  return found;
+}
+
+// What wrapping may change in a document and nothing else: every soft break
+// becomes a space in the text around it and, when collapse is set, every run
+// of spaces in text becomes one. Code, raw HTML and structure stay exact. A
+// heading's id is made from its text with soft breaks as they were read, and
+// ids are unique by suffix, so once wrapping has moved a break in or out of
+// a heading no id is sure to keep its form: drop_ids then leaves them out.
+inline std::string reflowed_html_of(const std::string &markdown, bool collapse, int options = 0,
+                                    bool drop_ids = false) {
+  vellix_node *doc = vellix_parse_document(markdown.data(), markdown.size(), options);
+  bool unused = false;
+  std::vector<vellix_node *> breaks = soft_breaks_of(doc, &unused);
+  vellix_iter *it = nullptr;
+  if (drop_ids) {
+    it = vellix_iter_new(doc);
+    while (vellix_iter_next(it) != VELLIX_EVENT_DONE) {
+      vellix_node *n = vellix_iter_get_node(it);
+      if (vellix_iter_get_event_type(it) == VELLIX_EVENT_ENTER &&
+          vellix_node_get_type(n) == VELLIX_NODE_HEADING)
+        vellix_node_set_heading_id(n, "");
+    }
+    vellix_iter_free(it);
+  }
   for (vellix_node *b : breaks) {
     vellix_node *space = vellix_node_new(VELLIX_NODE_TEXT);
     vellix_node_set_literal(space, " ");
@@ -76,7 +113,11 @@ inline std::string reflowed_html_of(const std::string &markdown, bool collapse, 
 inline bool reads_back_the_same(const std::string &markdown, int width, int options = 0) {
   std::string written = commonmark_of(markdown, width, options);
   if (width <= 0) return html_of(written, options) == html_of(markdown, options);
-  return reflowed_html_of(written, false, options) == reflowed_html_of(markdown, false, options);
+  bool drop_ids =
+      (options & VELLIX_OPT_HEADING_IDS) &&
+      (soft_break_in_a_heading(markdown, options) || soft_break_in_a_heading(written, options));
+  return reflowed_html_of(written, false, options, drop_ids) ==
+         reflowed_html_of(markdown, false, options, drop_ids);
 }
 
 // A small generator with the same sequence on every platform (the standard
