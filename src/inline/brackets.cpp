@@ -167,7 +167,8 @@ vellix_node *close_bracket(vellix_inline_state *st) {
   }
 
   vellix_node *opener = b->text_node();
-  vellix_node *link = new_inline_node(st, b->is_image ? VELLIX_NODE_IMAGE : VELLIX_NODE_LINK);
+  vellix_node *link = new_inline_node_like<VELLIX_NODE_LINK>(
+      st, b->is_image ? VELLIX_NODE_IMAGE : VELLIX_NODE_LINK);
   set_link_strings(st, link, target);
   set_positions(link, {b->stub.line, b->stub.start_column, st->line,
                        st->pos + st->line_origin + st->block_column});

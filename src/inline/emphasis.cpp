@@ -130,7 +130,7 @@ vellix_delimiter *insert_emphasis(vellix_inline_state *st, vellix_delimiter *o,
   while (c->older != o) remove_delimiter(st, c->older);
 
   int type = strike ? VELLIX_NODE_STRIKETHROUGH : use == 1 ? VELLIX_NODE_EMPH : VELLIX_NODE_STRONG;
-  vellix_node *emph = new_inline_node(st, type);
+  vellix_node *emph = new_inline_node_like<VELLIX_NODE_EMPH>(st, type);
   adopt_siblings(emph, to->next, tc);
   link_after(to, emph);
   node_positions from = stub_span(&o->stub, o->width()), to_end = stub_span(&c->stub, c->width());

@@ -152,6 +152,23 @@ inline node_positions stub_span(const text_stub *stub, int32_t width) {
 void settle_stub(vellix_inline_state *st, text_stub *stub, int32_t width);
 vellix_node *new_text_node_from_buffer(vellix_inline_state *st, int32_t s, int32_t e,
                                        vellix_strbuf *buf);
+// A node of `type`, laid out as Layout, carved in line when it can be: for
+// the containers the phase makes often, whose kinds share a layout.
+template <int32_t Layout>
+vellix_node *new_inline_node_like(vellix_inline_state *st, int type) {
+  if (st->pool)
+    if (vellix_node *n = pool_node_fast<Layout>(st->pool, type)) return n;
+  return new_inline_node(st, type);
+}
+constexpr bool same_layout(vellix_node_type a, vellix_node_type b) {
+  return node_layouts[a].size == node_layouts[b].size &&
+         node_layouts[a].flags == node_layouts[b].flags &&
+         node_layouts[a].attrs == node_layouts[b].attrs;
+}
+static_assert(same_layout(VELLIX_NODE_EMPH, VELLIX_NODE_STRONG) &&
+              same_layout(VELLIX_NODE_EMPH, VELLIX_NODE_STRIKETHROUGH) &&
+              same_layout(VELLIX_NODE_LINK, VELLIX_NODE_IMAGE));
+
 // Breaks carry no position at all, and both kinds share one layout.
 inline vellix_node *new_break_node(vellix_inline_state *st, int type) {
   static_assert(
