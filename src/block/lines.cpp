@@ -19,6 +19,12 @@ constexpr int32_t DEFINITION_COLUMNS = 4;
 
 inline void clear_flag(vellix_node *n, uint16_t f) { n->flags &= static_cast<uint16_t>(~f); }
 
+// The columns an item's content is indented by: its marker, and what
+// comes before and after it.
+inline int32_t item_columns(const vellix_node *item) {
+  return attrs(item).list.marker_offset + attrs(item).list.marker_width;
+}
+
 inline bool can_hold(const vellix_node *parent, int type) {
   int t = parent->type;
   return t == VELLIX_NODE_DOCUMENT || t == VELLIX_NODE_BLOCK_QUOTE || t == VELLIX_NODE_ITEM ||
@@ -35,12 +41,7 @@ vellix_slice begin_line(vellix_parser *p, const unsigned char *bytes, int32_t le
     if (buf->size == 0 || !is_line_end(buf->ptr[buf->size - 1]))
       vellix_strbuf_append_byte(buf, '\n');
   } else {
-    // One size check covers the line, its LF and the terminator; a line too
-    // long for any buffer reaches the size limit's abort through the grow.
-    int64_t need = static_cast<int64_t>(buf->size) + len + 1;
-    if (need >= buf->capacity)
-      vellix_strbuf_grow(
-          buf, need > VELLIX_STRBUF_MAX ? VELLIX_STRBUF_MAX + 1 : static_cast<int32_t>(need));
+    strbuf_room(buf, len + 1);
     if (len > 0) std::memcpy(buf->ptr + buf->size, bytes, static_cast<size_t>(len));
     buf->size += len;
     if (buf->size == 0 || !is_line_end(buf->ptr[buf->size - 1])) buf->ptr[buf->size++] = '\n';
@@ -65,7 +66,7 @@ int continues(vellix_parser *p, vellix_slice line, vellix_node *b) {
       if (is_space_or_tab(line.data[p->pos])) advance(p, line, 1, true);
       return 1;
     case VELLIX_NODE_ITEM: {
-      int32_t width = attrs(b).list.marker_offset + attrs(b).list.marker_width;
+      int32_t width = item_columns(b);
       if (p->indent >= width) {
         advance(p, line, width, true);
       } else if (p->line_blank && first_child(b)) {
@@ -216,7 +217,7 @@ void add_text(vellix_parser *p, vellix_slice *linep, vellix_node *container,
 vellix_node *match_open_blocks(vellix_parser *p, vellix_slice line, bool *all_matched,
                                bool *simple) {
   vellix_node *container = p->document;
-  int32_t item_columns = 0;
+  int32_t columns = 0;
   *all_matched = true;
   *simple = true;
   for (vellix_node *child = last_child(container); child && has_flag(child, VELLIX_NODE_FLAG_OPEN);
@@ -231,10 +232,10 @@ vellix_node *match_open_blocks(vellix_parser *p, vellix_slice line, bool *all_ma
       break;
     }
     if (child->type == VELLIX_NODE_ITEM) {
-      item_columns += attrs(child).list.marker_offset + attrs(child).list.marker_width;
+      columns += item_columns(child);
       if (!first_child(child)) *simple = false;
     } else if (child->type == VELLIX_NODE_FOOTNOTE_DEFINITION) {
-      item_columns += DEFINITION_COLUMNS;
+      columns += DEFINITION_COLUMNS;
     } else if (child->type == VELLIX_NODE_BLOCK_QUOTE || child->type == VELLIX_NODE_PARAGRAPH ||
                child->type == VELLIX_NODE_CUSTOM_BLOCK) {
       *simple = false;
@@ -242,7 +243,7 @@ vellix_node *match_open_blocks(vellix_parser *p, vellix_slice line, bool *all_ma
     clear_flag(container, VELLIX_NODE_FLAG_LAST_LINE_BLANK);
     container = child;
   }
-  p->chain_item_columns = item_columns;
+  p->chain_item_columns = columns;
   return container;
 }
 
@@ -328,10 +329,6 @@ chain_leaf_kind kind_of_leaf(const vellix_node *leaf) {
   }
 }
 
-inline int32_t item_columns(const vellix_node *item) {
-  return attrs(item).list.marker_offset + attrs(item).list.marker_width;
-}
-
 void describe_chain(vellix_parser *p) {
   p->chain_known = true;
   p->chain_leaf = CHAIN_WALK;
@@ -374,13 +371,9 @@ void describe_chain(vellix_parser *p) {
     p->chain_item_columns_last = item_columns(leaf->parent);
 }
 
-// Appends the bytes and an LF with one check for room; text too long for
-// any buffer reaches the size limit's abort through the grow.
+// Appends the bytes and an LF with one check for room.
 inline void put_text_line(vellix_strbuf *text, const unsigned char *bytes, int32_t n) {
-  int64_t need = static_cast<int64_t>(text->size) + n + 1;
-  if (need >= text->capacity)
-    vellix_strbuf_grow(
-        text, need > VELLIX_STRBUF_MAX ? VELLIX_STRBUF_MAX + 1 : static_cast<int32_t>(need));
+  strbuf_room(text, n + 1);
   if (n > 0) std::memcpy(text->ptr + text->size, bytes, static_cast<size_t>(n));
   text->size += n;
   text->ptr[text->size++] = '\n';

@@ -69,6 +69,16 @@ inline void strbuf_put(vellix_strbuf *buf, const void *data, int32_t len) {
   vellix_strbuf_append(buf, static_cast<const unsigned char *>(data), len);
 }
 
+// Makes room for more bytes and the terminator after them with one check,
+// for a caller that then copies in place. A size past any buffer's reaches
+// the size limit's abort through the grow.
+inline void strbuf_room(vellix_strbuf *buf, int32_t more) {
+  int64_t need = static_cast<int64_t>(buf->size) + more;
+  if (need >= buf->capacity)
+    vellix_strbuf_grow(
+        buf, need > VELLIX_STRBUF_MAX ? VELLIX_STRBUF_MAX + 1 : static_cast<int32_t>(need));
+}
+
 // A buffer initialised empty with the given allocator (no allocation).
 inline vellix_strbuf strbuf_with(vellix_mem *mem) { return {mem, vellix_strbuf_empty, 0, 0}; }
 

@@ -93,26 +93,10 @@ void set_span(vellix_inline_state *st, vellix_node *node, int32_t s, int32_t e) 
 
 void settle_stub(vellix_inline_state *st, text_stub *stub, int32_t width) {
   vellix_node *node = &stub->node;
-  vellix_node *parent = node->parent;
-  vellix_node *stays = nullptr;
-  if (node->literal_len > 0) {
-    stays = new_text_node_at(st, stub_span(stub, width), stub->literal, node->literal_len);
-    stays->parent = parent;
-  }
-  vellix_node *before = node->prev, *after = node->next;
-  vellix_node *first = stays ? stays : after, *last = stays ? stays : before;
-  if (stays) {
-    stays->prev = before;
-    stays->next = after;
-  }
-  if (before)
-    before->next = first;
-  else
-    set_first_child(parent, first);
-  if (after)
-    after->prev = last;
-  else
-    set_last_child(parent, last);
+  if (node->literal_len > 0)
+    link_before(node,
+                new_text_node_at(st, stub_span(stub, width), stub->literal, node->literal_len));
+  unlink_unchecked(node);
   node->next = node->prev = node->parent = nullptr;
 }
 

@@ -14,17 +14,6 @@ bool node_can_contain(const vellix_node *parent, const vellix_node *child) {
   return type_may_contain(parent->type, child->type);
 }
 
-// Repairs the old neighbours and parent only; the node's own links are left
-// for the caller to overwrite or clear.
-static void detach(vellix_node *node) {
-  if (node->prev) node->prev->next = node->next;
-  if (node->next) node->next->prev = node->prev;
-  if (vellix_node *parent = node->parent) {
-    if (first_child(parent) == node) set_first_child(parent, node->next);
-    if (last_child(parent) == node) set_last_child(parent, node->prev);
-  }
-}
-
 }  // namespace vellix
 
 using namespace vellix;
@@ -33,7 +22,7 @@ extern "C" {
 
 void vellix_node_unlink(vellix_node *node) {
   if (node == nullptr) return;
-  detach(node);
+  unlink_unchecked(node);
   node->next = nullptr;
   node->prev = nullptr;
   node->parent = nullptr;
@@ -44,7 +33,7 @@ void vellix_node_unlink(vellix_node *node) {
 int vellix_node_insert_before(vellix_node *node, vellix_node *sibling) {
   if (node == nullptr || sibling == nullptr || node == sibling) return 0;
   if (!node_can_contain(node->parent, sibling)) return 0;
-  detach(sibling);
+  unlink_unchecked(sibling);
   link_before(node, sibling);
   return 1;
 }
@@ -52,7 +41,7 @@ int vellix_node_insert_before(vellix_node *node, vellix_node *sibling) {
 int vellix_node_insert_after(vellix_node *node, vellix_node *sibling) {
   if (node == nullptr || sibling == nullptr || node == sibling) return 0;
   if (!node_can_contain(node->parent, sibling)) return 0;
-  detach(sibling);
+  unlink_unchecked(sibling);
   link_after(node, sibling);
   return 1;
 }
@@ -65,7 +54,7 @@ int vellix_node_replace(vellix_node *oldnode, vellix_node *newnode) {
 
 int vellix_node_prepend_child(vellix_node *node, vellix_node *child) {
   if (!node_can_contain(node, child)) return 0;
-  detach(child);
+  unlink_unchecked(child);
   vellix_node *first = first_child(node);
   child->prev = nullptr;
   child->next = first;
@@ -80,7 +69,7 @@ int vellix_node_prepend_child(vellix_node *node, vellix_node *child) {
 
 int vellix_node_append_child(vellix_node *node, vellix_node *child) {
   if (!node_can_contain(node, child)) return 0;
-  detach(child);
+  unlink_unchecked(child);
   append_child_unchecked(node, child);
   return 1;
 }

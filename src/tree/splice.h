@@ -46,6 +46,17 @@ inline void link_before(vellix_node *anchor, vellix_node *node) {
   anchor->prev = node;
 }
 
+// Takes node out of its sibling list, repairing the old neighbours and parent
+// only; the node's own links are left for the caller to overwrite or clear.
+inline void unlink_unchecked(vellix_node *node) {
+  if (node->prev) node->prev->next = node->next;
+  if (node->next) node->next->prev = node->prev;
+  if (vellix_node *parent = node->parent) {
+    if (first_child(parent) == node) set_first_child(parent, node->next);
+    if (last_child(parent) == node) set_last_child(parent, node->prev);
+  }
+}
+
 // Moves the siblings from first up to (not including) stop, or to the end of
 // the sibling list when stop is NULL, to the end of parent's children.
 inline void adopt_siblings(vellix_node *parent, vellix_node *first, vellix_node *stop) {
