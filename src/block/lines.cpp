@@ -1,5 +1,7 @@
 // lines.cpp: processing one line — which open blocks continue, and where the line's text goes.
+#include <array>
 #include <cstring>
+#include <utility>
 
 #include "block/extensions.h"
 #include "block/line_ops.h"
@@ -691,9 +693,34 @@ bool take_short_line(vellix_parser *p, const unsigned char *bytes, int32_t len) 
 
 }  // namespace
 
+namespace {
+
+// Blocks carve in line, each type through a copy of the pool's short path
+// made for its layout, reached through a table by type in one indirect
+// call; pool_node serves whenever the short path says no, and for values
+// outside the table.
+using block_carver = vellix_node *(*)(node_pool *, int32_t);
+template <int32_t Type>
+vellix_node *carve_block(node_pool *pool, int32_t type) {
+  return pool_node_fast<Type>(pool, type);
+}
+template <int... T>
+constexpr auto carver_table(std::integer_sequence<int, T...>) {
+  return std::array<block_carver, sizeof...(T)>{&carve_block<T>...};
+}
+constexpr auto block_carvers = carver_table(std::make_integer_sequence<int, node_type_count>{});
+
+inline vellix_node *new_block_node(node_pool *pool, int type) {
+  if (static_cast<uint32_t>(type) < block_carvers.size())
+    if (vellix_node *b = block_carvers[type](pool, type)) return b;
+  return pool_node(pool, type);
+}
+
+}  // namespace
+
 vellix_node *add_block(vellix_parser *p, vellix_node *parent, int type, int32_t start_column) {
   while (!can_hold(parent, type)) parent = close_block(p, parent);
-  vellix_node *b = pool_node(&p->pool, type);
+  vellix_node *b = new_block_node(&p->pool, type);
   b->flags |= VELLIX_NODE_FLAG_OPEN;
   set_positions(b, {p->line_no, start_column, p->line_no, 0});
   append_child_unchecked(parent, b);
