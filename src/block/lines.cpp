@@ -451,32 +451,25 @@ struct raw_cursor {
   }
 };
 
-// The next item of the list the open paragraph's item is in, on a line
-// every container above that item continues: "- one" after "- zero", the
-// commonest line of changelogs. The cursor stands where the item's own
-// columns begin and the line has fewer of them than the item needs. Taken
-// here are markers of the list's own kind with one to four spaces after
-// them and text that starts no block; the walk takes the rest. The
-// paragraph and its item close as if the line had not been read yet, which
-// is how the walk ends them on the previous line.
-bool take_next_item(vellix_parser *p, raw_cursor &c) {
-  vellix_node *para = p->current_block;
-  vellix_node *item = para->parent;
-  vellix_node *list = item->parent;
-  c.find_nonblank();
-  int32_t indent = c.indent();
+// A list marker at the cursor's first nonblank byte, indented less than
+// four columns, that the short path can take: a bullet, or up to nine
+// digits and '.' or ')', then one to four spaces and text that starts no
+// block (which also rules out a thematic break of the bullet's byte).
+// Markers with tabs after them, empty items and items that begin with code
+// or another block are the walk's. Sets data but its marker offset, and
+// the byte where the item's text begins.
+bool read_item_marker(const raw_cursor &c, int options, vellix_list_data *data, int32_t *text_at) {
   int32_t at = c.nonblank;
   const unsigned char *bytes = c.bytes;
   int32_t len = c.len;
-  if (indent > 3 || at == len) return false;
-  const vellix_list_data &have = attrs(list).list;
-  vellix_list_data data{};
+  if (c.indent() > 3 || at == len) return false;
+  *data = vellix_list_data{};
   int32_t q = at;
-  if (have.list_type == VELLIX_LIST_BULLET) {
-    if (bytes[at] != have.bullet_char) return false;
+  unsigned char b = bytes[at];
+  if (b == '-' || b == '*' || b == '+') {
     q = at + 1;
-    data.list_type = VELLIX_LIST_BULLET;
-    data.bullet_char = have.bullet_char;
+    data->list_type = VELLIX_LIST_BULLET;
+    data->bullet_char = b;
   } else {
     int32_t start = 0;
     while (q < len && q - at < MAX_LIST_DIGITS && ascii_is_digit(bytes[q]))
@@ -485,32 +478,62 @@ bool take_next_item(vellix_parser *p, raw_cursor &c) {
     uint8_t delim = bytes[q] == '.'   ? VELLIX_DELIM_PERIOD
                     : bytes[q] == ')' ? VELLIX_DELIM_PAREN
                                       : VELLIX_DELIM_NONE;
-    if (delim == VELLIX_DELIM_NONE || delim != have.list_delim) return false;
+    if (delim == VELLIX_DELIM_NONE) return false;
     q++;
-    data.list_type = VELLIX_LIST_ORDERED;
-    data.list_start = start;
-    data.list_delim = delim;
+    data->list_type = VELLIX_LIST_ORDERED;
+    data->list_start = start;
+    data->list_delim = delim;
   }
   int32_t text = q;
   while (text < len && text - q < 5 && bytes[text] == ' ') text++;
   int32_t spaces_after = text - q;
   if (spaces_after < 1 || spaces_after > 4 || text == len) return false;
-  // Text that starts no block also rules out a thematic break of the
-  // bullet's character.
-  if (bytes[text] == '\t' || may_start_block(bytes, text, len, false, p->options)) return false;
+  if (bytes[text] == '\t' || may_start_block(bytes, text, len, false, options)) return false;
+  data->marker_width = q - at + spaces_after;
+  *text_at = text;
+  return true;
+}
 
+inline bool same_list_kind(const vellix_list_data &a, const vellix_list_data &b) {
+  return a.list_type == b.list_type && a.list_delim == b.list_delim &&
+         a.bullet_char == b.bullet_char;
+}
+
+// Opens an item for the marker read_item_marker took, in list, and its
+// paragraph with the rest of the line; data has its marker offset and
+// line_no already counts the line.
+void open_item_with_text(vellix_parser *p, vellix_node *list, const raw_cursor &c,
+                         const vellix_list_data &data, int32_t text) {
+  vellix_node *item = add_block(p, list, VELLIX_NODE_ITEM, c.nonblank + 1);
+  attrs(item).list = data;
+  p->current_block = add_block(p, item, VELLIX_NODE_PARAGRAPH, text + 1);
+  put_text_line(&p->leaf_text, c.bytes + text, c.len - text);
+  p->last_line_len = c.len;
+}
+
+// The next item of the list the open paragraph's item is in, on a line
+// every container above that item continues: "- one" after "- zero", the
+// commonest line of changelogs. The cursor stands where the item's own
+// columns begin and the line has fewer of them than the item needs. Taken
+// here are markers of the list's own kind (read_item_marker); the walk
+// takes the rest. The paragraph and its item close as if the line had not
+// been read yet, which is how the walk ends them on the previous line.
+bool take_next_item(vellix_parser *p, raw_cursor &c) {
+  vellix_node *para = p->current_block;
+  vellix_node *item = para->parent;
+  vellix_node *list = item->parent;
+  c.find_nonblank();
+  vellix_list_data data;
+  int32_t text;
+  if (!read_item_marker(c, p->options, &data, &text)) return false;
+  if (!same_list_kind(data, attrs(list).list)) return false;
   close_block(p, para);
   close_block(p, item);
   p->line_no++;
-  data.marker_offset = indent;
-  data.marker_width = q - at + spaces_after;
-  vellix_node *next = add_block(p, list, VELLIX_NODE_ITEM, at + 1);
-  attrs(next).list = data;
-  p->current_block = add_block(p, next, VELLIX_NODE_PARAGRAPH, text + 1);
-  put_text_line(&p->leaf_text, bytes + text, len - text);
-  p->last_line_len = len;
+  data.marker_offset = c.indent();
+  open_item_with_text(p, list, c, data, text);
   // The chain is the same but for the item's columns.
-  int32_t columns = item_columns(next);
+  int32_t columns = item_columns(p->current_block->parent);
   p->chain_steps[p->chain_step_count - 1] += columns - p->chain_item_columns_last;
   p->chain_item_columns_last = columns;
   return true;
@@ -570,19 +593,30 @@ void clear_chain_flags(vellix_parser *p) {
   }
 }
 
+// Where the text of an ATX heading at the cursor's first nonblank byte
+// begins, or -1 when the line is no such heading or its text is empty.
+int32_t atx_heading_text(const raw_cursor &c, int32_t *level) {
+  const unsigned char *bytes = c.bytes;
+  int32_t at = c.nonblank, len = c.len;
+  int32_t n = 0;
+  while (at + n < len && bytes[at + n] == '#' && n < 7) n++;
+  if (n == 0 || n > 6 || at + n == len || !is_space_or_tab(bytes[at + n])) return -1;
+  int32_t text = at + n;
+  while (text < len && is_space_or_tab(bytes[text])) text++;
+  if (text == len) return -1;
+  *level = n;
+  return text;
+}
+
 // An ATX heading with text opening in the container at the bottom of the
 // chain. Its text is the rest of the line without the closing run of '#',
 // with no LF, and the line's length counts without that run too.
 bool take_new_heading(vellix_parser *p, raw_cursor &c) {
-  const unsigned char *bytes = c.bytes;
-  int32_t at = c.nonblank, len = c.len;
-  int32_t level = 0;
-  while (at + level < len && bytes[at + level] == '#' && level < 7) level++;
-  if (level > 6 || at + level == len || !is_space_or_tab(bytes[at + level])) return false;
-  int32_t text = at + level;
-  while (text < len && is_space_or_tab(bytes[text])) text++;
-  if (text == len) return false;
-  vellix_slice line = {const_cast<unsigned char *>(bytes), len};
+  int32_t level;
+  int32_t text = atx_heading_text(c, &level);
+  if (text < 0) return false;
+  int32_t at = c.nonblank;
+  vellix_slice line = {const_cast<unsigned char *>(c.bytes), c.len};
   chop_closing_sequence(&line);
   clear_chain_flags(p);
   p->line_no++;
@@ -590,7 +624,7 @@ bool take_new_heading(vellix_parser *p, raw_cursor &c) {
   attrs(h).heading.heading_level = static_cast<uint8_t>(level);
   attrs(h).heading.setext = 0;
   set_content_offset(h, text - at);
-  strbuf_put(&p->leaf_text, bytes + text, line.len - text);
+  strbuf_put(&p->leaf_text, c.bytes + text, line.len - text);
   p->current_block = h;
   p->last_line_len = line.len;
   p->chain_leaf = CHAIN_HEADING;
@@ -598,11 +632,37 @@ bool take_new_heading(vellix_parser *p, raw_cursor &c) {
   return true;
 }
 
-// A paragraph, or an ATX heading, opening in the container at the bottom of
-// the chain, on a line that starts no other block.
+inline bool may_be_item_marker(unsigned char b) {
+  return b == '-' || b == '*' || b == '+' || ascii_is_digit(b);
+}
+
+// A list opening in the container at the bottom of the chain, its first
+// item holding a paragraph: the container takes the list and the list the
+// item, as the walk adds them.
+void open_list_with_item(vellix_parser *p, vellix_node *container, const raw_cursor &c,
+                         vellix_list_data data, int32_t text) {
+  p->current_block = container;
+  clear_chain_flags(p);
+  p->line_no++;
+  data.marker_offset = c.indent();
+  vellix_node *list = add_block(p, container, VELLIX_NODE_LIST, c.nonblank + 1);
+  attrs(list).list = data;
+  open_item_with_text(p, list, c, data, text);
+  p->chain_known = false;
+}
+
+// A paragraph, an ATX heading or a list opening in the container at the
+// bottom of the chain, on a line that starts no other block.
 bool take_new_block(vellix_parser *p, raw_cursor &c) {
   if (c.indent() >= 4) return false;
-  if (c.bytes[c.nonblank] == '#') return take_new_heading(p, c);
+  unsigned char b = c.bytes[c.nonblank];
+  if (b == '#') return take_new_heading(p, c);
+  vellix_list_data data;
+  int32_t text;
+  if (may_be_item_marker(b) && read_item_marker(c, p->options, &data, &text)) {
+    open_list_with_item(p, p->current_block, c, data, text);
+    return true;
+  }
   if (may_start_block(c.bytes, c.nonblank, c.len, false, p->options)) return false;
   vellix_node *container = p->current_block;
   clear_chain_flags(p);
@@ -612,6 +672,71 @@ bool take_new_block(vellix_parser *p, raw_cursor &c) {
   p->last_line_len = c.len;
   p->chain_leaf = CHAIN_PARAGRAPH;
   p->chain_item_columns_last = container->type == VELLIX_NODE_ITEM ? item_columns(container) : 0;
+  return true;
+}
+
+// Closes the open blocks from the current one up to stop, which stays open.
+void close_up_to(vellix_parser *p, vellix_node *stop) {
+  while (p->current_block != stop) p->current_block = close_block(p, p->current_block);
+}
+
+// A line after which one or more of the items of a chain of lists and items
+// (no quote, nothing else open) no longer continue: what follows a blank
+// line at the end of an item. Taken here are the next item of the list it
+// left, a new list, a paragraph and an ATX heading after the list; the walk
+// takes the rest. Blocks close, and flags change, as in the walk: a heading
+// or a list of another kind closes the list before the items in it, since
+// adding it is what closes the list there; a paragraph comes after the
+// close of everything below the list, whose flag the line clears first.
+bool take_line_leaving_items(vellix_parser *p, raw_cursor &c) {
+  c = raw_cursor{c.bytes, c.len};
+  c.find_nonblank();
+  vellix_node *failed = nullptr;
+  for (vellix_node *n = last_child(p->document); n && has_flag(n, VELLIX_NODE_FLAG_OPEN);
+       n = last_child(n)) {
+    if (n->type == VELLIX_NODE_LIST) continue;
+    if (n->type != VELLIX_NODE_ITEM) return false;
+    if (failed) continue;
+    int32_t columns = item_columns(n);
+    if (c.indent() < columns) {
+      failed = n;
+    } else {
+      c.advance_columns(columns);
+      c.find_nonblank();
+    }
+  }
+  if (failed == nullptr || c.indent() >= 4) return false;
+  vellix_node *list = failed->parent;
+  unsigned char b = c.bytes[c.nonblank];
+  vellix_list_data data;
+  int32_t text, level;
+  if (b == '#') {
+    if (atx_heading_text(c, &level) < 0) return false;
+    close_block(p, list);
+    close_up_to(p, list);
+    p->current_block = list->parent;
+    take_new_heading(p, c);
+  } else if (may_be_item_marker(b) && read_item_marker(c, p->options, &data, &text)) {
+    if (same_list_kind(data, attrs(list).list)) {
+      close_up_to(p, list);
+      clear_chain_flags(p);
+      p->line_no++;
+      data.marker_offset = c.indent();
+      open_item_with_text(p, list, c, data, text);
+    } else {
+      close_block(p, list);
+      close_up_to(p, list);
+      open_list_with_item(p, list->parent, c, data, text);
+    }
+  } else if (!may_start_block(c.bytes, c.nonblank, c.len, false, p->options)) {
+    clear_flag(list, VELLIX_NODE_FLAG_LAST_LINE_BLANK);
+    close_up_to(p, list);
+    p->current_block = close_block(p, list);
+    take_new_block(p, c);
+  } else {
+    return false;
+  }
+  p->chain_known = false;
   return true;
 }
 
@@ -655,6 +780,8 @@ bool take_short_line(vellix_parser *p, const unsigned char *bytes, int32_t len) 
     } else {
       // Short of the last step: the paragraph's item ends, and when the
       // items above it continue, the next item may begin.
+      if (p->chain_leaf == CHAIN_CONTAINER && !p->chain_has_quote)
+        return take_line_leaving_items(p, c);
       int32_t above = step - p->chain_item_columns_last;
       if (i + 1 < p->chain_step_count || p->chain_item_columns_last == 0 || c.indent() < above)
         return false;

@@ -17,12 +17,17 @@ using vellix_test::repeat;
 // Lines checked for UTF-8 always take the full walk, so on valid UTF-8 the
 // checked parse is the walk's tree. The dump adds what items keep of their
 // markers, which the public getters do not show but the CommonMark writer
-// uses.
+// uses, and the blank-line flags the list tightness test read, which only
+// a few nestings would show in the lists' tightness.
 std::string dump(const std::string &md, int options) {
   vellix_node *doc = vellix_parse_document(md.data(), md.size(), options);
   std::string out = block_test::full_dump(doc);
   for (vellix_node *n = doc; n; n = block_test::preorder_next(doc, n)) {
     int type = vellix_node_get_type(n);
+    if (n->flags & vellix::VELLIX_NODE_FLAG_LAST_LINE_BLANK)
+      out += "blank " + std::to_string(type) + " at " +
+             std::to_string(vellix_node_get_start_line(n)) + ":" +
+             std::to_string(vellix_node_get_start_column(n)) + "\n";
     if (type != VELLIX_NODE_ITEM && type != VELLIX_NODE_LIST) continue;
     const vellix::vellix_list_data &l = vellix::attrs(n).list;
     out += std::to_string(type) + " offset=" + std::to_string(l.marker_offset) +
@@ -85,6 +90,19 @@ const char *const documents[] = {
     "# h\n- a\n\n - b\n\n7) c\n\n  012. d\n\n1234567890. e\n\n+  f\n*    g\n-     h\n",
     "- a\n\n  - b\n\n    1. c\n> x\n>\n> - y\n>\n>  2) z\n",
     "- a\n\n* b\n\n- - c\n\n* * *\n\n-\tx\n\n- # y\n",
+    // Lines after a blank line that leave items: the next item, a list of
+    // another kind, a paragraph or heading after the list, at every depth,
+    // and the lines the walk keeps (code, breaks, quotes, empty items).
+    "- a\n\n- b\n\n* c\n\nd\n\n# e\n",
+    "- a\n  - b\n\n  c\n\n  - d\n\n  1. e\n\n- f\n\n  ## g\n\nh\n",
+    "1. a\n\n2) b\n\n3. c\n\n1234567890. d\n\n123456789) e\n",
+    "- a\n  - b\n    - c\n\nd\n- e\n  + f\n\n  g\n",
+    "- a\n\n    b\n- c\n\n     d\n- e\n\n- - -\n- f\n\n***\n",
+    "- a\n\n> b\n- c\n\n-\n- d\n\n-\tx\n- e\n\n-     f\n- g\n\n#\n- h\n\n#x\n",
+    "- a\n\n[r]: /u\n- b\n\n[^1]: c\n- d\n\n| x |\n\n[r] [^1]\n",
+    " 1.  a\n\n   2.   b\n\n  \t- c\n\n\t- d\n",
+    "- a\n\n- [ ] b\n\n* [x] c\n\n<div>\n",
+    "a\n\n- b\n\n1) c\n\n> d\n>\n> - e\n>\n> f\n",
     // Fenced code under containers, indented fences and tabs in the offset.
     "- ```\n  a\n   b\n \tc\n\td\n  ```\n- x\n",
     "  ```\n   a\n\tb\n  \tc\n  ```\n",
