@@ -105,7 +105,7 @@ int main(int argc, char **argv) {
       if (verbose) {
         const std::string &md = sources[i].text;
         std::string written = commonmark_of(md, width, options);
-        bool reflow = width > 0;
+        bool reflow = rewraps(width, options);
         printf("--- written\n%s--- read\n%s--- read back\n%s", written.c_str(),
                (reflow ? reflowed_html_of(md, false, options) : html_of(md, options)).c_str(),
                (reflow ? reflowed_html_of(written, false, options) : html_of(written, options))

@@ -108,11 +108,17 @@ inline std::string reflowed_html_of(const std::string &markdown, bool collapse, 
   return html;
 }
 
+// Whether the writer wraps at this width: VELLIX_OPT_SOFT_TO_HARD keeps
+// every line end where it was, whatever the width.
+inline bool rewraps(int width, int options) {
+  return width > 0 && !(options & VELLIX_OPT_SOFT_TO_HARD);
+}
+
 // True when the document written at this width reads back the same: exactly
-// at width 0, and up to where soft breaks fall at any other width.
+// where nothing is rewrapped, and up to where soft breaks fall elsewhere.
 inline bool reads_back_the_same(const std::string &markdown, int width, int options = 0) {
   std::string written = commonmark_of(markdown, width, options);
-  if (width <= 0) return html_of(written, options) == html_of(markdown, options);
+  if (!rewraps(width, options)) return html_of(written, options) == html_of(markdown, options);
   bool drop_ids =
       (options & VELLIX_OPT_HEADING_IDS) &&
       (soft_break_in_a_heading(markdown, options) || soft_break_in_a_heading(written, options));
