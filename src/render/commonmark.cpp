@@ -405,7 +405,11 @@ bool opens_with_blank(vellix_node *block) {
 // the definition still stands when the list ends, so no blank line may
 // follow it. Only a following block ends such a list, so the definition is
 // never last in the document.
-enum class looseness_mark { none, blank_line, definition };
+//
+// A blank line right after a thematic break counts for nothing, so an item
+// ending in one writes a definition line before it: the blank line then
+// follows the definition, and counts.
+enum class looseness_mark { none, blank_line, definition, definition_then_blank };
 
 looseness_mark mark_after_first_item(vellix_node *item) {
   vellix_node *list = item->parent;
@@ -424,7 +428,9 @@ looseness_mark mark_after_first_item(vellix_node *item) {
     }
   }
   if (!has_paragraph) return looseness_mark::none;
-  return item->next ? looseness_mark::blank_line : looseness_mark::definition;
+  if (!item->next) return looseness_mark::definition;
+  return ends_in_thematic_break(last_child(item)) ? looseness_mark::definition_then_blank
+                                                  : looseness_mark::blank_line;
 }
 
 // Writes the bytes from begin up to end as they are.
@@ -1903,9 +1909,17 @@ void exit_node(cm_state *state, vellix_node *node) {
         emit_literal(state, definition_line);
         state->blank_barred_at = state->buffer->size + 1;
         state->barred_quotes = 0;
+      } else if (mark == looseness_mark::definition_then_blank) {
+        // After a leading run of bullet lists that fills the item, the
+        // content column is two right of the prefix (see
+        // shifted_after_lists).
+        request_line_end(state);
+        if (is_bullet_list(first_child(node)) && !shifted_after_lists(node))
+          emit_literal(state, "  ");
+        emit_literal(state, definition_line);
       }
       cut_prefix(state, item_marker(state, node, marker) + (shifted_after_lists(node) ? 2 : 0));
-      if (mark == looseness_mark::blank_line)
+      if (mark == looseness_mark::blank_line || mark == looseness_mark::definition_then_blank)
         request_blank_line(state);
       else
         request_line_end(state);
