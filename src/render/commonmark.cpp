@@ -712,6 +712,9 @@ bool first_written(const vellix_node *node) {
 bool opens_paragraph_as_block(vellix_node *node, bool in_paragraph) {
   // Any inline around it would write its markup first.
   if (!first_written(node) || !in_paragraph) return false;
+  // HTML that could open a block of kinds 1 to 6 is written indented after
+  // a definition already (see write_inline_html).
+  if (opens_block(node)) return false;
   // The whole tag must be on that line; text the parser emptied writes
   // nothing.
   vellix_node *next = node->next;
