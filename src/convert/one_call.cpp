@@ -25,6 +25,11 @@ void release(void *context, vellix_node *node) {
   drop_inlines_of_block(static_cast<vellix_parser *>(context), node);
 }
 
+// No caller ever sees the tree, so it goes whole, block by block, once
+// written; what its nodes got on their own goes as each is written, while
+// the node is still in cache, rather than in a second walk of the tree.
+void written(void *, vellix_node *node) { free_node_strings(node); }
+
 char *finish_to_html(vellix_parser *parser, int options, const render_sink *sink) {
   if ((parser->options | options) & WHOLE_TREE_OPTIONS) {
     vellix_node *doc = vellix_parser_finish(parser);
@@ -34,12 +39,8 @@ char *finish_to_html(vellix_parser *parser, int options, const render_sink *sink
   }
   finish_block_phase(parser);
   pool_begin_region(&parser->pool);
-  html_expander expander = {expand, release, parser};
+  html_expander expander = {expand, release, written, parser};
   char *html = render_html_expanding(parser->document, options, parser->bytes_fed, &expander, sink);
-  // No caller ever saw the tree, so it goes whole, block by block, rather
-  // than node by node.
-  vellix_node *doc = parser->document;
-  for (vellix_node *n = doc; n; n = walk_next(n, doc, true)) free_node_strings(n);
   pool_forget_all(&parser->pool);
   parser->document = nullptr;
   release_parse_storage(parser);

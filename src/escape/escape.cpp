@@ -23,8 +23,10 @@ constexpr std::array<uint8_t, 256> html_escape = [] {
   return table;
 }();
 
+// Each replacement padded to eight bytes, so that one fixed-size store
+// writes any of them and no copy of a variable length is made per escape.
 struct replacement {
-  const char *text;
+  char text[8];
   int32_t len;
 };
 
@@ -107,45 +109,21 @@ constexpr int32_t DIRECT_SLACK = 16;
 // Replacements are at most six bytes, so one eight-byte store writes any.
 inline unsigned char *put_replacement(unsigned char *dst, unsigned char c) {
   const replacement &r = html_replacements[html_escape[c]];
-  char word[8] = {};
-  std::memcpy(word, r.text, static_cast<size_t>(r.len));
-  std::memcpy(dst, word, sizeof word);
+  std::memcpy(dst, r.text, sizeof r.text);
   return dst + r.len;
 }
 
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
-
-// The high bit of each byte of w that may need escaping: a byte is zero
-// after the xor exactly where it is one of the four. The zero-byte test
-// can flag bytes above a true zero, never below, so the lowest flag is the
-// first byte to escape, and a word with no flag has none. Zero bytes are
-// never flagged.
-inline uint64_t escape_hits(uint64_t w) {
-  uint64_t a = (w | 4 * ones) ^ (0x26 * ones), b = (w | 2 * ones) ^ (0x3E * ones);
-  return (((a - ones) & ~a) | ((b - ones) & ~b)) & highs;
-}
+#if VELLIX_ESCAPE_BY_WORDS
+using escape_words::escape_hits;
 
 // The fewer than eight bytes from i to len in the low bytes of a word,
 // zeros above, reading nothing outside the source: a full word that ends
-// at len when there is one, else (i is then 0) two overlapping halves or
-// three bytes.
+// at len when there is one, else (i is then 0) the short word.
 inline uint64_t tail_word(const unsigned char *src, int32_t i, int32_t len) {
-  int32_t rem = len - i;
+  if (len < 8) return escape_words::short_word(src, len);
   uint64_t w;
-  if (len >= 8) {
-    std::memcpy(&w, src + len - 8, 8);
-    return w >> (8 * (8 - rem));
-  }
-  if (len >= 4) {
-    uint32_t lo, hi;
-    std::memcpy(&lo, src, 4);
-    std::memcpy(&hi, src + len - 4, 4);
-    return lo | static_cast<uint64_t>(hi) << (8 * (len - 4));
-  }
-  w = src[0];
-  w |= static_cast<uint64_t>(src[len / 2]) << (8 * (len / 2));
-  return w | static_cast<uint64_t>(src[len - 1]) << (8 * (len - 1));
+  std::memcpy(&w, src + len - 8, 8);
+  return w >> (8 * (8 - (len - i)));
 }
 #endif
 
@@ -174,7 +152,7 @@ inline uint64_t tail_word(const unsigned char *src, int32_t i, int32_t len) {
     i += plain + 1;
   }
 #endif
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#if VELLIX_ESCAPE_BY_WORDS
   // Eight bytes a step, the same two tests in one word (escape_hits).
   while (len - i >= 8) {
     uint64_t w;
@@ -284,21 +262,8 @@ namespace {
 
 }  // namespace
 
-void escape_html(vellix_strbuf *buf, const unsigned char *src, int32_t len) {
+void escape_html_out_of_line(vellix_strbuf *buf, const unsigned char *src, int32_t len) {
   if (len <= 0) return;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  // Half of all text is shorter than a word and needs no escaping: one
-  // word in, one word out, when the room for the whole word is there.
-  if (len < 8 && buf->capacity - buf->size >= 8) {
-    uint64_t w = tail_word(src, 0, len);
-    if (escape_hits(w) == 0) {
-      std::memcpy(buf->ptr + buf->size, &w, 8);
-      buf->size += len;
-      buf->ptr[buf->size] = 0;
-      return;
-    }
-  }
-#endif
   int64_t worst = static_cast<int64_t>(buf->size) + len * WORST_PER_BYTE + DIRECT_SLACK;
   // The direct path never asks for more than the buffer may hold, so the
   // size limit still falls where the escaped text itself would reach it.

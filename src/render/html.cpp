@@ -9,7 +9,6 @@
 #include "foundation/strbuf.h"
 #include "render/html_out.h"
 #include "scan/scanners.h"
-#include "tree/iter.h"
 #include "tree/node.h"
 #include "vellix.h"
 
@@ -585,43 +584,56 @@ char *render_html_expanding(vellix_node *root, int options, uint32_t size_hint,
   }
   int32_t piece = piece_of(sink);
   vellix_node *expanded = nullptr;
-  vellix_iter it = iter_over(root);
-  vellix_event_type ev;
-  while ((ev = iter_step(&it)) != VELLIX_EVENT_DONE) {
-    vellix_node *n = it.node;
-    // The walk waits mostly on the first load of each node. The next one
-    // is known now, so it is asked for while this one is written; a
-    // container's next sibling is only reached after all its children, and
-    // blocks were made long before they are written, so it is asked for on
-    // entering.
-    __builtin_prefetch(it.next_node);
-    // Text is most of the events and needs nothing but its bytes.
+  // The walk of vellix_iter_next, by hand: the node and whether it is being
+  // entered are all the state, and text, most of the events, takes the
+  // shortest way through. A node is done with after its leaf enter or its
+  // exit; the walk then reads only its links, so its strings may go and,
+  // for an expanded node, its children.
+  vellix_node *n = root;
+  bool entering = true;
+  for (;;) {
+    // The walk waits mostly on the first load of each node. The next
+    // sibling is known now, and blocks were made long before they are
+    // written, so it is asked for while this one (and, for a container,
+    // all its children) is written.
+    if (entering) __builtin_prefetch(n->next);
     if (n->type == VELLIX_NODE_TEXT) {
       escaped(&st, literal(n), n->literal_len);
-      if (sink && st.out.size >= piece) flush_all_but_last(&st.out, sink);
-      continue;
-    }
-    bool entering = ev == VELLIX_EVENT_ENTER;
-    if (entering) __builtin_prefetch(n->next);
-    // Expanded nodes never nest, so inside one nothing more is asked.
-    if (expander && !expanded && entering && !type_info(n->type).leaf &&
-        expander->expand(expander->context, n)) {
-      // The step above looked for children before there were any.
-      expanded = n;
-      it.next_ev_type = first_child(n) ? VELLIX_EVENT_ENTER : VELLIX_EVENT_EXIT;
-      it.next_node = first_child(n) ? first_child(n) : n;
-    }
-    html_handlers[type_index(n->type)](&st, n, entering);
-    if (entering && n->type == VELLIX_NODE_IMAGE) {
-      write_alt_text(&st, n);
-      it.next_ev_type = VELLIX_EVENT_EXIT;
-      it.next_node = n;
-    }
-    if (!entering && n == expanded) {
-      expander->release(expander->context, n);
-      expanded = nullptr;
+    } else {
+      bool leaf = is_leaf_type(n->type);
+      // Expanded nodes never nest, so inside one nothing more is asked.
+      if (expander && !expanded && entering && !leaf && expander->expand(expander->context, n))
+        expanded = n;
+      html_handlers[type_index(n->type)](&st, n, entering);
+      if (entering && n->type == VELLIX_NODE_IMAGE) {
+        write_alt_text(&st, n);
+        entering = false;  // its children are written: on to its exit
+        continue;
+      }
+      if (entering && !leaf) {
+        if (sink && st.out.size >= piece) flush_all_but_last(&st.out, sink);
+        if (vellix_node *child = first_child(n))
+          n = child;
+        else
+          entering = false;
+        continue;
+      }
+      if (n == expanded) {
+        expander->release(expander->context, n);
+        expanded = nullptr;
+      }
     }
     if (sink && st.out.size >= piece) flush_all_but_last(&st.out, sink);
+    if (expander && !expanded) expander->written(expander->context, n);
+    if (n == root) break;
+    if (n->next) {
+      n = n->next;
+      entering = true;
+    } else {
+      n = n->parent;
+      entering = false;
+      if (!n) break;
+    }
   }
   return finish_output(&st.out, sink);
 }
