@@ -13,7 +13,9 @@
 // --against OLD names the bench_compare of an older build: its in-process
 // figures and this build's are then taken in alternating children, and each
 // path is printed with both speeds and the ratio, new over old, so that a
-// change's effect on every path shows in one run on a busy machine.
+// change's effect on every path shows in one run on a busy machine; the
+// tools as whole processes and (without --no-large) the 200 MB document by
+// both paths follow, old and new.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -351,35 +353,62 @@ void memory_section(const char *corpus, size_t corpus_bytes, const char *self) {
 
 // ---- the 200 MB document ----
 
-// Child mode: the document of bench_large (a real manual repeated), parsed and
-// rendered to HTML; prints seconds, peak and md4c's time on the same text.
-int large_child(size_t megabytes) {
+// The document of bench_large: a real manual repeated to the size.
+bool large_text(size_t megabytes, std::string &text) {
   std::string unit;
-  if (!read_file(VELLIX_TEST_DATA "/roundtrip_guide.md", unit)) return 1;
+  if (!read_file(VELLIX_TEST_DATA "/roundtrip_guide.md", unit)) return false;
   unit += "\n";
-  std::string text;
   text.reserve(megabytes << 20);
   while (text.size() + unit.size() <= (megabytes << 20)) text += unit;
+  return true;
+}
+
+// The goal for the 200 MB document: parsed and rendered to HTML in
+// half of the 4.67 s it took when the speed work began, by either path;
+// other sizes are held to the same rate.
+void print_target(double s, size_t bytes) {
+  double target = 4.67 / 2 * static_cast<double>(bytes) / (200 << 20);
+  std::printf("  %.2fx the target %.2f s (%s)", s / target, target,
+              s <= target ? "met" : "not met");
+}
+
+// Child mode: the large document parsed and rendered to HTML, through the
+// whole tree or in one call; prints seconds, peak, the target and md4c's
+// time on the same text.
+int large_child(size_t megabytes, bool one_call) {
+  std::string text;
+  if (!large_text(megabytes, text)) return 1;
   long before = self_peak_kib();
+  double parse = 0, render = 0;
   auto start = clock_type::now();
-  vellix_node *doc = vellix_parse_document(text.data(), text.size(), 0);
-  double parse = seconds_since(start);
-  start = clock_type::now();
-  char *html = vellix_render_html(doc, 0);
-  double render = seconds_since(start);
-  std::free(html);
-  vellix_node_free(doc);
+  if (one_call) {
+    std::free(vellix_markdown_to_html(text.data(), text.size(), 0));
+    render = seconds_since(start);
+  } else {
+    vellix_node *doc = vellix_parse_document(text.data(), text.size(), 0);
+    parse = seconds_since(start);
+    start = clock_type::now();
+    char *html = vellix_render_html(doc, 0);
+    render = seconds_since(start);
+    std::free(html);
+    vellix_node_free(doc);
+  }
   long peak = self_peak_kib() - before;
   double md4c_s = 0;
 #if VELLIX_HAVE_MD4C
   md4c_s = time_md4c(text);
 #endif
-  std::printf(
-      "  %-22s %7.1f MB  parse %.3f s  render html %.3f s  total %.3f s  peak %.1f MiB "
-      "%.2fx input",
-      "large document", text.size() / 1048576.0, parse, render, parse + render, peak / 1024.0,
-      peak * 1024.0 / static_cast<double>(text.size()));
-  if (md4c_s > 0) std::printf("  md4c %.3f s, vellix/md4c %.2f", md4c_s, md4c_s / (parse + render));
+  double total = parse + render;
+  if (one_call)
+    std::printf("  %-22s %7.1f MB  one-call %.3f s", "large document", text.size() / 1048576.0,
+                total);
+  else
+    std::printf("  %-22s %7.1f MB  parse %.3f s  render html %.3f s  total %.3f s",
+                "large document", text.size() / 1048576.0, parse, render, total);
+  std::printf("  peak %.1f MiB %.2fx input", peak / 1024.0,
+              peak * 1024.0 / static_cast<double>(text.size()));
+  print_target(total, text.size());
+  if (md4c_s > 0) std::printf("  md4c %.3f s, vellix/md4c %.2f", md4c_s, md4c_s / total);
   std::printf("\n");
   return 0;
 }
@@ -551,6 +580,19 @@ void against_processes(const char *old_bench, const char *corpus, size_t bytes) 
               peak_new * 1024.0 / static_cast<double>(bytes));
 }
 
+// The 200 MB document through both builds, one child each, one path at a
+// time; an older build that has no one-call child prints nothing for it.
+void against_large(const char *self, const char *old_bench) {
+  std::printf("the 200 MB document, old then new:\n");
+  for (const char *mode : {"--large-one-call", "--large-child"}) {
+    for (const char *bench : {old_bench, self}) {
+      std::string out = child_output({bench, mode, "200"});
+      if (out.compare(0, 2, "  ") != 0) continue;
+      std::printf("  %s%s", bench == self ? "new " : "old ", out.c_str() + 2);
+    }
+  }
+}
+
 size_t file_size(const char *path) {
   struct stat st {};
   return stat(path, &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
@@ -564,7 +606,9 @@ size_t file_size(const char *path) {
 int main(int argc, char **argv) {
   if (argc == 3 && std::strcmp(argv[1], "--tree-peak") == 0) return tree_peak_child(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "--large-child") == 0)
-    return large_child(std::strtoul(argv[2], nullptr, 10));
+    return large_child(std::strtoul(argv[2], nullptr, 10), false);
+  if (argc == 3 && std::strcmp(argv[1], "--large-one-call") == 0)
+    return large_child(std::strtoul(argv[2], nullptr, 10), true);
   if (argc == 5 && std::strcmp(argv[1], "--in-process") == 0) {
     rounds = std::max(1, std::atoi(argv[4]));
     return in_process_child(argv[2], argv[3]);
@@ -614,6 +658,7 @@ int main(int argc, char **argv) {
   if (against) {
     against_section(self, against, corpus, cm_path.c_str());
     against_processes(against, corpus, bytes);
+    if (large) against_large(self, against);
     return 0;
   }
   run_process({self, "--in-process", corpus, cm_path.c_str(), rounds_text.c_str()}, "/dev/null",
@@ -623,8 +668,9 @@ int main(int argc, char **argv) {
   std::printf("peak memory:\n");
   memory_section(corpus, bytes, self);
   if (large) {
-    std::printf("the 200 MB document (parse + render html, whole tree):\n");
+    std::printf("the 200 MB document (one call; parse + render html, whole tree):\n");
     std::fflush(stdout);
+    run_process({self, "--large-one-call", "200"}, "/dev/null", true);
     run_process({self, "--large-child", "200"}, "/dev/null", true);
   }
   return 0;

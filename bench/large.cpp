@@ -19,6 +19,17 @@
 
 namespace {
 
+// The goal for the 200 MB document: parsed and rendered to HTML in
+// half of the 4.67 s it took when the speed work began, by either path.
+// Other sizes are held to the same rate.
+double target_seconds(size_t bytes) { return 4.67 / 2 * static_cast<double>(bytes) / (200 << 20); }
+
+void print_against_target(double s, size_t bytes) {
+  double target = target_seconds(bytes);
+  std::printf("  %.2fx the target of %.2f s (%s)\n", s / target, target,
+              s <= target ? "met" : "not met");
+}
+
 long peak_rss_mib() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -54,6 +65,7 @@ void one_call_in_child(const std::string &text) {
     std::printf("one-call %7.3f s  %7.1f MB/s  output %7.1f MB  peak %ld MiB = %.2fx the input\n",
                 s, text.size() / 1048576.0 / s, std::strlen(html) / 1048576.0, peak,
                 static_cast<double>(peak) / (text.size() / 1048576.0));
+    print_against_target(s, text.size());
     std::free(html);
     std::fflush(stdout);
     _exit(0);
@@ -114,9 +126,11 @@ int main(int argc, char **argv) {
                 std::strlen(out) / 1048576.0, peak_rss_mib());
     std::free(out);
     // The figure to hold against the one-call line above.
-    if (std::strcmp(r.name, "html") == 0)
+    if (std::strcmp(r.name, "html") == 0) {
       std::printf("parse + html %7.3f s  peak %.2fx the input\n", parse + s,
                   static_cast<double>(peak_rss_mib()) / (text.size() / 1048576.0));
+      print_against_target(parse + s, text.size());
+    }
   }
   double freeing = timed([&] { vellix_node_free(doc); });
   std::printf("free:   %7.3f s\n", freeing);

@@ -127,10 +127,10 @@ inline uint64_t tail_word(const unsigned char *src, int32_t i, int32_t len) {
 }
 #endif
 
-// Room for the worst case is there: see DIRECT_MAX. Out of line, so that
-// escape_html's path for short text saves no registers.
-[[gnu::noinline]] void escape_html_direct(vellix_strbuf *buf, const unsigned char *src,
-                                          int32_t len) {
+// Room for the worst case is there: see DIRECT_MAX. Short text that needs
+// no escaping never gets here (escape_html), so this is the body of
+// escape_html_out_of_line rather than one more call.
+inline void escape_html_direct(vellix_strbuf *buf, const unsigned char *src, int32_t len) {
   unsigned char *dst = buf->ptr + buf->size;
   int32_t i = 0;
 #if defined(__SSE2__)

@@ -55,10 +55,28 @@ inline void escaped_cstr(html_state *st, const unsigned char *s) {
   if (s) escaped(st, s, static_cast<int32_t>(strlen(reinterpret_cast<const char *>(s))));
 }
 
+// Starts a new line as cr does, then appends the literals: one check for
+// room and one terminator for all of it, since block tags are most of what
+// the writer appends besides text.
+template <size_t... N>
+inline void line_put(vellix_strbuf *out, const char (&...lits)[N]) {
+  constexpr int32_t total = ((static_cast<int32_t>(N) - 1) + ...);
+  strbuf_room(out, total + 1);
+  unsigned char *p = out->ptr + out->size;
+  if (out->size > 0 && p[-1] != '\n') *p++ = '\n';
+  ((std::memcpy(p, lits, N - 1), p += N - 1), ...);
+  *p = 0;
+  out->size = static_cast<int32_t>(p - out->ptr);
+}
+
 // Opens "<tag" on a fresh line with the source position, then "tail".
 template <size_t N, size_t M>
 inline void block_open(html_state *st, vellix_node *n, const char (&tag)[N],
                        const char (&tail)[M]) {
+  if (!(st->options & VELLIX_OPT_SOURCEPOS)) {
+    line_put(&st->out, tag, tail);
+    return;
+  }
   cr(&st->out);
   put(&st->out, tag);
   sourcepos(st, n);
@@ -85,8 +103,7 @@ void render_block_quote(html_state *st, vellix_node *n, bool entering) {
   if (entering) {
     block_open(st, n, "<blockquote", ">\n");
   } else {
-    cr(&st->out);
-    put(&st->out, "</blockquote>\n");
+    line_put(&st->out, "</blockquote>\n");
   }
 }
 
@@ -193,22 +210,27 @@ void render_paragraph(html_state *st, vellix_node *n, bool entering) {
 }
 
 void render_heading(html_state *st, vellix_node *n, bool entering) {
-  char tag[5] = {'<', '/', 'h', static_cast<char>('0' + attrs(n).heading.heading_level), '>'};
-  if (entering) {
-    cr(&st->out);
-    put_bytes(&st->out, tag, 1);
-    put_bytes(&st->out, tag + 2, 2);
-    if (const unsigned char *id = attrs(n).heading.id) {
-      put(&st->out, " id=\"");
-      escaped_cstr(st, id);
-      put(&st->out, "\"");
-    }
-    sourcepos(st, n);
-    put(&st->out, ">");
-  } else {
-    put_bytes(&st->out, tag, 5);
-    put(&st->out, "\n");
+  const char digit = static_cast<char>('0' + attrs(n).heading.heading_level);
+  if (!entering) {
+    const char close[6] = {'<', '/', 'h', digit, '>', '\n'};
+    put_bytes(&st->out, close, 6);
+    return;
   }
+  const char open[4] = {'<', 'h', digit, '>'};
+  cr(&st->out);
+  const unsigned char *id = attrs(n).heading.id;
+  if (!id && !(st->options & VELLIX_OPT_SOURCEPOS)) {
+    put_bytes(&st->out, open, 4);
+    return;
+  }
+  put_bytes(&st->out, open, 3);
+  if (id) {
+    put(&st->out, " id=\"");
+    escaped_cstr(st, id);
+    put(&st->out, "\"");
+  }
+  sourcepos(st, n);
+  put(&st->out, ">");
 }
 
 void render_thematic_break(html_state *st, vellix_node *n, bool) {
