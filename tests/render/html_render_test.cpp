@@ -337,6 +337,35 @@ TEST(HtmlTree, DeepTreesRenderWithoutRecursion) {
 
 // Parsed documents: these need the parsers.
 
+// Any node of a tree can be the root: the walk writes that node and its
+// descendants, entering and leaving empty containers, and stops at the
+// root's own end however many siblings and ancestors it has.
+TEST(HtmlParsed, EveryKindOfSubtreeRootStopsAtItsEnd) {
+  const char *md = "> *a* b\n\n- \n- c\n\n![i *j*](u) k\n";
+  vellix_node *doc = vellix_parse_document(md, strlen(md), VELLIX_OPT_DEFAULT);
+  owned_tree t(doc);
+  vellix_node *quote = vellix_node_first_child(doc);
+  vellix_node *emph = vellix_node_first_child(vellix_node_first_child(quote));
+  vellix_node *list = vellix_node_next(quote);
+  vellix_node *empty_item = vellix_node_first_child(list);
+  vellix_node *image = vellix_node_first_child(vellix_node_next(list));
+  struct {
+    vellix_node *root;
+    const char *html;
+  } cases[] = {
+      {quote, "<blockquote>\n<p><em>a</em> b</p>\n</blockquote>\n"},
+      {emph, "<em>a</em>"},
+      {list, "<ul>\n<li></li>\n<li>c</li>\n</ul>\n"},
+      {empty_item, "<li></li>\n"},
+      {image, "<img src=\"u\" alt=\"i j\" />"},
+      {vellix_node_next(image), " k"},
+  };
+  for (const auto &c : cases) {
+    ASSERT_NE(c.root, nullptr);
+    EXPECT_EQ(html_of(c.root), c.html);
+  }
+}
+
 TEST(HtmlParsed, DocumentsFromMarkdown) {
   struct md_case {
     const char *md;
