@@ -136,42 +136,6 @@ void drop_heading_ids(vellix_node *doc) {
   for (vellix_node *h : headings) vellix_node_set_heading_id(h, "");
 }
 
-bool is_emphasis(vellix_node *n) {
-  int type = n ? vellix_node_get_type(n) : VELLIX_NODE_NONE;
-  return type == VELLIX_NODE_EMPH || type == VELLIX_NODE_STRONG;
-}
-
-bool text_ends_in_delimiter(vellix_node *n, bool at_end) {
-  if (!n || vellix_node_get_type(n) != VELLIX_NODE_TEXT) return false;
-  const char *s = vellix_node_get_literal(n);
-  size_t len = std::strlen(s);
-  if (len == 0) return false;
-  char c = at_end ? s[len - 1] : s[0];
-  return c == '*' || c == '_';
-}
-
-// Not yet checked: emphasis whose delimiters meet those of other emphasis
-// (as a first or last child, or a neighbour) or literal "*" and "_". The
-// parser reads such runs by their lengths, which the writer does not yet
-// rebuild, so some of them read back nested differently.
-bool not_yet_checked(vellix_node *doc) {
-  bool shared = false;
-  vellix_iter *it = vellix_iter_new(doc);
-  while (!shared && vellix_iter_next(it) != VELLIX_EVENT_DONE) {
-    vellix_node *n = vellix_iter_get_node(it);
-    if (vellix_iter_get_event_type(it) != VELLIX_EVENT_ENTER || !is_emphasis(n)) continue;
-    vellix_node *prev = vellix_node_previous(n), *next = vellix_node_next(n);
-    shared = is_emphasis(prev) || is_emphasis(next) ||
-             (is_emphasis(vellix_node_parent(n)) && (!prev || !next)) ||
-             is_emphasis(vellix_node_first_child(n)) || is_emphasis(vellix_node_last_child(n)) ||
-             text_ends_in_delimiter(prev, true) || text_ends_in_delimiter(next, false) ||
-             text_ends_in_delimiter(vellix_node_first_child(n), false) ||
-             text_ends_in_delimiter(vellix_node_last_child(n), true);
-  }
-  vellix_iter_free(it);
-  return shared;
-}
-
 // Not checked: footnote labels that are not UTF-8. The writer puts U+FFFD
 // in them as in all text, while HTML writes ids and references from the
 // label as the parser first read it.
@@ -257,7 +221,7 @@ extern "C" int FUZZ_ENTRY(const uint8_t *data, size_t size) {
   // Any width but 0 writes soft breaks as spaces, as
   // VELLIX_OPT_SOFT_TO_SPACE does at every width, except under
   // VELLIX_OPT_SOFT_TO_HARD, which ignores the width.
-  if (equality_checked() && !not_yet_checked(doc) && !ill_formed_label(doc)) {
+  if (equality_checked() && !ill_formed_label(doc)) {
     bool reflow = (width != 0 || (options & VELLIX_OPT_SOFT_TO_SPACE)) &&
                   !(options & VELLIX_OPT_SOFT_TO_HARD);
     check_reads_back(doc, again, options, width, reflow, markdown);

@@ -234,6 +234,8 @@ struct cm_state : numbering_state {
   // tight_item as the tree has it, before a bar on blank lines forces it.
   bool tight_by_tree = false;
   emphasis_marks emphasis;
+  // The overrides for the scope being written (see plan_scope).
+  emphasis_plan plan;
   // Links and images open now, whose text is read inside their brackets.
   int32_t link_depth = 0;
   // The document's footnote definitions went out ahead of HTML that ran to
@@ -1349,7 +1351,7 @@ void write_destination(vellix_render_state *state, vellix_node *node, bool wrap_
 // "~~a~b~ c~~"; "~~a~~b~~ c~~" would end the outer one at the second run.
 // Elsewhere "~~" stays. The parser never puts one right at the edge of
 // another, where the two runs would make one of three tildes.
-void write_strikethrough(cm_state *state, bool entering) {
+void write_strikethrough(cm_state *state, vellix_node *node, bool entering) {
   bool single;
   if (entering) {
     int32_t depth = state->strike_depth++;
@@ -1358,6 +1360,7 @@ void write_strikethrough(cm_state *state, bool entering) {
     bool may_close =
         !line_is_empty(state) && out->ptr[out->size - 1] != ' ' && out->ptr[out->size - 1] != '\t';
     single = depth > 0 && (may_close ? !parent_single : parent_single);
+    if (plan_flags(state->emphasis.plan, node) & plan_flip) single = !single;
     uint64_t bit = uint64_t{1} << (depth % 64);
     state->single_tildes = single ? state->single_tildes | bit : state->single_tildes & ~bit;
   } else {
@@ -1572,6 +1575,21 @@ constexpr markup_table fixed_markup = per_type(markup_for);
 
 int handle_node(cm_state *state, vellix_node *node, vellix_event_type event);
 
+// A scope written alone to try a plan out: as the root of a render of its
+// own, which plans nothing itself.
+char *write_scope_alone(vellix_node *scope, int32_t options, const emphasis_plan *plan) {
+  cm_state own(scope, options, 0, write_char);
+  own.emphasis.plan = plan;
+  own.emphasis.trial = true;
+  return run_renderer(&own, scope, handle_node);
+}
+
+void plan_inlines(cm_state *state, vellix_node *block) {
+  if (state->emphasis.trial) return;
+  plan_scope(state->mem, block, state->options, state->options, write_scope_alone, &state->plan);
+  state->emphasis.plan = &state->plan;
+}
+
 // Columns are padded to their widest cell, counted in code points.
 int32_t display_width(const unsigned char *s, int32_t len) {
   int32_t w = 0;
@@ -1585,8 +1603,10 @@ int32_t display_width(const unsigned char *s, int32_t len) {
 void render_cell(cm_state *state, vellix_node *cell, vellix_strbuf *out) {
   // Its text never begins a line of the table, so the escapes for pipes and
   // colons there are left to the loop below.
-  cm_state own(cell, state->options & ~(VELLIX_OPT_SOFT_TO_HARD | VELLIX_OPT_TABLES), 0,
-               write_char);
+  int32_t options = state->options & ~(VELLIX_OPT_SOFT_TO_HARD | VELLIX_OPT_TABLES);
+  cm_state own(cell, options, 0, write_char);
+  plan_scope(state->mem, cell, options, options, write_scope_alone, &own.plan);
+  own.emphasis.plan = &own.plan;
   char *text = run_renderer(&own, cell, handle_node);
   size_t len = strlen(text);
   while (len > 0 && (text[len - 1] == '\n' || text[len - 1] == ' ')) len--;
@@ -1819,12 +1839,14 @@ int enter_node(cm_state *state, vellix_node *node) {
       write_thematic_break(state, node);
       break;
     case VELLIX_NODE_PARAGRAPH:
+      plan_inlines(state, node);
       allow_lazy_lines(state, true);
       // A line of nothing but a vertical tab is a paragraph with no text.
       if (vellix_node *f = first_child(node); !f || (is_empty_text(f) && !f->next))
         emit_literal(state, "\v");
       break;
     case VELLIX_NODE_HEADING:
+      plan_inlines(state, node);
       // Underlined text breaks and wraps like a paragraph: no marker, no
       // no_wrap, and lazy lines (but not for its underline).
       if (is_setext(state, node)) {
@@ -1860,7 +1882,7 @@ int enter_node(cm_state *state, vellix_node *node) {
       write_emphasis(state, &state->emphasis, node, true);
       break;
     case VELLIX_NODE_STRIKETHROUGH:
-      write_strikethrough(state, true);
+      write_strikethrough(state, node, true);
       break;
     case VELLIX_NODE_LINK:
       if (const char *bare = bare_literal(state, node)) {
@@ -1954,7 +1976,7 @@ void exit_node(cm_state *state, vellix_node *node) {
       write_emphasis(state, &state->emphasis, node, false);
       break;
     case VELLIX_NODE_STRIKETHROUGH:
-      write_strikethrough(state, false);
+      write_strikethrough(state, node, false);
       break;
     case VELLIX_NODE_LINK:
       if (!autolink_target(node)) write_destination(state, node, false);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "foundation/chars.h"
+#include "foundation/strbuf.h"
 #include "foundation/utf8.h"
 
 namespace vellix {
@@ -532,7 +533,35 @@ bool opens_inside_word_under_star(const emphasis_marks *marks, const vellix_node
   return false;
 }
 
+// A letter or digit (or anything else that is neither space nor
+// punctuation) beside a run of a node the plan marks, written as a
+// reference.
+size_t planned_reference(const emphasis_marks *marks, const vellix_node *node, const char *text,
+                         size_t len, bool at_end, char *out) {
+  if (!marks->plan || marks->plan->count == 0) return 0;
+  const vellix_node *beside = at_end ? node->next : node->prev;
+  if (!is_delimited(beside) || !(plan_flags(marks->plan, beside) & plan_references)) return 0;
+  int32_t bytes;
+  int32_t c = at_end ? last_code_point(text, len, &bytes) : first_code_point(text, len, &bytes);
+  if (c < 0 && at_end) {
+    // A bad byte is written as U+FFFD, one for each.
+    if (static_cast<unsigned char>(text[len - 1]) < 0x80) return 0;
+    c = 0xFFFD, bytes = 1;
+  }
+  c = written_code_point(c, &bytes);
+  if (class_of(c) != char_class::other || static_cast<size_t>(bytes) > len) return 0;
+  reference_for(c, out);
+  return static_cast<size_t>(bytes);
+}
+
 }  // namespace
+
+uint8_t plan_flags(const emphasis_plan *plan, const vellix_node *node) {
+  if (!plan) return 0;
+  for (int32_t i = 0; i < plan->count; i++)
+    if (plan->nodes[i] == node) return plan->flags[i];
+  return 0;
+}
 
 size_t edge_reference(const vellix_render_state *state, const emphasis_marks *marks,
                       const vellix_node *node, const char *text, size_t len, bool after_delimiter,
@@ -540,6 +569,7 @@ size_t edge_reference(const vellix_render_state *state, const emphasis_marks *ma
   if (len == 0) return 0;
   int32_t bytes, c;
   bool blocked;
+  if (size_t n = planned_reference(marks, node, text, len, at_end, out)) return n;
   if (!at_end) {
     c = written_code_point(first_code_point(text, len, &bytes), &bytes);
     if (is_emphasis(node->prev) && after_delimiter && closer_needs_reference(state, c)) {
@@ -591,6 +621,8 @@ void write_emphasis(vellix_render_state *state, emphasis_marks *marks, vellix_no
   if (entering) {
     int32_t depth = marks->depth++;
     underscore = enter_underscore(state, marks, node, depth);
+    if (depth < tracked_emphasis && (plan_flags(marks->plan, node) & plan_flip))
+      underscore = !underscore;
     if (depth < tracked_emphasis) {
       uint64_t bit = uint64_t{1} << depth;
       marks->underscores = underscore ? marks->underscores | bit : marks->underscores & ~bit;
@@ -600,6 +632,242 @@ void write_emphasis(vellix_render_state *state, emphasis_marks *marks, vellix_no
   }
   bool strong = node->type == VELLIX_NODE_STRONG;
   emit_literal(state, underscore ? (strong ? "__" : "_") : (strong ? "**" : "*"));
+}
+
+// ---- planning a scope ------------------------------------------------------
+//
+// The choices above look at a node and its neighbours; how the reader pairs
+// runs depends on the whole scope (a paragraph's, heading's or cell's
+// inlines, with each link's text paired on its own inside it). So a scope
+// whose delimited nodes are not all of the plain shape below is written
+// alone and read back, and where it reads back otherwise, the plan that
+// overrides the writer's choice for the nodes nearest the first difference
+// is searched for, a bounded number of tries.
+
+namespace {
+
+// The class of the character the reader meets beside a run, for text that
+// the writer copies as it is: ASCII only (else -1, not known here), and
+// none of the delimiter bytes or controls.
+int plain_class(const vellix_node *n, bool at_end) {
+  if (!n || n->type != VELLIX_NODE_TEXT) return -1;
+  const char *s = reinterpret_cast<const char *>(literal(n));
+  size_t len = s ? strlen(s) : 0;
+  if (len == 0) return -1;
+  auto c = static_cast<unsigned char>(at_end ? s[len - 1] : s[0]);
+  if (c >= 0x80 || (c < 0x20) || c == '*' || c == '_' || c == '~' || c == 0x7F) return -1;
+  return static_cast<int>(class_of(c));
+}
+
+int outer_class(const vellix_node *n, const vellix_node *beside, bool at_end) {
+  if (!beside) {
+    const vellix_node *p = n->parent;
+    // A link's text is read between its brackets.
+    return static_cast<int>(p && (p->type == VELLIX_NODE_LINK || p->type == VELLIX_NODE_IMAGE)
+                                ? char_class::punct
+                                : char_class::space);
+  }
+  if (beside->type == VELLIX_NODE_SOFTBREAK || beside->type == VELLIX_NODE_LINEBREAK)
+    return static_cast<int>(char_class::space);
+  return plain_class(beside, !at_end);
+}
+
+// Delimited nodes that hold no other and touch none, with text inside
+// their runs and text, a line end or the scope's edge outside, where each
+// opener can only open and each closer only close: the reader pairs them
+// as written whatever character each takes. Text written next to them
+// ends on an ASCII character that is no delimiter, so it is written as it
+// is, or escaped (punctuation either way).
+bool plainly_delimited(const vellix_node *n, bool autolinks) {
+  if (is_delimited(n->parent)) return false;
+  int before = outer_class(n, n->prev, false), after = outer_class(n, n->next, true);
+  int first = plain_class(first_child(n), false), last = plain_class(last_child(n), true);
+  if (before < 0 || after < 0 || first < 0 || last < 0) return false;
+  auto space = static_cast<int>(char_class::space), other = static_cast<int>(char_class::other);
+  // An address or URL literal could run on over a delimiter that touches it.
+  if (autolinks && (before != space || (after != space && last != other))) return false;
+  bool opens = (before == space && first != space) || (before != space && first == other);
+  bool closes = (after == space && last != space) || (after != space && last == other);
+  return opens && closes;
+}
+
+bool needs_planning(const vellix_node *scope, int32_t options) {
+  bool autolinks = (options & VELLIX_OPT_AUTOLINKS) != 0;
+  for (const vellix_node *n = first_child(scope); n; n = walk_next(n, scope, true))
+    if (is_delimited(n) && !plainly_delimited(n, autolinks)) return true;
+  return false;
+}
+
+// A scope's inlines as a string to compare: text with each byte that
+// begins no character as U+FFFD (as every writer but HTML has it), and a
+// mark for each other node's events, with what else it holds.
+constexpr unsigned char mark = 1;
+
+void append_escaped(vellix_strbuf *out, const char *s) {
+  if (!s) return;
+  const auto *p = reinterpret_cast<const unsigned char *>(s);
+  int32_t len = static_cast<int32_t>(strlen(s));
+  for (int32_t i = 0; i < len;) {
+    int32_t c;
+    int32_t k = utf8_decode_char(p + i, len - i, &c);
+    if (k <= 0) {
+      vellix_strbuf_append(out, reinterpret_cast<const unsigned char *>("\xEF\xBF\xBD"), 3);
+      i++;
+      continue;
+    }
+    if (p[i] == mark) vellix_strbuf_append_byte(out, mark);
+    vellix_strbuf_append(out, p + i, k);
+    i += k;
+  }
+}
+
+void append_mark(vellix_strbuf *out, const vellix_node *n, bool entering) {
+  unsigned char m[3] = {mark, static_cast<unsigned char>(n->type + 2),
+                        static_cast<unsigned char>(entering ? 'e' : 'x')};
+  vellix_strbuf_append(out, m, 3);
+}
+
+// Where each delimited node's opener falls in the signature.
+struct placed {
+  const vellix_node *node;
+  int32_t at;
+};
+
+void signature(const vellix_node *scope, vellix_strbuf *out, vellix_strbuf *places) {
+  const vellix_node *n = first_child(scope);
+  while (n) {
+    auto *node = const_cast<vellix_node *>(n);
+    if (n->type == VELLIX_NODE_TEXT) {
+      append_escaped(out, vellix_node_get_literal(node));
+    } else {
+      if (places && is_delimited(n)) {
+        placed p{n, out->size};
+        vellix_strbuf_append(places, reinterpret_cast<const unsigned char *>(&p), sizeof p);
+      }
+      append_mark(out, n, true);
+      if (n->type == VELLIX_NODE_CODE || n->type == VELLIX_NODE_HTML_INLINE)
+        append_escaped(out, vellix_node_get_literal(node));
+      if (n->type == VELLIX_NODE_LINK || n->type == VELLIX_NODE_IMAGE) {
+        append_escaped(out, vellix_node_get_url(node));
+        vellix_strbuf_append_byte(out, mark);
+        vellix_strbuf_append_byte(out, 0x7F);
+        append_escaped(out, vellix_node_get_title(node));
+        vellix_strbuf_append_byte(out, mark);
+      }
+      if (n->type == VELLIX_NODE_FOOTNOTE_REFERENCE)
+        append_escaped(out, vellix_node_get_footnote_label(node));
+    }
+    // Leaving every node that ends here, innermost first.
+    if (first_child(n)) {
+      n = first_child(n);
+      continue;
+    }
+    if (n->type != VELLIX_NODE_TEXT) append_mark(out, n, false);
+    while (n != scope && !n->next) {
+      n = n->parent;
+      if (n != scope) append_mark(out, n, false);
+    }
+    n = n == scope ? nullptr : n->next;
+  }
+}
+
+constexpr int32_t reads_back = -1;
+constexpr int32_t reads_as_other_blocks = -2;
+
+struct trial_context {
+  vellix_mem *mem;
+  vellix_node *scope;
+  int32_t options, read_options;
+  scope_writer write;
+  const vellix_strbuf *expected;
+  vellix_strbuf got;
+};
+
+// Writes the scope with plan and reads it back: reads_back, or the offset
+// of the first difference in the signature.
+int32_t try_plan(trial_context *t, const emphasis_plan *plan) {
+  char *text = t->write(t->scope, t->options, plan);
+  vellix_parser *parser = vellix_parser_new_with_mem(t->read_options, t->mem);
+  vellix_parser_feed(parser, text, strlen(text));
+  vellix_node *doc = vellix_parser_finish(parser);
+  vellix_parser_free(parser);
+  t->mem->free(text);
+  vellix_node *block = first_child(doc);
+  int want = t->scope->type == VELLIX_NODE_HEADING ? VELLIX_NODE_HEADING : VELLIX_NODE_PARAGRAPH;
+  int32_t result = reads_as_other_blocks;
+  if (block && !block->next && block->type == want) {
+    vellix_strbuf_clear(&t->got);
+    signature(block, &t->got, nullptr);
+    const vellix_strbuf *e = t->expected;
+    int32_t k = 0;
+    while (k < e->size && k < t->got.size && e->ptr[k] == t->got.ptr[k]) k++;
+    result = k == e->size && k == t->got.size ? reads_back : k;
+  }
+  vellix_node_free(doc);
+  return result;
+}
+
+void set_flags(emphasis_plan *plan, const vellix_node *node, uint8_t flags) {
+  for (int32_t i = 0; i < plan->count; i++)
+    if (plan->nodes[i] == node) {
+      plan->flags[i] = flags;
+      return;
+    }
+  if (plan->count == emphasis_plan::most) return;
+  plan->nodes[plan->count] = node;
+  plan->flags[plan->count++] = flags;
+}
+
+// The tries a scope may take: each writes and reads the scope once.
+constexpr int32_t most_tries = 48;
+// The nodes tried on either side of the first difference.
+constexpr int32_t nearest = 4;
+
+}  // namespace
+
+void plan_scope(vellix_mem *mem, vellix_node *scope, int32_t options, int32_t read_options,
+                scope_writer write, emphasis_plan *plan) {
+  plan->count = 0;
+  if (!needs_planning(scope, options)) return;
+  vellix_strbuf expected = strbuf_with(mem), places = strbuf_with(mem);
+  signature(scope, &expected, &places);
+  trial_context t{mem, scope, options, read_options, write, &expected, strbuf_with(mem)};
+  int32_t diff = try_plan(&t, plan), tries = 1;
+  const auto *at = reinterpret_cast<const placed *>(places.ptr);
+  int32_t count = places.size / static_cast<int32_t>(sizeof(placed));
+  static constexpr uint8_t moves[] = {plan_flip, plan_references, plan_flip | plan_references};
+  while (diff >= 0 && tries < most_tries) {
+    // The openers nearest the difference: the last ones before it, then
+    // the first ones after it.
+    int32_t split = 0;
+    while (split < count && at[split].at <= diff) split++;
+    const vellix_node *candidates[2 * nearest];
+    int32_t n = 0;
+    for (int32_t k = split - 1; k >= 0 && k >= split - nearest; k--) candidates[n++] = at[k].node;
+    for (int32_t k = split; k < count && k < split + nearest; k++) candidates[n++] = at[k].node;
+    bool better = false;
+    for (int32_t k = 0; k < n && !better && tries < most_tries; k++) {
+      uint8_t was = plan_flags(plan, candidates[k]);
+      for (uint8_t m : moves) {
+        if (tries >= most_tries) break;
+        set_flags(plan, candidates[k], was ^ m);
+        int32_t d = try_plan(&t, plan);
+        tries++;
+        if (d == reads_back || d > diff) {
+          diff = d;
+          better = true;
+          break;
+        }
+        set_flags(plan, candidates[k], was);
+      }
+    }
+    if (!better) break;
+  }
+  // Where no plan tried reads back, the writer's own choices stand.
+  if (diff != reads_back) plan->count = 0;
+  vellix_strbuf_release(&t.got);
+  vellix_strbuf_release(&places);
+  vellix_strbuf_release(&expected);
 }
 
 }  // namespace vellix

@@ -9,12 +9,41 @@
 
 namespace vellix {
 
+// What a scope's plan changes in the writer's own choice for some of its
+// delimited nodes: the other character (or tilde count), and every letter
+// or digit that touches one of the node's runs from outside written as a
+// character reference, which is punctuation to the reader's delimiter rules.
+enum : uint8_t { plan_flip = 1, plan_references = 2 };
+
+struct emphasis_plan {
+  static constexpr int32_t most = 32;
+  int32_t count = 0;
+  const vellix_node *nodes[most];
+  uint8_t flags[most];
+};
+
+uint8_t plan_flags(const emphasis_plan *plan, const vellix_node *node);
+
 // Emphasis open now, and for the innermost 64 of them, which were written
-// with "_" (bit n for the emphasis n deep).
+// with "_" (bit n for the emphasis n deep). plan: the overrides for the
+// scope being written, or NULL; trial: this render only tries a plan out.
 struct emphasis_marks {
   int32_t depth = 0;
   uint64_t underscores = 0;
+  const emphasis_plan *plan = nullptr;
+  bool trial = false;
 };
+
+// Writes scope (a paragraph, heading or table cell) alone, at width 0, as
+// the writer would with plan; the text is the caller's to free with mem.
+using scope_writer = char *(*)(vellix_node *scope, int32_t options, const emphasis_plan *plan);
+
+// Finds the overrides with which scope's inlines read back as they are:
+// none where the writer's own choices already do, or where no scope of its
+// shape can go wrong (see plainly_delimited). Each plan tried is written
+// and read back (read_options) once; the tries are bounded per scope.
+void plan_scope(vellix_mem *mem, vellix_node *scope, int32_t options, int32_t read_options,
+                scope_writer write, emphasis_plan *plan);
 
 // Nothing but the prefix on the current line, or a line end still due.
 inline bool line_is_empty(const vellix_render_state *state) {
