@@ -535,12 +535,18 @@ bool opens_inside_word_under_star(const emphasis_marks *marks, const vellix_node
 
 // A letter or digit (or anything else that is neither space nor
 // punctuation) beside a run of a node the plan marks, written as a
-// reference.
-size_t planned_reference(const emphasis_marks *marks, const vellix_node *node, const char *text,
-                         size_t len, bool at_end, char *out) {
+// reference: returns its bytes, 0 where the plan says nothing, -1 where it
+// keeps the character as it is.
+int32_t planned_reference(const emphasis_marks *marks, const vellix_node *node, const char *text,
+                          size_t len, bool at_end, char *out) {
   if (!marks->plan || marks->plan->count == 0) return 0;
-  const vellix_node *beside = at_end ? node->next : node->prev;
-  if (!is_delimited(beside) || !(plan_flags(marks->plan, beside) & plan_references)) return 0;
+  const vellix_node *outside = at_end ? node->next : node->prev;
+  const vellix_node *inside = !outside && is_delimited(node->parent) ? node->parent : nullptr;
+  uint8_t flags = is_delimited(outside) ? plan_flags(marks->plan, outside) & ~plan_inner_references
+                  : inside              ? plan_flags(marks->plan, inside) & ~plan_references
+                                        : 0;
+  if (flags & plan_bare) return -1;
+  if (!(flags & (plan_references | plan_inner_references))) return 0;
   int32_t bytes;
   int32_t c = at_end ? last_code_point(text, len, &bytes) : first_code_point(text, len, &bytes);
   if (c < 0 && at_end) {
@@ -551,7 +557,7 @@ size_t planned_reference(const emphasis_marks *marks, const vellix_node *node, c
   c = written_code_point(c, &bytes);
   if (class_of(c) != char_class::other || static_cast<size_t>(bytes) > len) return 0;
   reference_for(c, out);
-  return static_cast<size_t>(bytes);
+  return bytes;
 }
 
 }  // namespace
@@ -569,7 +575,8 @@ size_t edge_reference(const vellix_render_state *state, const emphasis_marks *ma
   if (len == 0) return 0;
   int32_t bytes, c;
   bool blocked;
-  if (size_t n = planned_reference(marks, node, text, len, at_end, out)) return n;
+  if (int32_t n = planned_reference(marks, node, text, len, at_end, out))
+    return n < 0 ? 0 : static_cast<size_t>(n);
   if (!at_end) {
     c = written_code_point(first_code_point(text, len, &bytes), &bytes);
     if (is_emphasis(node->prev) && after_delimiter && closer_needs_reference(state, c)) {
@@ -819,9 +826,51 @@ void set_flags(emphasis_plan *plan, const vellix_node *node, uint8_t flags) {
 }
 
 // The tries a scope may take: each writes and reads the scope once.
-constexpr int32_t most_tries = 48;
+constexpr int32_t most_tries = 96;
 // The nodes tried on either side of the first difference.
-constexpr int32_t nearest = 4;
+constexpr int32_t nearest = 3;
+
+// From plan, changes the flags of one node at a time among those nearest
+// the first difference, keeping each change that moves it later, until the
+// scope reads back or no change helps. Returns the last difference.
+int32_t search(trial_context *t, emphasis_plan *plan, const placed *at, int32_t count, int32_t diff,
+               int32_t *tries) {
+  static constexpr uint8_t moves[] = {plan_flip,
+                                      plan_references,
+                                      plan_bare,
+                                      plan_inner_references,
+                                      plan_flip | plan_references,
+                                      plan_flip | plan_bare,
+                                      plan_flip | plan_inner_references};
+  while (diff >= 0 && *tries < most_tries) {
+    // The openers nearest the difference: the last ones before it, then
+    // the first ones after it.
+    int32_t split = 0;
+    while (split < count && at[split].at <= diff) split++;
+    const vellix_node *candidates[2 * nearest];
+    int32_t n = 0;
+    for (int32_t k = split - 1; k >= 0 && k >= split - nearest; k--) candidates[n++] = at[k].node;
+    for (int32_t k = split; k < count && k < split + nearest; k++) candidates[n++] = at[k].node;
+    bool better = false;
+    for (int32_t k = 0; k < n && !better && *tries < most_tries; k++) {
+      uint8_t was = plan_flags(plan, candidates[k]);
+      for (uint8_t m : moves) {
+        if (*tries >= most_tries) break;
+        set_flags(plan, candidates[k], was ^ m);
+        int32_t d = try_plan(t, plan);
+        ++*tries;
+        if (d == reads_back || d > diff) {
+          diff = d;
+          better = true;
+          break;
+        }
+        set_flags(plan, candidates[k], was);
+      }
+    }
+    if (!better) break;
+  }
+  return diff;
+}
 
 }  // namespace
 
@@ -832,36 +881,22 @@ void plan_scope(vellix_mem *mem, vellix_node *scope, int32_t options, int32_t re
   vellix_strbuf expected = strbuf_with(mem), places = strbuf_with(mem);
   signature(scope, &expected, &places);
   trial_context t{mem, scope, options, read_options, write, &expected, strbuf_with(mem)};
-  int32_t diff = try_plan(&t, plan), tries = 1;
   const auto *at = reinterpret_cast<const placed *>(places.ptr);
   int32_t count = places.size / static_cast<int32_t>(sizeof(placed));
-  static constexpr uint8_t moves[] = {plan_flip, plan_references, plan_flip | plan_references};
-  while (diff >= 0 && tries < most_tries) {
-    // The openers nearest the difference: the last ones before it, then
-    // the first ones after it.
-    int32_t split = 0;
-    while (split < count && at[split].at <= diff) split++;
-    const vellix_node *candidates[2 * nearest];
-    int32_t n = 0;
-    for (int32_t k = split - 1; k >= 0 && k >= split - nearest; k--) candidates[n++] = at[k].node;
-    for (int32_t k = split; k < count && k < split + nearest; k++) candidates[n++] = at[k].node;
-    bool better = false;
-    for (int32_t k = 0; k < n && !better && tries < most_tries; k++) {
-      uint8_t was = plan_flags(plan, candidates[k]);
-      for (uint8_t m : moves) {
-        if (tries >= most_tries) break;
-        set_flags(plan, candidates[k], was ^ m);
-        int32_t d = try_plan(&t, plan);
-        tries++;
-        if (d == reads_back || d > diff) {
-          diff = d;
-          better = true;
-          break;
-        }
-        set_flags(plan, candidates[k], was);
-      }
-    }
-    if (!better) break;
+  int32_t tries = 1;
+  int32_t diff = try_plan(&t, plan);
+  if (diff >= 0) diff = search(&t, plan, at, count, diff, &tries);
+  // Then from forms that change every node alike.
+  static constexpr uint8_t seeds[] = {plan_bare, plan_references, plan_flip,
+                                      plan_references | plan_inner_references};
+  for (uint8_t seed : seeds) {
+    if (diff < 0 || tries >= most_tries) break;
+    plan->count = 0;
+    for (int32_t k = 0; k < count && k < emphasis_plan::most; k++)
+      set_flags(plan, at[k].node, seed);
+    diff = try_plan(&t, plan);
+    tries++;
+    if (diff >= 0) diff = search(&t, plan, at, count, diff, &tries);
   }
   // Where no plan tried reads back, the writer's own choices stand.
   if (diff != reads_back) plan->count = 0;

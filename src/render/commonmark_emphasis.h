@@ -10,10 +10,11 @@
 namespace vellix {
 
 // What a scope's plan changes in the writer's own choice for some of its
-// delimited nodes: the other character (or tilde count), and every letter
-// or digit that touches one of the node's runs from outside written as a
-// character reference, which is punctuation to the reader's delimiter rules.
-enum : uint8_t { plan_flip = 1, plan_references = 2 };
+// delimited nodes: the other character (or tilde count); every letter or
+// digit that touches one of the node's runs from outside, or from inside,
+// written as a character reference, which is punctuation to the reader's
+// delimiter rules; or every character that touches them written as it is.
+enum : uint8_t { plan_flip = 1, plan_references = 2, plan_inner_references = 4, plan_bare = 8 };
 
 struct emphasis_plan {
   static constexpr int32_t most = 32;
