@@ -659,8 +659,8 @@ namespace {
 int plain_class(const vellix_node *n, bool at_end) {
   if (!n || n->type != VELLIX_NODE_TEXT) return -1;
   const char *s = reinterpret_cast<const char *>(literal(n));
-  size_t len = s ? strlen(s) : 0;
-  if (len == 0) return -1;
+  int32_t len = s ? n->literal_len : 0;
+  if (len <= 0) return -1;
   auto c = static_cast<unsigned char>(at_end ? s[len - 1] : s[0]);
   if (c >= 0x80 || (c < 0x20) || c == '*' || c == '_' || c == '~' || c == 0x7F) return -1;
   return static_cast<int>(class_of(c));
@@ -713,8 +713,16 @@ constexpr unsigned char mark = 1;
 void append_escaped(vellix_strbuf *out, const char *s) {
   if (!s) return;
   const auto *p = reinterpret_cast<const unsigned char *>(s);
-  int32_t len = static_cast<int32_t>(strlen(s));
+  auto len = static_cast<int32_t>(strlen(s));
   for (int32_t i = 0; i < len;) {
+    // Plain ASCII, nearly all text, goes in runs.
+    int32_t run = i;
+    while (run < len && p[run] < 0x80 && p[run] != mark) run++;
+    if (run > i) {
+      vellix_strbuf_append(out, p + i, run - i);
+      i = run;
+      continue;
+    }
     int32_t c;
     int32_t k = utf8_decode_char(p + i, len - i, &c);
     if (k <= 0) {
