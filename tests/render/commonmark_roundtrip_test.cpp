@@ -263,6 +263,8 @@ TEST(CommonmarkRoundTrip, MendedFormsReadBackTheSame) {
       {"emphasis last in emphasis opened inside a word", "**f*\xC3\xA9<*r***\n",
        "\\*_f*\xC3\xA9\\<_r_*_\n"},
       {"emphasis first in emphasis that a letter follows", "***a*b*c\n", "\\**_a_&#98;*&#99;\n"},
+      {"strong emphasis last in emphasis opened after a letter", "x*o**o***\n", "&#120;_o**o**_\n"},
+      {"emphasis last in strong emphasis opened after a letter", "r**o*x***\n", "&#114;__o*x*__\n"},
       {"tag alone on a first line before tabs the parser took off",
        "[a]: b\n</script>\t\t\n</script>\t6\n", "[//]: #\n</script>\n</script>&#9;6\n"},
       {"indented HTML after an ordered item whose block starts below its marker",
