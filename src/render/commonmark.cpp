@@ -251,6 +251,10 @@ struct cm_state : numbering_state {
   // A heading written as underlined text is open: its lines read as a
   // paragraph's.
   bool in_setext = false;
+  // The outermost item whose marker was widened (see widen_for_lazy_html),
+  // and by how many columns.
+  const vellix_node *widened_item = nullptr;
+  int32_t widened_by = 0;
 };
 
 void open_marked_list(cm_state *state, vellix_node *list, char marker) {
@@ -317,6 +321,56 @@ int32_t item_marker(cm_state *state, vellix_node *item, char *out) {
   bool below = first_child(item) && starts_below_marker(first_child(item));
   return snprintf(out, 32, "%lld%c%s", static_cast<long long>(number), marker,
                   number < 10 && !below ? "  " : " ");
+}
+
+bool indented_line_in(const char *literal);
+
+// The widest indentation, in columns, that begins a line of raw HTML in the
+// item after its first, 0 for none. Such lines are written lazily, without
+// the prefix (see write_inline_html).
+int32_t lazy_html_columns(const vellix_node *item) {
+  int32_t widest = 0;
+  for (const vellix_node *n = first_child(item); n; n = walk_next(n, item, true)) {
+    if (n->type != VELLIX_NODE_HTML_INLINE) continue;
+    const char *literal = vellix_node_get_literal(const_cast<vellix_node *>(n));
+    if (!indented_line_in(literal)) continue;
+    for (const char *p = strchr(literal, '\n'); p; p = strchr(p + 1, '\n')) {
+      int32_t columns = 0;
+      for (const char *q = p + 1; *q == ' ' || *q == '\t'; q++)
+        columns = *q == ' ' ? columns + 1 : (columns / 4 + 1) * 4;
+      if (columns > widest) widest = columns;
+    }
+  }
+  return widest;
+}
+
+// A lazy line is read as one only if it fails the outermost container, and
+// an item takes any line indented as far as its content column: an
+// indented line of raw HTML would then continue the item, and lose its
+// indentation, or even begin a block there. The outermost item, where its
+// paragraph starts on the marker line, moves its content column past every
+// such line: by spaces after the marker (four at most, or the paragraph
+// would read as code), then before it (three at most). Where that is not
+// far enough, the marker stays as it was. Returns the marker's width.
+int32_t widen_for_lazy_html(cm_state *state, vellix_node *item, char *marker, int32_t width) {
+  vellix_node *first = first_child(item);
+  if (state->prefix->size > 0 || !first || first->type != VELLIX_NODE_PARAGRAPH) return width;
+  int32_t widest = lazy_html_columns(item);
+  if (widest < width) return width;
+  int32_t leading = static_cast<int32_t>(strspn(marker, " "));
+  int32_t trailing = 0;
+  while (trailing < width && marker[width - 1 - trailing] == ' ') trailing++;
+  int32_t need = widest + 1 - width;
+  int32_t after = need < 4 - trailing ? need : 4 - trailing;
+  int32_t before = need - after;
+  if (before > 3 - leading) return width;
+  memmove(marker + before, marker, static_cast<size_t>(width));
+  memset(marker, ' ', static_cast<size_t>(before));
+  memset(marker + before + width, ' ', static_cast<size_t>(after));
+  marker[width + need] = 0;
+  state->widened_item = item;
+  state->widened_by = need;
+  return width + need;
 }
 
 void cut_prefix(vellix_render_state *state, int32_t by) {
@@ -1816,6 +1870,7 @@ int enter_node(cm_state *state, vellix_node *node) {
       break;
     case VELLIX_NODE_ITEM: {
       int32_t width = item_marker(state, node, marker);
+      width = widen_for_lazy_html(state, node, marker, width);
       emit_literal(state, marker);
       if (attrs(node).list.task == VELLIX_TASK_CHECKED) emit_literal(state, "[x] ");
       if (attrs(node).list.task == VELLIX_TASK_UNCHECKED) emit_literal(state, "[ ] ");
@@ -1943,7 +1998,13 @@ void exit_node(cm_state *state, vellix_node *node) {
           emit_literal(state, "  ");
         emit_literal(state, definition_line);
       }
-      cut_prefix(state, item_marker(state, node, marker) + (shifted_after_lists(node) ? 2 : 0));
+      int32_t widened = 0;
+      if (state->widened_item == node) {
+        widened = state->widened_by;
+        state->widened_item = nullptr;
+      }
+      cut_prefix(state,
+                 item_marker(state, node, marker) + (shifted_after_lists(node) ? 2 : 0) + widened);
       if (mark == looseness_mark::blank_line || mark == looseness_mark::definition_then_blank)
         request_blank_line(state);
       else
