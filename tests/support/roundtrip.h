@@ -108,10 +108,12 @@ inline std::string reflowed_html_of(const std::string &markdown, bool collapse, 
   return html;
 }
 
-// Whether the writer wraps at this width: VELLIX_OPT_SOFT_TO_HARD keeps
-// every line end where it was, whatever the width.
+// Whether the writer moves soft breaks at this width: any width but 0
+// writes them as spaces, as VELLIX_OPT_SOFT_TO_SPACE does at every width,
+// while VELLIX_OPT_SOFT_TO_HARD keeps every line end where it was.
 inline bool rewraps(int width, int options) {
-  return width > 0 && !(options & VELLIX_OPT_SOFT_TO_HARD);
+  return (width > 0 || (options & VELLIX_OPT_SOFT_TO_SPACE)) &&
+         !(options & VELLIX_OPT_SOFT_TO_HARD);
 }
 
 // True when the document written at this width reads back the same: exactly
