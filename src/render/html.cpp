@@ -615,14 +615,19 @@ char *render_html_expanding(vellix_node *root, int options, uint32_t size_hint,
   bool entering = true;
   for (;;) {
     // The walk waits mostly on the first load of each node. The next
-    // sibling is known now, and blocks were made long before they are
-    // written, so it is asked for while this one (and, for a container,
-    // all its children) is written.
-    if (entering) __builtin_prefetch(n->next);
+    // sibling and a container's first child are known now, so they are
+    // asked for while this node is written; blocks were made long before
+    // they are written, and a container's next sibling is only reached
+    // after all its children.
+    // (A prefetch of NULL is not free: it can cost a walk of the page
+    // tables.)
+    if (vellix_node *next = n->next) __builtin_prefetch(next);
     if (n->type == VELLIX_NODE_TEXT) {
       escaped(&st, literal(n), n->literal_len);
     } else {
       bool leaf = is_leaf_type(n->type);
+      if (entering && !leaf)
+        if (vellix_node *child = first_child(n)) __builtin_prefetch(child);
       // Expanded nodes never nest, so inside one nothing more is asked.
       if (expander && !expanded && entering && !leaf && expander->expand(expander->context, n))
         expanded = n;
