@@ -55,6 +55,13 @@ double median(std::vector<double> v) {
 
 double mbps(size_t bytes, double s) { return s > 0 ? bytes / 1048576.0 / s : 0; }
 
+// The target for a figure, and whether this run meets it.
+void print_goal(double value, const char *relation, double bound) {
+  bool at_least = relation[0] == '>';
+  bool met = at_least ? value >= bound : value <= bound;
+  std::printf("  (target %s %.2f: %s)", relation, bound, met ? "met" : "not met");
+}
+
 // Reserves the file's size first, so that growing the string leaves no peak
 // behind for the memory figures.
 bool read_file(const char *path, std::string &out) {
@@ -130,8 +137,10 @@ void one_call_section(const char *name, const std::string &text) {
     tm.push_back(m);
     ratio.push_back(m / v);
   }
-  std::printf("  %-22s vellix %7.1f MB/s  md4c %7.1f MB/s  vellix/md4c %.2f\n", name,
+  std::printf("  %-22s vellix %7.1f MB/s  md4c %7.1f MB/s  vellix/md4c %.2f", name,
               mbps(text.size(), median(tv)), mbps(text.size(), median(tm)), median(ratio));
+  print_goal(median(ratio), ">=", 1.25);
+  std::printf("\n");
 #else
   std::vector<double> tv;
   for (int r = 0; r < rounds; r++) tv.push_back(time_vellix_one_call(text));
@@ -264,9 +273,14 @@ void processes_section(const char *path, size_t bytes) {
       continue;
     }
     double s = median(c.times);
+    double peak = c.peak_kib * 1024.0 / static_cast<double>(bytes);
     std::printf("  %-22s %7.3f s  peak %7.1f MiB  %5.2fx input", c.name, s, c.peak_kib / 1024.0,
-                c.peak_kib * 1024.0 / static_cast<double>(bytes));
-    if (&c != &all[0] && vellix_s > 0) std::printf("  vellix faster by %.2fx", s / vellix_s);
+                peak);
+    if (&c == &all[0]) print_goal(peak, "<=", 3);
+    if (&c != &all[0] && vellix_s > 0) {
+      std::printf("  vellix faster by %.2fx", s / vellix_s);
+      print_goal(s / vellix_s, ">=", 1.25);
+    }
     std::printf("\n");
   }
 }
@@ -319,10 +333,13 @@ std::string write_repeated(const char *unit, size_t times) {
   return path;
 }
 
-void peak_line(const char *name, const char *path, size_t bytes) {
+// bound is the limit on the peak over the input, or 0 for none.
+void peak_line(const char *name, const char *path, size_t bytes, double bound) {
   run_result v = run_process({VELLIX_TOOL_PATH, path}, path);
+  double peak = v.peak_kib * 1024.0 / static_cast<double>(bytes);
   std::printf("  %-22s %7.1f MB  vellix peak %7.1f MiB  %6.1fx input", name, bytes / 1048576.0,
-              v.peak_kib / 1024.0, v.peak_kib * 1024.0 / static_cast<double>(bytes));
+              v.peak_kib / 1024.0, peak);
+  if (bound > 0) print_goal(peak, "<=", bound);
 #if VELLIX_HAVE_MD4C
   run_result m = run_process({VELLIX_MD4C_CLIENT_PATH, path}, path);
   if (m.ran) std::printf("  md4c %6.1f MiB", m.peak_kib / 1024.0);
@@ -333,20 +350,23 @@ void peak_line(const char *name, const char *path, size_t bytes) {
 void memory_section(const char *corpus, size_t corpus_bytes, const char *self) {
   std::fflush(stdout);
   long tree = child_number({self, "--tree-peak", corpus});
-  std::printf("  %-22s %7.1f MiB  %5.2fx input\n", "full tree of corpus", tree / 1024.0,
-              tree * 1024.0 / static_cast<double>(corpus_bytes));
+  double tree_peak = tree * 1024.0 / static_cast<double>(corpus_bytes);
+  std::printf("  %-22s %7.1f MiB  %5.2fx input", "full tree of corpus", tree / 1024.0, tree_peak);
+  print_goal(tree_peak, "<=", 5);
+  std::printf("\n");
   struct {
     const char *name;
     const char *unit;
     size_t times;
+    double bound;
   } cases[] = {
-      {"'a\\n' x 10M (tool)", "a\n", 10000000},
-      {"'*a _b' 1.2 MB (tool)", "*a _b", 240000},
+      {"'a\\n' x 10M (tool)", "a\n", 10000000, 50},
+      {"'*a _b' 1.2 MB (tool)", "*a _b", 240000, 0},
   };
   for (auto &c : cases) {
     std::string path = write_repeated(c.unit, c.times);
     if (path.empty()) continue;
-    peak_line(c.name, path.c_str(), std::strlen(c.unit) * c.times);
+    peak_line(c.name, path.c_str(), std::strlen(c.unit) * c.times, c.bound);
     unlink(path.c_str());
   }
 }
@@ -405,8 +425,9 @@ int large_child(size_t megabytes, bool one_call) {
   else
     std::printf("  %-22s %7.1f MB  parse %.3f s  render html %.3f s  total %.3f s",
                 "large document", text.size() / 1048576.0, parse, render, total);
-  std::printf("  peak %.1f MiB %.2fx input", peak / 1024.0,
-              peak * 1024.0 / static_cast<double>(text.size()));
+  double peak_ratio = peak * 1024.0 / static_cast<double>(text.size());
+  std::printf("  peak %.1f MiB %.2fx input", peak / 1024.0, peak_ratio);
+  print_goal(peak_ratio, "<=", 4);
   print_target(total, text.size());
   if (md4c_s > 0) std::printf("  md4c %.3f s, vellix/md4c %.2f", md4c_s, md4c_s / total);
   std::printf("\n");
