@@ -162,12 +162,22 @@ char usual_marker(vellix_node *list) {
 // marker alone on its line cannot interrupt the paragraph ("-" would even
 // underline it), so HTML or a thematic break there starts on the marker
 // line.
-bool under_paragraph_in_tight_item(vellix_node *block) {
-  vellix_node *item = block->parent;
-  if (block->prev || !item || item->type != VELLIX_NODE_ITEM || item->prev) return false;
+bool first_item_under_paragraph_in_tight_item(vellix_node *item) {
+  if (!item || item->type != VELLIX_NODE_ITEM || item->prev) return false;
   vellix_node *list = item->parent, *outer = list ? list->parent : nullptr;
   return list && list->prev && list->prev->type == VELLIX_NODE_PARAGRAPH && outer &&
          outer->type == VELLIX_NODE_ITEM && vellix_node_get_list_tight(outer->parent);
+}
+
+bool under_paragraph_in_tight_item(vellix_node *block) {
+  return !block->prev && first_item_under_paragraph_in_tight_item(block->parent);
+}
+
+// Nor can an empty item there, which "-" would even underline: it was read
+// from an item that held only a link reference definition, and gets one on
+// its marker line again.
+bool empty_under_paragraph(vellix_node *item) {
+  return !first_child(item) && first_item_under_paragraph_in_tight_item(item);
 }
 
 // HTML can there only when it begins with its tag; the parser never makes
@@ -1874,6 +1884,7 @@ int enter_node(cm_state *state, vellix_node *node) {
       emit_literal(state, marker);
       if (attrs(node).list.task == VELLIX_TASK_CHECKED) emit_literal(state, "[x] ");
       if (attrs(node).list.task == VELLIX_TASK_UNCHECKED) emit_literal(state, "[ ] ");
+      if (empty_under_paragraph(node)) emit_literal(state, definition_line);
       state->at_content_start = true;
       for (int32_t i = 0; i < width; i++) vellix_strbuf_append_byte(state->prefix, ' ');
       break;

@@ -249,6 +249,8 @@ TEST(CommonmarkRoundTrip, MendedFormsReadBackTheSame) {
        "   - <a\n\t>\n", "  -  <a\n\t>\n"},
       {"indented raw HTML line in an item numbered past nine", "10.  a <b\n    c>\n",
        "10.  a <b\n    c>\n"},
+      {"empty first item under a paragraph in a tight item", "- a\n  1. [x]: /u\n  2. b\n",
+       "  - a\n    1.  [//]: #\n    2.  b\n"},
       {"letter from a reference before emphasis in emphasis", "*a&eacute;*\x02*r*\x05\n",
        "*a&#233;*\x02*r*\x05\n"},
       {"letter alone before emphasis in emphasis", "*&eacute;*b*r*\n", "_\xC3\xA9*b*r_\n"},
