@@ -1424,7 +1424,7 @@ void write_strikethrough(cm_state *state, vellix_node *node, bool entering) {
     bool may_close =
         !line_is_empty(state) && out->ptr[out->size - 1] != ' ' && out->ptr[out->size - 1] != '\t';
     single = depth > 0 && (may_close ? !parent_single : parent_single);
-    if (plan_flags(state->emphasis.plan, node) & plan_flip) single = !single;
+    single = planned_character(state->emphasis.plan, node, single);
     uint64_t bit = uint64_t{1} << (depth % 64);
     state->single_tildes = single ? state->single_tildes | bit : state->single_tildes & ~bit;
   } else {

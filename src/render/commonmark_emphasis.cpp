@@ -569,6 +569,12 @@ uint8_t plan_flags(const emphasis_plan *plan, const vellix_node *node) {
   return 0;
 }
 
+bool planned_character(const emphasis_plan *plan, const vellix_node *node, bool choice) {
+  uint8_t flags = plan_flags(plan, node);
+  if (flags & plan_chosen) choice = (flags & plan_underscore) != 0;
+  return (flags & plan_flip) ? !choice : choice;
+}
+
 size_t edge_reference(const vellix_render_state *state, const emphasis_marks *marks,
                       const vellix_node *node, const char *text, size_t len, bool after_delimiter,
                       bool at_end, char *out) {
@@ -628,8 +634,7 @@ void write_emphasis(vellix_render_state *state, emphasis_marks *marks, vellix_no
   if (entering) {
     int32_t depth = marks->depth++;
     underscore = enter_underscore(state, marks, node, depth);
-    if (depth < tracked_emphasis && (plan_flags(marks->plan, node) & plan_flip))
-      underscore = !underscore;
+    if (depth < tracked_emphasis) underscore = planned_character(marks->plan, node, underscore);
     if (depth < tracked_emphasis) {
       uint64_t bit = uint64_t{1} << depth;
       marks->underscores = underscore ? marks->underscores | bit : marks->underscores & ~bit;
@@ -833,6 +838,10 @@ void set_flags(emphasis_plan *plan, const vellix_node *node, uint8_t flags) {
   plan->flags[plan->count++] = flags;
 }
 
+// In a seed only: every node takes the one character, so that runs that
+// touch join, as the reader may have met them.
+constexpr uint8_t plan_same = 64;
+
 // The tries a scope may take: each writes and reads the scope once.
 constexpr int32_t most_tries = 96;
 // The nodes tried on either side of the first difference.
@@ -841,8 +850,32 @@ constexpr int32_t nearest = 3;
 // From plan, changes the flags of one node at a time among those nearest
 // the first difference, keeping each change that moves it later, until the
 // scope reads back or no change helps. Returns the last difference.
+bool alternates(const vellix_node *node);
+
+void seed_plan(emphasis_plan *plan, const placed *at, int32_t count, uint8_t seed) {
+  plan->count = 0;
+  for (int32_t k = 0; k < count && k < emphasis_plan::most; k++) {
+    uint8_t flags = seed;
+    if ((seed & plan_chosen) && !(seed & plan_same) && alternates(at[k].node))
+      flags ^= plan_underscore;
+    set_flags(plan, at[k].node, flags & ~plan_same);
+  }
+}
+
+// Odd in the count of delimited nodes around node and of those right
+// before it, each touching the next.
+bool alternates(const vellix_node *node) {
+  int32_t steps = 0;  // bounded under deep nesting
+  bool odd = false;
+  for (const vellix_node *n = node->parent; is_delimited(n) && steps < 64; n = n->parent, steps++)
+    odd = !odd;
+  for (const vellix_node *n = node->prev; is_delimited(n) && steps < 128; n = n->prev, steps++)
+    odd = !odd;
+  return odd;
+}
+
 int32_t search(trial_context *t, emphasis_plan *plan, const placed *at, int32_t count, int32_t diff,
-               int32_t *tries) {
+               int32_t *tries, int32_t limit) {
   static constexpr uint8_t moves[] = {plan_flip,
                                       plan_references,
                                       plan_bare,
@@ -850,7 +883,7 @@ int32_t search(trial_context *t, emphasis_plan *plan, const placed *at, int32_t 
                                       plan_flip | plan_references,
                                       plan_flip | plan_bare,
                                       plan_flip | plan_inner_references};
-  while (diff >= 0 && *tries < most_tries) {
+  while (diff >= 0 && *tries < limit) {
     // The openers nearest the difference: the last ones before it, then
     // the first ones after it.
     int32_t split = 0;
@@ -860,10 +893,10 @@ int32_t search(trial_context *t, emphasis_plan *plan, const placed *at, int32_t 
     for (int32_t k = split - 1; k >= 0 && k >= split - nearest; k--) candidates[n++] = at[k].node;
     for (int32_t k = split; k < count && k < split + nearest; k++) candidates[n++] = at[k].node;
     bool better = false;
-    for (int32_t k = 0; k < n && !better && *tries < most_tries; k++) {
+    for (int32_t k = 0; k < n && !better && *tries < limit; k++) {
       uint8_t was = plan_flags(plan, candidates[k]);
       for (uint8_t m : moves) {
-        if (*tries >= most_tries) break;
+        if (*tries >= limit) break;
         set_flags(plan, candidates[k], was ^ m);
         int32_t d = try_plan(t, plan);
         ++*tries;
@@ -893,18 +926,39 @@ void plan_scope(vellix_mem *mem, vellix_node *scope, int32_t options, int32_t re
   int32_t count = places.size / static_cast<int32_t>(sizeof(placed));
   int32_t tries = 1;
   int32_t diff = try_plan(&t, plan);
-  if (diff >= 0) diff = search(&t, plan, at, count, diff, &tries);
-  // Then from forms that change every node alike.
-  static constexpr uint8_t seeds[] = {plan_bare, plan_references, plan_flip,
-                                      plan_references | plan_inner_references};
+  // Forms that treat every node alike come first, one try each; the last
+  // of them alternate the characters by depth and between neighbours, so
+  // that no two runs that touch share one. Then a search from the writer's
+  // own choices, and from the form that went furthest.
+  static constexpr uint8_t seeds[] = {plan_chosen | plan_references,
+                                      plan_chosen | plan_underscore | plan_references,
+                                      plan_chosen,
+                                      plan_chosen | plan_underscore,
+                                      plan_references,
+                                      plan_bare,
+                                      plan_flip,
+                                      plan_references | plan_inner_references,
+                                      plan_chosen | plan_same | plan_bare,
+                                      plan_chosen | plan_same | plan_underscore | plan_bare,
+                                      plan_chosen | plan_same,
+                                      plan_chosen | plan_same | plan_underscore};
+  uint8_t best_seed = 0;
+  int32_t best = diff;
   for (uint8_t seed : seeds) {
-    if (diff < 0 || tries >= most_tries) break;
-    plan->count = 0;
-    for (int32_t k = 0; k < count && k < emphasis_plan::most; k++)
-      set_flags(plan, at[k].node, seed);
-    diff = try_plan(&t, plan);
+    if (diff < 0) break;
+    seed_plan(plan, at, count, seed);
+    int32_t d = try_plan(&t, plan);
     tries++;
-    if (diff >= 0) diff = search(&t, plan, at, count, diff, &tries);
+    if (d == reads_back) diff = d;
+    if (d > best) best = d, best_seed = seed;
+  }
+  if (diff >= 0) {
+    plan->count = 0;
+    diff = search(&t, plan, at, count, diff, &tries, most_tries / 2);
+  }
+  if (diff >= 0 && best_seed) {
+    seed_plan(plan, at, count, best_seed);
+    diff = search(&t, plan, at, count, best, &tries, most_tries);
   }
   // Where no plan tried reads back, the writer's own choices stand.
   if (diff != reads_back) plan->count = 0;

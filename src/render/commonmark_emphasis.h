@@ -14,7 +14,16 @@ namespace vellix {
 // digit that touches one of the node's runs from outside, or from inside,
 // written as a character reference, which is punctuation to the reader's
 // delimiter rules; or every character that touches them written as it is.
-enum : uint8_t { plan_flip = 1, plan_references = 2, plan_inner_references = 4, plan_bare = 8 };
+// plan_chosen sets the character outright: "_" (one tilde) with
+// plan_underscore, else "*" ("~~"); plan_flip then still turns it.
+enum : uint8_t {
+  plan_flip = 1,
+  plan_references = 2,
+  plan_inner_references = 4,
+  plan_bare = 8,
+  plan_chosen = 16,
+  plan_underscore = 32,
+};
 
 struct emphasis_plan {
   static constexpr int32_t most = 32;
@@ -24,6 +33,9 @@ struct emphasis_plan {
 };
 
 uint8_t plan_flags(const emphasis_plan *plan, const vellix_node *node);
+// The character the plan gives node where the writer chose choice ("_", or
+// one tilde for strikethrough, when true).
+bool planned_character(const emphasis_plan *plan, const vellix_node *node, bool choice);
 
 // Emphasis open now, and for the innermost 64 of them, which were written
 // with "_" (bit n for the emphasis n deep). plan: the overrides for the
