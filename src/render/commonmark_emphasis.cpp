@@ -926,18 +926,20 @@ void plan_scope(vellix_mem *mem, vellix_node *scope, int32_t options, int32_t re
   int32_t count = places.size / static_cast<int32_t>(sizeof(placed));
   int32_t tries = 1;
   int32_t diff = try_plan(&t, plan);
-  // Forms that treat every node alike come first, one try each; the last
-  // of them alternate the characters by depth and between neighbours, so
-  // that no two runs that touch share one. Then a search from the writer's
-  // own choices, and from the form that went furthest.
-  static constexpr uint8_t seeds[] = {plan_chosen | plan_references,
+  // Forms that treat every node alike come first, one try each: the
+  // writer's choices turned, or with other references beside the runs;
+  // characters alternating by depth and between neighbours, so that no two
+  // runs that touch share one; one character for every run, so that runs
+  // that touch join as the reader may first have met them. Then a search
+  // from the writer's own choices, and from the form that went furthest.
+  static constexpr uint8_t seeds[] = {plan_flip,
+                                      plan_references,
+                                      plan_bare,
+                                      plan_references | plan_inner_references,
+                                      plan_chosen | plan_references,
                                       plan_chosen | plan_underscore | plan_references,
                                       plan_chosen,
                                       plan_chosen | plan_underscore,
-                                      plan_references,
-                                      plan_bare,
-                                      plan_flip,
-                                      plan_references | plan_inner_references,
                                       plan_chosen | plan_same | plan_bare,
                                       plan_chosen | plan_same | plan_underscore | plan_bare,
                                       plan_chosen | plan_same,
