@@ -41,10 +41,16 @@ inline void cr(vellix_strbuf *out) {
   if (out->size > 0 && out->ptr[out->size - 1] != '\n') put(out, "\n");
 }
 
+// Out of line: the scratch area and the registers that formatting takes
+// would otherwise be set up on every call of every block's writer, with
+// positions asked for or not.
+[[gnu::noinline]] void write_sourcepos(html_state *st, const vellix_node *n) {
+  put_sourcepos(&st->out, " data-sourcepos=\"", start_line(n), start_column(n), end_line(n),
+                end_column(n));
+}
+
 inline void sourcepos(html_state *st, const vellix_node *n) {
-  if (st->options & VELLIX_OPT_SOURCEPOS)
-    put_sourcepos(&st->out, " data-sourcepos=\"", start_line(n), start_column(n), end_line(n),
-                  end_column(n));
+  if (st->options & VELLIX_OPT_SOURCEPOS) write_sourcepos(st, n);
 }
 
 inline void escaped(html_state *st, const unsigned char *s, int32_t len) {
