@@ -29,6 +29,9 @@ inline bool may_start_block(const unsigned char *s, int32_t at, int32_t len, boo
   return block_start_byte[s[at]] && start_byte_may_start(s, at, len, in_paragraph, options);
 }
 
+// Longer fences are as good as this long: fence_length is one byte.
+inline constexpr int32_t MAX_FENCE_LENGTH = 255;
+
 // List item numbers longer than this are not markers.
 inline constexpr int32_t MAX_LIST_DIGITS = 9;
 

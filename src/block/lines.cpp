@@ -309,6 +309,7 @@ enum chain_leaf_kind : uint8_t {
   CHAIN_HEADING = 3,    // an ATX heading: only a blank line after it
   CHAIN_CONTAINER = 4,  // a paragraph or ATX heading starting in it, a blank line
   CHAIN_HTML = 5,       // an HTML block that a blank line ends: more lines of it
+  CHAIN_RAW_HTML = 6,   // an HTML block that a terminator ends: lines up to it
 };
 
 chain_leaf_kind kind_of_leaf(const vellix_node *leaf) {
@@ -320,7 +321,7 @@ chain_leaf_kind kind_of_leaf(const vellix_node *leaf) {
     case VELLIX_NODE_HEADING:
       return attrs(leaf).heading.setext ? CHAIN_WALK : CHAIN_HEADING;
     case VELLIX_NODE_HTML_BLOCK:
-      return attrs(leaf).html_block_kind > 5 ? CHAIN_HTML : CHAIN_WALK;
+      return attrs(leaf).html_block_kind > 5 ? CHAIN_HTML : CHAIN_RAW_HTML;
     case VELLIX_NODE_DOCUMENT:
     case VELLIX_NODE_ITEM:
     case VELLIX_NODE_BLOCK_QUOTE:
@@ -632,6 +633,73 @@ bool take_new_heading(vellix_parser *p, raw_cursor &c) {
   return true;
 }
 
+// Whether the HTML block's terminator is on the line whose text, from
+// `from` on, ends the block's text: there the line ends as the walk's copy
+// of it does, and the blanks before it hold no terminator.
+bool html_block_ends_here(const vellix_strbuf *text, int32_t from, int32_t kind) {
+  return match_at(html_block_end_by_kind[kind], {text->ptr, text->size}, from) > 0;
+}
+
+// The HTML block at the bottom of the chain ends with this line, whose
+// length is its end column.
+void end_html_block(vellix_parser *p, int32_t len) {
+  vellix_node *html = p->current_block;
+  p->current_block = close_block(p, html);
+  set_end_line(html, p->line_no);
+  set_end_column(html, len);
+  p->chain_known = false;
+}
+
+// A fenced code block or an HTML block opening in the container at the
+// bottom of the chain. The recognisers read the line as the walk copies
+// it, so it goes to leaf_text (empty below a container) first, and comes
+// out again when it opens neither. A fence keeps only the text after its
+// run, for its info string; an HTML block keeps the whole line, leading
+// spaces too, and may end on it.
+bool take_new_leaf(vellix_parser *p, raw_cursor &c) {
+  vellix_strbuf *text = &p->leaf_text;
+  if (text->size != 0) return false;
+  unsigned char b = c.bytes[c.nonblank];
+  vellix_node *container = p->current_block;
+  if (b == '`' || b == '~') {
+    put_text_line(text, c.bytes + c.nonblank, c.len - c.nonblank);
+    int32_t m = match_at(match_fence_open, {text->ptr, text->size}, 0);
+    vellix_strbuf_clear(text);
+    if (m == 0) return false;
+    clear_chain_flags(p);
+    p->line_no++;
+    vellix_node *code = add_block(p, container, VELLIX_NODE_CODE_BLOCK, c.nonblank + 1);
+    vellix_code_data &fence = attrs(code).code;
+    fence.fenced = 1;
+    fence.fence_char = b;
+    fence.fence_length = static_cast<uint8_t>(m < MAX_FENCE_LENGTH ? m : MAX_FENCE_LENGTH);
+    fence.fence_offset = static_cast<uint8_t>(c.nonblank - c.pos);
+    fence.fence_info = nullptr;
+    put_text_line(text, c.bytes + c.nonblank + m, c.len - c.nonblank - m);
+    p->current_block = code;
+  } else {
+    c.put_rest(text);
+    int32_t at = 0;
+    while (is_space_or_tab(text->ptr[at])) at++;
+    vellix_slice copy = {text->ptr, text->size};
+    int32_t kind = match_at(match_html_block_start, copy, at);
+    if (kind == 0) kind = match_at(match_html_block_start_7, copy, at);
+    if (kind == 0) {
+      vellix_strbuf_clear(text);
+      return false;
+    }
+    clear_chain_flags(p);
+    p->line_no++;
+    vellix_node *html = add_block(p, container, VELLIX_NODE_HTML_BLOCK, c.nonblank + 1);
+    attrs(html).html_block_kind = kind;
+    p->current_block = html;
+    if (kind <= 5 && html_block_ends_here(text, 0, kind)) end_html_block(p, c.len);
+  }
+  p->last_line_len = c.len;
+  p->chain_known = false;
+  return true;
+}
+
 inline bool may_be_item_marker(unsigned char b) {
   return b == '-' || b == '*' || b == '+' || ascii_is_digit(b);
 }
@@ -651,19 +719,9 @@ void open_list_with_item(vellix_parser *p, vellix_node *container, const raw_cur
   p->chain_known = false;
 }
 
-// A paragraph, an ATX heading or a list opening in the container at the
-// bottom of the chain, on a line that starts no other block.
-bool take_new_block(vellix_parser *p, raw_cursor &c) {
-  if (c.indent() >= 4) return false;
-  unsigned char b = c.bytes[c.nonblank];
-  if (b == '#') return take_new_heading(p, c);
-  vellix_list_data data;
-  int32_t text;
-  if (may_be_item_marker(b) && read_item_marker(c, p->options, &data, &text)) {
-    open_list_with_item(p, p->current_block, c, data, text);
-    return true;
-  }
-  if (may_start_block(c.bytes, c.nonblank, c.len, false, p->options)) return false;
+// A paragraph opening in the container at the bottom of the chain, on a
+// line that starts no block there.
+void open_paragraph(vellix_parser *p, raw_cursor &c) {
   vellix_node *container = p->current_block;
   clear_chain_flags(p);
   p->line_no++;
@@ -672,6 +730,23 @@ bool take_new_block(vellix_parser *p, raw_cursor &c) {
   p->last_line_len = c.len;
   p->chain_leaf = CHAIN_PARAGRAPH;
   p->chain_item_columns_last = container->type == VELLIX_NODE_ITEM ? item_columns(container) : 0;
+}
+
+// A paragraph, an ATX heading or a list opening in the container at the
+// bottom of the chain, on a line that starts no other block.
+bool take_new_block(vellix_parser *p, raw_cursor &c) {
+  if (c.indent() >= 4) return false;
+  unsigned char b = c.bytes[c.nonblank];
+  if (b == '#') return take_new_heading(p, c);
+  if ((b == '`' || b == '~' || b == '<') && take_new_leaf(p, c)) return true;
+  vellix_list_data data;
+  int32_t text;
+  if (may_be_item_marker(b) && read_item_marker(c, p->options, &data, &text)) {
+    open_list_with_item(p, p->current_block, c, data, text);
+    return true;
+  }
+  if (may_start_block(c.bytes, c.nonblank, c.len, false, p->options)) return false;
+  open_paragraph(p, c);
   return true;
 }
 
@@ -732,7 +807,7 @@ bool take_line_leaving_items(vellix_parser *p, raw_cursor &c) {
     clear_flag(list, VELLIX_NODE_FLAG_LAST_LINE_BLANK);
     close_up_to(p, list);
     p->current_block = close_block(p, list);
-    take_new_block(p, c);
+    open_paragraph(p, c);
   } else {
     return false;
   }
@@ -808,6 +883,15 @@ bool take_short_line(vellix_parser *p, const unsigned char *bytes, int32_t len) 
     case CHAIN_HTML:
       c.put_rest(&p->leaf_text);
       break;
+    case CHAIN_RAW_HTML: {
+      int32_t from = p->leaf_text.size;
+      c.put_rest(&p->leaf_text);
+      p->line_no++;
+      p->last_line_len = len;
+      int32_t kind = attrs(leaf).html_block_kind;
+      if (html_block_ends_here(&p->leaf_text, from, kind)) end_html_block(p, len);
+      return true;
+    }
     case CHAIN_CONTAINER:
       return take_new_block(p, c);
     default:

@@ -11,9 +11,6 @@ namespace vellix {
 
 namespace {
 
-// Longer fences are as good as this long: fence_length is one byte.
-constexpr int32_t MAX_FENCE_LENGTH = 255;
-
 inline bool accepts_lines(int type) {
   return type == VELLIX_NODE_PARAGRAPH || type == VELLIX_NODE_HEADING ||
          type == VELLIX_NODE_CODE_BLOCK || type == VELLIX_NODE_TABLE;

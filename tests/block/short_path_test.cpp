@@ -94,6 +94,7 @@ const char *const documents[] = {
     // another kind, a paragraph or heading after the list, at every depth,
     // and the lines the walk keeps (code, breaks, quotes, empty items).
     "- a\n\n- b\n\n* c\n\nd\n\n# e\n",
+    "- a\n\n`b`\n- c\n\n~d~\n- e\n\n<f\n- g\n\n``` `\n",
     "- a\n  - b\n\n  c\n\n  - d\n\n  1. e\n\n- f\n\n  ## g\n\nh\n",
     "1. a\n\n2) b\n\n3. c\n\n1234567890. d\n\n123456789) e\n",
     "- a\n  - b\n    - c\n\nd\n- e\n  + f\n\n  g\n",
@@ -103,6 +104,14 @@ const char *const documents[] = {
     " 1.  a\n\n   2.   b\n\n  \t- c\n\n\t- d\n",
     "- a\n\n- [ ] b\n\n* [x] c\n\n<div>\n",
     "a\n\n- b\n\n1) c\n\n> d\n>\n> - e\n>\n> f\n",
+    // Fences and HTML blocks opening below containers, and HTML blocks that
+    // end on a line: on the one that opens them, later, or never.
+    "a\n\n```\nb\n```\n- c\n\n  ~~~ x ~\n  d\n  ~~~\n\n  ``` e`\n\n````` f\n",
+    "- a\n\n  <!-- b -->\n  c\n\n  <!--\n  d\n\n  -->e\n  f\n\n<?x\n?>\n<!X\n>\n",
+    "> <script>\n> a\n> </SCRIPT> b\n> c\n\n<![CDATA[\nd ]]>\n<pre x>e</pre>\n<style\n",
+    "- a\n\n  <div>\n  b\n\n  <a href=\"u\">\n  c\n\n  <a\n\n  <x-y/>\n\n  </d>\n\t<p>\n",
+    "-\t```\n  a\n\n- b\n\n \t```x\n\t ~~~\n\n1.  <!-- c\n    d -->\n\n    <!-- e --> -->\n",
+    "<!-- a\n\n- b -->\n\n- c\n\n  <!-- d\n- e -->\n",
     // Fenced code under containers, indented fences and tabs in the offset.
     "- ```\n  a\n   b\n \tc\n\td\n  ```\n- x\n",
     "  ```\n   a\n\tb\n  \tc\n  ```\n",
