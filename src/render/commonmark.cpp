@@ -205,7 +205,9 @@ bool starts_below_marker(vellix_node *block) {
 // is on it, three or more "-" markers there read as a thematic break. Lists
 // that open items always take "-", so only the list that begins the line
 // may differ; it may have been switched to "*" (a list right after a list),
-// and then the innermost switches too, which is harmless.
+// and then the innermost switches too, which is harmless. An ordered
+// item's marker ends the run: the markers after it read as a thematic break
+// inside that item.
 bool markers_read_as_break(vellix_node *list) {
   vellix_node *first = first_child(list);
   if (vellix_node_get_list_type(list) != VELLIX_LIST_BULLET || !first ||
@@ -216,7 +218,7 @@ bool markers_read_as_break(vellix_node *list) {
   while (!l->prev && l->parent && l->parent->type == VELLIX_NODE_ITEM) {
     vellix_node *item = l->parent;
     l = item->parent;
-    if (vellix_node_get_list_type(l) != VELLIX_LIST_BULLET) return false;
+    if (vellix_node_get_list_type(l) != VELLIX_LIST_BULLET) break;
     markers++;
     if (item->prev) break;
   }
@@ -357,14 +359,20 @@ int32_t lazy_html_columns(const vellix_node *item) {
 // A lazy line is read as one only if it fails the outermost container, and
 // an item takes any line indented as far as its content column: an
 // indented line of raw HTML would then continue the item, and lose its
-// indentation, or even begin a block there. The outermost item, where its
-// paragraph starts on the marker line, moves its content column past every
-// such line: by spaces after the marker (four at most, or the paragraph
-// would read as code), then before it (three at most). Where that is not
-// far enough, the marker stays as it was. Returns the marker's width.
+// indentation, or even begin a block there. The outermost item, where a
+// paragraph or an ordered list's marker follows its own on the marker line,
+// moves its content column past every such line: by spaces after the marker
+// (four at most, or what follows would read as code), then before it (three
+// at most). Where that is not far enough, the marker stays as it was.
+// (A bullet list there is written after two spaces of its own.) Returns the
+// marker's width.
 int32_t widen_for_lazy_html(cm_state *state, vellix_node *item, char *marker, int32_t width) {
   vellix_node *first = first_child(item);
-  if (state->prefix->size > 0 || !first || first->type != VELLIX_NODE_PARAGRAPH) return width;
+  if (state->prefix->size > 0 || !first ||
+      !(first->type == VELLIX_NODE_PARAGRAPH ||
+        (first->type == VELLIX_NODE_LIST &&
+         vellix_node_get_list_type(first) == VELLIX_LIST_ORDERED)))
+    return width;
   int32_t widest = lazy_html_columns(item);
   if (widest < width) return width;
   int32_t leading = static_cast<int32_t>(strspn(marker, " "));
