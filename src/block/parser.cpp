@@ -30,7 +30,8 @@ vellix_node *make_document(node_pool *pool) {
 // as one merge over the whole document would, without that second walk.
 // Headings inside a footnote definition wait for their ids until the
 // definition is known to be written (number_footnotes).
-bool parse_inlines_of(vellix_parser *parser, vellix_node *node, bool in_definition);
+bool parse_inlines_of(vellix_parser *parser, vellix_node *node, bool in_definition,
+                      bool for_html = false);
 
 void parse_inlines(vellix_parser *parser) {
   vellix_iter iter = iter_over(parser->document);
@@ -46,12 +47,15 @@ void parse_inlines(vellix_parser *parser) {
   }
 }
 
-bool parse_inlines_of(vellix_parser *parser, vellix_node *node, bool in_definition) {
+bool parse_inlines_of(vellix_parser *parser, vellix_node *node, bool in_definition, bool for_html) {
   if (node->type != VELLIX_NODE_PARAGRAPH && node->type != VELLIX_NODE_HEADING &&
       node->type != VELLIX_NODE_TABLE_CELL)
     return false;
-  bool merge = parse_block_inlines_merging_text(parser->mem, node, parser->references,
-                                                parser->options, &parser->pool);
+  bool merge = for_html && node->type == VELLIX_NODE_PARAGRAPH
+                   ? parse_block_inlines_for_html(parser->mem, node, parser->references,
+                                                  parser->options, &parser->pool)
+                   : parse_block_inlines_merging_text(parser->mem, node, parser->references,
+                                                      parser->options, &parser->pool);
   if (!(node->flags & VELLIX_NODE_FLAG_SCRATCH_LITERAL))
     free_node_string(node, literal(node));
   else
@@ -71,7 +75,7 @@ bool parse_inlines_of(vellix_parser *parser, vellix_node *node, bool in_definiti
 }  // namespace
 
 bool parse_inlines_of_block(vellix_parser *parser, vellix_node *node) {
-  return parse_inlines_of(parser, node, false);
+  return parse_inlines_of(parser, node, false, parser->soft_breaks_as_newlines);
 }
 
 // The children were all carved in the pool's region, so their records go

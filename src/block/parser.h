@@ -77,6 +77,9 @@ struct vellix_parser {
   // are never freed while the blocks are parsed.
   vellix::vellix_strbuf footnote_defs;
   vellix::heading_id_set heading_ids;  // names given so far, with heading ids on
+  // Set by the one-call HTML path when it writes soft breaks as line
+  // endings: parse_inlines_of_block may then keep them inside their text.
+  bool soft_breaks_as_newlines;
 };
 
 namespace vellix {
@@ -102,6 +105,8 @@ vellix_node *close_block(vellix_parser *parser, vellix_node *block);
 // which each drop resets.
 void finish_block_phase(vellix_parser *parser);
 // False, doing nothing, for a node that has no inline text of its own.
+// The children it makes are for the HTML writer alone (see
+// soft_breaks_as_newlines), never for a caller.
 bool parse_inlines_of_block(vellix_parser *parser, vellix_node *node);
 void drop_inlines_of_block(vellix_parser *parser, vellix_node *node);
 void release_parse_storage(vellix_parser *parser);

@@ -38,6 +38,8 @@ char *finish_to_html(vellix_parser *parser, int options, const render_sink *sink
     return html;
   }
   finish_block_phase(parser);
+  parser->soft_breaks_as_newlines =
+      !(options & (VELLIX_OPT_SOFT_TO_HARD | VELLIX_OPT_SOFT_TO_SPACE));
   pool_begin_region(&parser->pool);
   html_expander expander = {expand, release, written, parser};
   char *html = render_html_expanding(parser->document, options, parser->bytes_fed, &expander, sink);

@@ -77,8 +77,8 @@ int32_t find_text_stop(const unsigned char *in, int32_t i, int32_t len) {
   const __m128i bracket = _mm_set1_epi8('['), five = _mm_set1_epi8(5);
   const __m128i dq = _mm_set1_epi8('"'), sq = _mm_set1_epi8('\''), dash = _mm_set1_epi8('-');
   const __m128i one = _mm_set1_epi8(1), tilde = _mm_set1_epi8('~');
-  for (; len - i >= 16; i += 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+  auto candidates = [&](const unsigned char *p) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
     // v <= CR; and '[' to '`' by one unsigned range test.
     __m128i hit = _mm_cmpeq_epi8(_mm_min_epu8(v, cr), v);
     __m128i b = _mm_sub_epi8(v, bracket);
@@ -92,10 +92,24 @@ int32_t find_text_stop(const unsigned char *in, int32_t i, int32_t len) {
       hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(v, dq), _mm_cmpeq_epi8(v, sq)));
     }
     if constexpr (strike) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, tilde));
-    for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit)); mask; mask &= mask - 1) {
+    return static_cast<unsigned>(_mm_movemask_epi8(hit));
+  };
+  for (; len - i >= 16; i += 16)
+    for (unsigned mask = candidates(in + i); mask; mask &= mask - 1) {
       int32_t at = i + __builtin_ctz(mask);
       if (f[in[at]]) return at;
     }
+  // Fewer than 16 bytes are left: the 16 that end the text are tested
+  // instead, those before i masked off, so that the end of nearly every run
+  // costs one step rather than a byte at a time. Never a byte past len, which
+  // may be the end of an allocation.
+  if (i < len && len >= 16) {
+    int32_t base = len - 16;
+    for (unsigned mask = candidates(in + base) & (~0u << (i - base)); mask; mask &= mask - 1) {
+      int32_t at = base + __builtin_ctz(mask);
+      if (f[in[at]]) return at;
+    }
+    return len;
   }
 #endif
   while (i < len && !f[in[i]]) i++;
@@ -113,6 +127,22 @@ struct text_span {
   int32_t start, end, text_end;
 };
 
+// A run that stops at a soft line ending with text right on both sides of
+// it, no spaces to drop, goes on over it: the run's bytes are then the
+// input's as they stand, line ending and all, with a scan and a copy for the
+// lines together (fold_breaks).
+int32_t run_over_line_endings(vellix_inline_state *st, text_stop_finder find, int32_t end) {
+  const unsigned char *in = st->input.data;
+  int32_t len = st->input.len;
+  while (end + 1 < len && in[end] == '\n' && !ascii_is_space(in[end - 1]) && in[end + 1] != ' ' &&
+         in[end + 1] != '\t' && !st->brackets) {
+    st->line++;
+    st->line_origin = -(end + 1);
+    end = find(in, end + 1, len);
+  }
+  return end;
+}
+
 text_span scan_text_run(vellix_inline_state *st) {
   if (st->autolink_next.kind != AUTOLINK_NONE && st->autolink_next.start == st->pos)
     return {st->pos, st->pos, st->pos};
@@ -120,7 +150,9 @@ text_span scan_text_run(vellix_inline_state *st) {
   int32_t len = st->input.len, start = st->pos, end = start + 1;
   // What is left of a run cut short for an autolink literal is not read again.
   if (st->autolink_run_end > end) end = st->autolink_run_end;
-  end = text_stop_finders[smart_punct(st) + 2 * strikethrough(st)](in, end, len);
+  text_stop_finder find = text_stop_finders[smart_punct(st) + 2 * strikethrough(st)];
+  end = find(in, end, len);
+  if (st->fold_breaks) end = run_over_line_endings(st, find, end);
   if (autolink_literals(st)) end = stop_at_autolink_literal(st, start, end);
   int32_t text_end = end;
   // Spaces before a line ending belong to the break, never to the text.
@@ -131,9 +163,14 @@ text_span scan_text_run(vellix_inline_state *st) {
 }
 
 vellix_node *read_text_run(vellix_inline_state *st) {
+  // The run may end on a later line than it starts (fold_breaks).
+  node_positions span = span_of(st, st->pos, st->pos);
   text_span t = scan_text_run(st);
   if (t.end == t.start) return read_autolink_literal(st);
-  return new_text_node(st, t.start, t.end - 1, st->input.data + t.start, t.text_end - t.start);
+  node_positions last = span_of(st, t.end - 1, t.end - 1);
+  span.end_line = last.end_line;
+  span.end_column = last.end_column;
+  return new_text_node_at(st, span, st->input.data + t.start, t.text_end - t.start);
 }
 
 // The text node last appended to the block while no delimiter or bracket
@@ -215,12 +252,24 @@ void consume_line_ending(vellix_inline_state *st) {
   st->line_origin = -st->pos;
 }
 
-vellix_node *read_line_ending(vellix_inline_state *st) {
+// Whether the line ending at pos follows two spaces, which make it hard.
+bool hard_line_ending(const vellix_inline_state *st) {
   const unsigned char *in = st->input.data;
   int32_t nl = st->pos;
+  return nl >= 2 && in[nl - 1] == ' ' && in[nl - 2] == ' ';
+}
+
+// Moves past the line ending at pos and the spaces and tabs that start the
+// next line, which belong to neither line's text.
+void skip_line_ending(vellix_inline_state *st) {
+  const unsigned char *in = st->input.data;
   consume_line_ending(st);
   while (st->pos < st->input.len && (in[st->pos] == ' ' || in[st->pos] == '\t')) st->pos++;
-  bool hard = nl >= 2 && in[nl - 1] == ' ' && in[nl - 2] == ' ';
+}
+
+vellix_node *read_line_ending(vellix_inline_state *st) {
+  bool hard = hard_line_ending(st);
+  skip_line_ending(st);
   return new_break_node(st, hard ? VELLIX_NODE_LINEBREAK : VELLIX_NODE_SOFTBREAK);
 }
 
@@ -294,8 +343,11 @@ vellix_node *dispatch_byte(vellix_inline_state *st) {
 // was appended after text, when a handler rearranged the children itself, or
 // when delimiters were left for the final emphasis pass, which may free a
 // node between two texts.
+// With fold_breaks, a soft line ending that follows the open run is kept in
+// its text as "\n" instead of becoming a node between two texts; see
+// parse_block_inlines_for_html for when that is allowed.
 bool parse_inlines_of(vellix_mem *mem, vellix_node *block, vellix_reference_map *refs, int options,
-                      bool merge_text, node_pool *pool) {
+                      bool merge_text, node_pool *pool, bool fold_breaks) {
   vellix_inline_state st;
   st.mem = mem;
   st.pool = pool;
@@ -319,6 +371,9 @@ bool parse_inlines_of(vellix_mem *mem, vellix_node *block, vellix_reference_map 
   st.records.free_list = nullptr;
   st.records.chunks = nullptr;
   st.records.chunk_next = st.records.chunk_end = nullptr;
+  // Autolink literals are looked for in a run's text once it is scanned,
+  // and must not find one lines past where the line count stands.
+  st.fold_breaks = fold_breaks && !autolink_literals(&st);
   while (st.input.len > 0 && ascii_is_space(st.input.data[st.input.len - 1])) st.input.len--;
 
   // A NUL would end the parse early; the block parser never lets one through.
@@ -335,6 +390,15 @@ bool parse_inlines_of(vellix_mem *mem, vellix_node *block, vellix_reference_map 
                    t.end + st.line_origin + st.block_column);
         continue;
       }
+    }
+    // No bracket may be open: an image's description writes its breaks as
+    // spaces, and any opener may yet become one.
+    if (fold_breaks && run.node && is_line_end(st.input.data[st.pos]) && !st.brackets &&
+        !hard_line_ending(&st)) {
+      skip_line_ending(&st);
+      static constexpr unsigned char newline[] = "\n";
+      extend_run(&st, &run, newline, 1, end_column(run.node));
+      continue;
     }
     vellix_node *node = dispatch_byte(&st);
     if (node == nullptr) {
@@ -374,12 +438,17 @@ bool parse_inlines_of(vellix_mem *mem, vellix_node *block, vellix_reference_map 
 
 void parse_block_inlines(vellix_mem *mem, vellix_node *block, vellix_reference_map *refs,
                          int options) {
-  parse_inlines_of(mem, block, refs, options, false, nullptr);
+  parse_inlines_of(mem, block, refs, options, false, nullptr, false);
 }
 
 bool parse_block_inlines_merging_text(vellix_mem *mem, vellix_node *block,
                                       vellix_reference_map *refs, int options, node_pool *pool) {
-  return parse_inlines_of(mem, block, refs, options, true, pool);
+  return parse_inlines_of(mem, block, refs, options, true, pool, false);
+}
+
+bool parse_block_inlines_for_html(vellix_mem *mem, vellix_node *block, vellix_reference_map *refs,
+                                  int options, node_pool *pool) {
+  return parse_inlines_of(mem, block, refs, options, true, pool, true);
 }
 
 }  // namespace vellix

@@ -69,6 +69,9 @@ struct vellix_inline_state {
   // side where none were: an opener dropped from the bracket stack stays as
   // text, and so does a delimiter run taken off its stack not used up.
   bool texts_may_touch;
+  // Soft line endings may be kept in the text around them (see
+  // parse_block_inlines_for_html).
+  bool fold_breaks;
 };
 
 // Appends the inline children of a paragraph or heading parsed from its
@@ -84,5 +87,12 @@ void parse_block_inlines(vellix_mem *mem, vellix_node *block, vellix_reference_m
 bool parse_block_inlines_merging_text(vellix_mem *mem, vellix_node *block,
                                       vellix_reference_map *refs, int options,
                                       node_pool *pool = nullptr);
+// The same for a paragraph whose children are only ever written as HTML
+// with soft breaks as line endings, and never seen by a caller: a soft break
+// after text then goes into that text as "\n", which writes the same bytes
+// with two nodes fewer. Not for headings, whose ids are made from their
+// text, which would then hold the breaks.
+bool parse_block_inlines_for_html(vellix_mem *mem, vellix_node *block, vellix_reference_map *refs,
+                                  int options, node_pool *pool);
 
 }  // namespace vellix

@@ -81,6 +81,62 @@ TEST(OneCall, AllExamplesAsOneDocumentEqualsParseAndRender) {
   }
 }
 
+// The one-call path may keep a soft break inside the text around it, which
+// only holds where the break is written as a line ending: not in an image's
+// description, not in a heading's id, not when the options given at the end
+// ask for breaks or spaces.
+TEST(OneCall, SoftBreaksWriteAsParseAndRenderWhateverTheirNeighbours) {
+  std::string long_lines;
+  for (int i = 0; i < 900; i++) long_lines += "word" + std::to_string(i) + " and more\n";
+  const std::string cases[] = {
+      "a\nb",
+      "a \nb",
+      "a\n  b",
+      "a\t\nb",
+      "a\n\tb",
+      "a  \nb",
+      "a\\\nb",
+      "a\r\nb\rc",
+      "a\n*b*\nc",
+      "*a\nb*\nc",
+      "`a\nb`\nc",
+      "a &amp;\nb &copy;\n\\*\nc",
+      "![a\nb](/u)\nc",
+      "[a\nb](/u)\nc\n![d\n[e\nf](/v)\ng](/w)",
+      "[a\nb\nc",
+      "x\n![a\nb\n",
+      "a\n<b\nc='d'>\ne",
+      "\"a\nb\" --\n...\nc",
+      "a ~~b\nc~~\nd",
+      "www.a.com\nb www.c.com\nd@e.co\nf",
+      "Setext\nheading\n===\n\n# atx\n\n- item\n  more\n\n> quote\n> more",
+      "| a |\n|---|\n| b\nc |",
+      long_lines,
+  };
+  constexpr int render_sets[] = {VELLIX_OPT_DEFAULT, VELLIX_OPT_SOFT_TO_HARD,
+                                 VELLIX_OPT_SOFT_TO_SPACE, VELLIX_OPT_HEADING_IDS};
+  for (const std::string &text : cases) {
+    for (int options : option_sets) {
+      EXPECT_EQ(take(vellix_markdown_to_html(text.data(), text.size(), options)),
+                parse_then_render(text, options))
+          << "options " << options << " on\n"
+          << text;
+      // Parsed with one set, written with another.
+      for (int render : render_sets) {
+        vellix_node *doc = vellix_parse_document(text.data(), text.size(), options);
+        std::string expected = take(vellix_render_html(doc, render));
+        vellix_node_free(doc);
+        vellix_parser *p = vellix_parser_new(options);
+        vellix_parser_feed(p, text.data(), text.size());
+        EXPECT_EQ(take(vellix_parser_finish_html(p, render)), expected)
+            << "options " << options << ", written with " << render << " on\n"
+            << text;
+        vellix_parser_free(p);
+      }
+    }
+  }
+}
+
 TEST(OneCall, EmptyAndNullTextGiveAnEmptyString) {
   EXPECT_EQ(take(vellix_markdown_to_html(nullptr, 0, 0)), "");
   EXPECT_EQ(take(vellix_markdown_to_html("", 0, 0)), "");
