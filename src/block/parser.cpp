@@ -2,6 +2,7 @@
 #include "block/parser.h"
 
 #include "block/extensions.h"
+#include "foundation/check.h"
 #include "inline/footnotes.h"
 #include "inline/inlines.h"
 #include "tree/iter.h"
@@ -63,7 +64,11 @@ bool parse_inlines_of(vellix_parser *parser, vellix_node *node, bool in_definiti
   node->flags &= static_cast<uint16_t>(~VELLIX_NODE_FLAG_SCRATCH_LITERAL);
   set_literal(node, nullptr);
   node->literal_len = 0;
-  if (merge) consolidate_text_runs(node);
+  if (merge) {
+    // A merge grows a literal into a string of its own.
+    consolidate_text_runs(node);
+    pool_owns_apart(&parser->pool);
+  }
   if (node->type == VELLIX_NODE_HEADING && (parser->options & VELLIX_OPT_HEADING_IDS) &&
       !in_definition) {
     parser->heading_ids.mem = parser->mem;
@@ -79,10 +84,18 @@ bool parse_inlines_of_block(vellix_parser *parser, vellix_node *node) {
 }
 
 // The children were all carved in the pool's region, so their records go
-// with its reset; only the strings a node got on its own need a visit.
+// with its reset; only the strings a node got on its own need a visit, and
+// most blocks have none.
 void drop_inlines_of_block(vellix_parser *parser, vellix_node *node) {
   vellix_node *first = first_child(node);
-  for (vellix_node *n = first; n; n = walk_next(n, node, true)) free_node_strings(n);
+  if (pool_region_has_apart(&parser->pool)) {
+    for (vellix_node *n = first; n; n = walk_next(n, node, true)) free_node_strings(n);
+  } else {
+#if defined(VELLIX_ASSERTS) || !defined(NDEBUG)
+    for (vellix_node *n = first; n; n = walk_next(n, node, true))
+      VELLIX_ASSERT(!holds_string_apart(n));
+#endif
+  }
   if (first) {
     set_first_child(node, nullptr);
     set_last_child(node, nullptr);

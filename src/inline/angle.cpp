@@ -70,7 +70,8 @@ vellix_node *new_autolink_node(vellix_inline_state *st, int32_t a, int32_t z, bo
   vellix_strbuf url = strbuf_with(st->mem);
   if (email) vellix_strbuf_append_cstr(&url, "mailto:");
   unescape_html_or_copy(&url, target.data, target.len);
-  attrs(link).link.url = vellix_strbuf_take(&url);
+  attrs(link).link.url = node_string(st, link, url.ptr, url.size);
+  vellix_strbuf_release(&url);
   vellix_strbuf text = strbuf_with(st->mem);
   vellix_node *child = unescape_html(&text, target.data, target.len)
                            ? new_text_node_from_buffer(st, a + 1, z - 1, &text)

@@ -29,7 +29,8 @@ vellix_node *read_autolink_literal(vellix_inline_state *st) {
   // Character references mean what they mean anywhere in text, as in the
   // bracketed form: "?a=1&amp;b=2" is a link to "?a=1&b=2".
   unescape_html_or_copy(&url, text, len);
-  attrs(link).link.url = vellix_strbuf_take(&url);
+  attrs(link).link.url = node_string(st, link, url.ptr, url.size);
+  vellix_strbuf_release(&url);
   vellix_strbuf shown = strbuf_with(st->mem);
   vellix_node *child = unescape_html(&shown, text, len)
                            ? new_text_node_from_buffer(st, m.start, m.end - 1, &shown)

@@ -156,7 +156,7 @@ vellix_node *close_bracket(vellix_inline_state *st) {
     return new_text_node(st, c, c, st->input.data + c, 1);
   }
 
-  link_target target;
+  link_target target{};  // filled by a reader that succeeds
   if (!read_inline_target(st, &target)) {
     st->pos = after;
     if (!read_reference_target(st, b, c, &target)) {

@@ -62,7 +62,7 @@ vellix_node *read_footnote_reference(vellix_inline_state *st) {
   vellix_node *ref = new_inline_node(st, VELLIX_NODE_FOOTNOTE_REFERENCE);
   // The definition's spelling of the label, so that the reference's link
   // target is the definition's id even where the two differ in case.
-  set_literal(ref, copy_bytes(st->mem, literal(def), def->literal_len));
+  set_literal(ref, node_string(st, ref, literal(def), def->literal_len));
   ref->literal_len = def->literal_len;
   set_span(st, ref, st->pos, st->pos + n + 2);
   st->pos += n + 3;

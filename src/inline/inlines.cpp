@@ -198,6 +198,7 @@ void extend_run(vellix_inline_state *st, open_run *run, const unsigned char *byt
     if (room < need || room > static_cast<int64_t>(VELLIX_STRBUF_MAX) + 1) room = need;
     set_literal(node, resize_node_string(node, literal(node), node->literal_len + 1,
                                          static_cast<int32_t>(room)));
+    if (st->pool) pool_owns_apart(st->pool);
     run->room = static_cast<int32_t>(room);
   }
   // The bytes may lie just past the literal, in a node taken back to the pool.

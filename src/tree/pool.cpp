@@ -132,6 +132,7 @@ vellix_node *init_record(unsigned char *at, node_block *block, int32_t type) {
 vellix_node *carve_node(node_pool *pool, int32_t type) {
   auto at = reinterpret_cast<uintptr_t>(pool->next);
   auto *record = reinterpret_cast<unsigned char *>((at + 7) & ~uintptr_t{7});
+  pool->record_from = pool->next;
   pool->next = record + size_of_type(type);
   pool->handed++;
   unpoison(record, static_cast<size_t>(size_of_type(type)));
@@ -178,8 +179,10 @@ unsigned char *pool_string(node_pool *pool, const vellix_node *owner, const unsi
                            int32_t len) {
   if (len < 0) len = 0;
   if (pool->block == nullptr || block_of(owner) != pool->block || len >= CARVE_MAX ||
-      pool->end - pool->next < len + 1)
+      pool->end - pool->next < len + 1) {
+    pool_owns_apart(pool);
     return copy_bytes(node_mem(owner), bytes, len);
+  }
   unsigned char *s = pool->next;
   unpoison(s, static_cast<size_t>(len) + 1);
   if (len > 0) std::memcpy(s, bytes, static_cast<size_t>(len));
@@ -207,8 +210,9 @@ bool pool_take_back(node_pool *pool, vellix_node *node) {
     after += node->literal_len + 1;
   else if (lit)
     return false;  // its own allocation, which only freeing the node gives back
+  // Nothing was carved after the record, so it is the newest.
   if (after != pool->next) return false;
-  pool->next = start;
+  pool->next = pool->record_from;
   pool->handed--;
   return true;
 }
@@ -235,6 +239,7 @@ void pool_begin_region(node_pool *pool) {
 // Every node carved since the last reset is gone by the caller's word, and
 // with them the only references to the region's bytes.
 void pool_reset_region(node_pool *pool) {
+  pool->region_apart = false;
   while (node_block *b = pool->region_full) {
     pool->region_full = b->older;
     free_user_data_table(b);

@@ -34,6 +34,10 @@ struct node_pool {
   node_block *block;  // NULL before the first node and after pool_release
   unsigned char *next;
   unsigned char *end;
+  // Where the free range began before the newest record was carved, its
+  // alignment padding included: taking that record back gives the padding
+  // back too, so a string carved before it can grow in place again.
+  unsigned char *record_from;
   int32_t handed;  // nodes carved from block so far
   int32_t next_size;
   node_block *newest;  // every block carved while recycling, newest first
@@ -46,6 +50,10 @@ struct node_pool {
   // linked through older. They keep their bias, so no free of a node in them
   // can reach zero and free them under the region.
   node_block *region_full;
+  // Some node carved in the region since its last reset holds a string
+  // allocated on its own, which the reset does not free. Every place that
+  // gives a node of the pool such a string sets it (pool_owns_apart).
+  bool region_apart;
 };
 
 // Strings this long or longer get an allocation of their own instead of
@@ -113,6 +121,7 @@ vellix_node *pool_node_fast(node_pool *pool, int32_t type) {
   if (pool->free_nodes[pool_detail::free_class<Layout>] && !pool->region) return nullptr;
   unsigned char *at = pool_detail::room_for(pool, size);
   if (at == nullptr) return nullptr;
+  pool->record_from = pool->next;
   pool->next = at + size;
   return pool_detail::start_record<Layout>(pool, at, type);
 }
@@ -128,6 +137,7 @@ vellix_node *pool_literal_node_fast(node_pool *pool, const node_positions &span,
   unsigned char *at = pool_detail::room_for(pool, l.size + len + 1);
   if (at == nullptr) return nullptr;
   unsigned char *text = at + l.size;
+  pool->record_from = pool->next;
   pool->next = text + len + 1;
   vellix_node *node = pool_detail::start_record<Type>(pool, at, Type);
   pool_detail::unpoison(text, static_cast<size_t>(len) + 1);
@@ -144,6 +154,10 @@ vellix_node *pool_literal_node_fast(node_pool *pool, const node_positions &span,
 // owner's allocator otherwise.
 unsigned char *pool_string(node_pool *pool, const vellix_node *owner, const unsigned char *bytes,
                            int32_t len);
+// Says that a node of the pool was just given a string allocated on its own.
+inline void pool_owns_apart(node_pool *pool) { pool->region_apart = true; }
+// Whether a reset must be preceded by a walk that frees strings.
+inline bool pool_region_has_apart(const node_pool *pool) { return pool->region_apart; }
 // Grows the string that ends at the pool's free range, in place, from old_size
 // to new_size bytes (terminators included); false when it cannot.
 bool pool_extend(node_pool *pool, const unsigned char *string, int32_t old_size, int32_t new_size);
@@ -207,29 +221,38 @@ inline bool carved_with(const vellix_node *node, const unsigned char *p) {
 inline void free_node_string(const vellix_node *node, unsigned char *string) {
   if (string && !carved_with(node, string)) node_mem(node)->free(string);
 }
-// Frees what the node owns besides its children and its record, inline for
-// the walks that free whole trees. The literal is freed for every type: a
-// node owns its literal whatever its type (paragraphs and headings hold
-// their raw text for a while), so skipping it would leak.
-inline void free_node_strings(vellix_node *node) {
-  if (!(node->flags & VELLIX_NODE_FLAG_SCRATCH_LITERAL)) free_node_string(node, literal(node));
+// Calls f with each string the node owns besides its children and its
+// record (some may be NULL). The literal counts for every type: a node owns
+// its literal whatever its type (paragraphs and headings hold their raw
+// text for a while), so skipping it would leak.
+template <typename F>
+inline void each_owned_string(vellix_node *node, F &&f) {
+  if (!(node->flags & VELLIX_NODE_FLAG_SCRATCH_LITERAL)) f(literal(node));
   uint8_t strings = type_info(node->type).strings;
   if (strings == 0) return;  // text and the other leaves most trees are made of
-  if (strings & owns_info) {
-    free_node_string(node, attrs(node).code.fence_info);
-  }
+  if (strings & owns_info) f(attrs(node).code.fence_info);
   if (strings & owns_custom) {
-    free_node_string(node, attrs(node).custom.on_enter);
-    free_node_string(node, attrs(node).custom.on_exit);
+    f(attrs(node).custom.on_enter);
+    f(attrs(node).custom.on_exit);
   }
-  if (strings & owns_heading_id) free_node_string(node, attrs(node).heading.id);
-  if (strings & owns_alignments) {
-    free_node_string(node, attrs(node).table.alignments);
-  }
+  if (strings & owns_heading_id) f(attrs(node).heading.id);
+  if (strings & owns_alignments) f(attrs(node).table.alignments);
   if (strings & owns_url_title) {
-    free_node_string(node, attrs(node).link.url);
-    free_node_string(node, attrs(node).link.title);
+    f(attrs(node).link.url);
+    f(attrs(node).link.title);
   }
+}
+// Frees what the node owns besides its children and its record, inline for
+// the walks that free whole trees.
+inline void free_node_strings(vellix_node *node) {
+  each_owned_string(node, [node](unsigned char *s) { free_node_string(node, s); });
+}
+// Whether the node owns a string allocated on its own, not carved.
+inline bool holds_string_apart(vellix_node *node) {
+  bool apart = false;
+  each_owned_string(node,
+                    [node, &apart](unsigned char *s) { apart |= s && !carved_with(node, s); });
+  return apart;
 }
 
 // Resizes a string the node owns to size bytes, keeping the first keep bytes;
