@@ -31,6 +31,7 @@ vellix_node *make_document(node_pool *pool) {
 // as one merge over the whole document would, without that second walk.
 // Headings inside a footnote definition wait for their ids until the
 // definition is known to be written (number_footnotes).
+// With for_html, the children are for the one-call HTML writer alone.
 bool parse_inlines_of(vellix_parser *parser, vellix_node *node, bool in_definition,
                       bool for_html = false);
 
@@ -52,7 +53,10 @@ bool parse_inlines_of(vellix_parser *parser, vellix_node *node, bool in_definiti
   if (node->type != VELLIX_NODE_PARAGRAPH && node->type != VELLIX_NODE_HEADING &&
       node->type != VELLIX_NODE_TABLE_CELL)
     return false;
-  bool merge = for_html && node->type == VELLIX_NODE_PARAGRAPH
+  // Two texts side by side write the same HTML as one, so a paragraph
+  // that is only written needs no merge.
+  bool html_paragraph = for_html && node->type == VELLIX_NODE_PARAGRAPH;
+  bool merge = html_paragraph && parser->soft_breaks_as_newlines
                    ? parse_block_inlines_for_html(parser->mem, node, parser->references,
                                                   parser->options, &parser->pool)
                    : parse_block_inlines_merging_text(parser->mem, node, parser->references,
@@ -64,7 +68,7 @@ bool parse_inlines_of(vellix_parser *parser, vellix_node *node, bool in_definiti
   node->flags &= static_cast<uint16_t>(~VELLIX_NODE_FLAG_SCRATCH_LITERAL);
   set_literal(node, nullptr);
   node->literal_len = 0;
-  if (merge) {
+  if (merge && !html_paragraph) {
     // A merge grows a literal into a string of its own.
     consolidate_text_runs(node);
     pool_owns_apart(&parser->pool);
@@ -80,7 +84,7 @@ bool parse_inlines_of(vellix_parser *parser, vellix_node *node, bool in_definiti
 }  // namespace
 
 bool parse_inlines_of_block(vellix_parser *parser, vellix_node *node) {
-  return parse_inlines_of(parser, node, false, parser->soft_breaks_as_newlines);
+  return parse_inlines_of(parser, node, false, true);
 }
 
 // The children were all carved in the pool's region, so their records go
