@@ -1649,8 +1649,9 @@ int handle_node(cm_state *state, vellix_node *node, vellix_event_type event);
 
 // A scope written alone to try a plan out: as the root of a render of its
 // own, which plans nothing itself.
-char *write_scope_alone(vellix_node *scope, int32_t options, const emphasis_plan *plan) {
-  cm_state own(scope, options, 0, write_char);
+char *write_scope_alone(vellix_node *scope, int32_t options, int32_t width,
+                        const emphasis_plan *plan) {
+  cm_state own(scope, options, width, write_char);
   own.emphasis.plan = plan;
   own.emphasis.trial = true;
   return run_renderer(&own, scope, handle_node);
@@ -1658,7 +1659,8 @@ char *write_scope_alone(vellix_node *scope, int32_t options, const emphasis_plan
 
 void plan_inlines(cm_state *state, vellix_node *block) {
   if (state->emphasis.trial) return;
-  plan_scope(state->mem, block, state->options, state->options, write_scope_alone, &state->plan);
+  plan_scope(state->mem, block, state->options, state->options, 0, write_scope_alone,
+             &state->plan);
   state->emphasis.plan = &state->plan;
 }
 
@@ -1677,7 +1679,7 @@ void render_cell(cm_state *state, vellix_node *cell, vellix_strbuf *out) {
   // colons there are left to the loop below.
   int32_t options = state->options & ~(VELLIX_OPT_SOFT_TO_HARD | VELLIX_OPT_TABLES);
   cm_state own(cell, options, 0, write_char);
-  plan_scope(state->mem, cell, options, options, write_scope_alone, &own.plan);
+  plan_scope(state->mem, cell, options, options, 0, write_scope_alone, &own.plan);
   own.emphasis.plan = &own.plan;
   char *text = run_renderer(&own, cell, handle_node);
   size_t len = strlen(text);

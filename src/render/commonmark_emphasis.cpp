@@ -759,6 +759,10 @@ void signature(const vellix_node *scope, vellix_strbuf *out, vellix_strbuf *plac
     auto *node = const_cast<vellix_node *>(n);
     if (n->type == VELLIX_NODE_TEXT) {
       append_escaped(out, vellix_node_get_literal(node));
+    } else if (n->type == VELLIX_NODE_SOFTBREAK) {
+      // Wrapping moves line ends and writes them as spaces: either is
+      // whitespace beside a run.
+      vellix_strbuf_append_byte(out, ' ');
     } else {
       if (places && is_delimited(n)) {
         placed p{n, out->size};
@@ -797,7 +801,7 @@ constexpr int32_t reads_as_other_blocks = -2;
 struct trial_context {
   vellix_mem *mem;
   vellix_node *scope;
-  int32_t options, read_options;
+  int32_t options, read_options, width;
   scope_writer write;
   const vellix_strbuf *expected;
   vellix_strbuf got;
@@ -806,7 +810,7 @@ struct trial_context {
 // Writes the scope with plan and reads it back: reads_back, or the offset
 // of the first difference in the signature.
 int32_t try_plan(trial_context *t, const emphasis_plan *plan) {
-  char *text = t->write(t->scope, t->options, plan);
+  char *text = t->write(t->scope, t->options, t->width, plan);
   vellix_parser *parser = vellix_parser_new_with_mem(t->read_options, t->mem);
   vellix_parser_feed(parser, text, strlen(text));
   vellix_node *doc = vellix_parser_finish(parser);
@@ -916,12 +920,12 @@ int32_t search(trial_context *t, emphasis_plan *plan, const placed *at, int32_t 
 }  // namespace
 
 void plan_scope(vellix_mem *mem, vellix_node *scope, int32_t options, int32_t read_options,
-                scope_writer write, emphasis_plan *plan) {
+                int32_t width, scope_writer write, emphasis_plan *plan) {
   plan->count = 0;
   if (!needs_planning(scope, options)) return;
   vellix_strbuf expected = strbuf_with(mem), places = strbuf_with(mem);
   signature(scope, &expected, &places);
-  trial_context t{mem, scope, options, read_options, write, &expected, strbuf_with(mem)};
+  trial_context t{mem, scope, options, read_options, width, write, &expected, strbuf_with(mem)};
   const auto *at = reinterpret_cast<const placed *>(places.ptr);
   int32_t count = places.size / static_cast<int32_t>(sizeof(placed));
   int32_t tries = 1;

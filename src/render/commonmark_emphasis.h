@@ -47,16 +47,18 @@ struct emphasis_marks {
   bool trial = false;
 };
 
-// Writes scope (a paragraph, heading or table cell) alone, at width 0, as
-// the writer would with plan; the text is the caller's to free with mem.
-using scope_writer = char *(*)(vellix_node *scope, int32_t options, const emphasis_plan *plan);
+// Writes scope (a paragraph, heading or table cell) alone, at the width
+// given, as the writer would with plan; the text is the caller's to free
+// with mem.
+using scope_writer = char *(*)(vellix_node *scope, int32_t options, int32_t width,
+                               const emphasis_plan *plan);
 
 // Finds the overrides with which scope's inlines read back as they are:
 // none where the writer's own choices already do, or where no scope of its
 // shape can go wrong (see plainly_delimited). Each plan tried is written
 // and read back (read_options) once; the tries are bounded per scope.
 void plan_scope(vellix_mem *mem, vellix_node *scope, int32_t options, int32_t read_options,
-                scope_writer write, emphasis_plan *plan);
+                int32_t width, scope_writer write, emphasis_plan *plan);
 
 // Nothing but the prefix on the current line, or a line end still due.
 inline bool line_is_empty(const vellix_render_state *state) {
