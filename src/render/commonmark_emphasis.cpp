@@ -786,7 +786,7 @@ void signature(const vellix_node *scope, vellix_strbuf *out, vellix_strbuf *plac
       n = first_child(n);
       continue;
     }
-    if (n->type != VELLIX_NODE_TEXT) append_mark(out, n, false);
+    if (n->type != VELLIX_NODE_TEXT && n->type != VELLIX_NODE_SOFTBREAK) append_mark(out, n, false);
     while (n != scope && !n->next) {
       n = n->parent;
       if (n != scope) append_mark(out, n, false);
