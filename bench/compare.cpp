@@ -454,14 +454,16 @@ int in_process_child(const char *corpus, const char *cm_path) {
 
 // ---- this build against an older one ----
 
-// Runs argv and returns what it wrote to standard output.
-std::string child_output(const std::vector<const char *> &argv) {
+// Runs argv and returns what it wrote to standard output; with quiet, its
+// complaints (an older build that lacks a mode) go nowhere.
+std::string child_output(const std::vector<const char *> &argv, bool quiet = false) {
   int fds[2];
   if (pipe(fds) != 0) return {};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  if (quiet) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
   std::vector<char *> args;
   for (const char *a : argv) args.push_back(const_cast<char *>(a));
@@ -602,14 +604,17 @@ void against_processes(const char *old_bench, const char *corpus, size_t bytes) 
 }
 
 // The 200 MB document through both builds, one child each, one path at a
-// time; an older build that has no one-call child prints nothing for it.
+// time.
 void against_large(const char *self, const char *old_bench) {
   std::printf("the 200 MB document, old then new:\n");
   for (const char *mode : {"--large-one-call", "--large-child"}) {
     for (const char *bench : {old_bench, self}) {
-      std::string out = child_output({bench, mode, "200"});
-      if (out.compare(0, 2, "  ") != 0) continue;
-      std::printf("  %s%s", bench == self ? "new " : "old ", out.c_str() + 2);
+      const char *which = bench == self ? "new" : "old";
+      std::string out = child_output({bench, mode, "200"}, true);
+      if (out.compare(0, 2, "  ") == 0)
+        std::printf("  %s %s", which, out.c_str() + 2);
+      else
+        std::printf("  %s %s: no figure (that build's bench has no such child)\n", which, mode);
     }
   }
 }
