@@ -604,6 +604,39 @@ bool runs_to_container_end(const char *literal, size_t len) {
 // inline and every bracket in text is escaped.
 constexpr const char *definition_line = "[//]: #";
 
+// The block that follows this one in the document, NULL for none but
+// footnote definitions, which the parser moves to the end.
+const vellix_node *following_block(const vellix_node *block) {
+  for (const vellix_node *n = block; n; n = n->parent)
+    for (const vellix_node *next = n->next; next; next = next->next)
+      if (next->type != VELLIX_NODE_FOOTNOTE_DEFINITION) return next;
+  return nullptr;
+}
+
+// A footnote definition stands in a list to the end of the document, and
+// one that nothing refers to leaves nothing. Its label is one of "//",
+// "///", ... that no footnote in the document uses; into out (at least 48
+// bytes).
+void unused_footnote_line(const vellix_node *block, char *out) {
+  const vellix_node *doc = block;
+  while (doc->parent) doc = doc->parent;
+  for (int32_t slashes = 2;; slashes++) {
+    char label[40];
+    int32_t n = slashes < 39 ? slashes : 39;
+    memset(label, '/', static_cast<size_t>(n));
+    label[n] = 0;
+    bool used = false;
+    for (const vellix_node *f = doc; f && !used; f = walk_next(f, doc, true))
+      used = (f->type == VELLIX_NODE_FOOTNOTE_DEFINITION ||
+              f->type == VELLIX_NODE_FOOTNOTE_REFERENCE) &&
+             strcmp(vellix_node_get_footnote_label(const_cast<vellix_node *>(f)), label) == 0;
+    if (!used || n == 39) {
+      snprintf(out, 48, "[^%s]:", label);
+      return;
+    }
+  }
+}
+
 // HTML keeps its indentation, and three spaces would take it into the last
 // item of a list just before it whose content starts three columns in (an
 // ordered item below nine whose first block starts below its marker): a
@@ -2006,8 +2039,20 @@ void exit_node(cm_state *state, vellix_node *node) {
     case VELLIX_NODE_ITEM: {
       looseness_mark mark = mark_after_first_item(node);
       if (mark == looseness_mark::definition) {
+        // A link reference definition is gone by the time the list ends
+        // unless a block beside the list ends it (not the end of the
+        // document, nor of a container around the list), and a paragraph
+        // after it would continue it lazily; a footnote definition stands
+        // to the end, and takes no lazy line. Only where footnotes are read
+        // could the list have been read loose without such a block.
+        char footnote[48];
+        const vellix_node *list = node->parent, *after = following_block(list);
+        bool use_footnote =
+            (state->options & VELLIX_OPT_FOOTNOTES) &&
+            (!after || after->type == VELLIX_NODE_PARAGRAPH || after->parent != list->parent);
+        if (use_footnote) unused_footnote_line(node, footnote);
         request_blank_line(state);
-        emit_literal(state, definition_line);
+        emit_literal(state, use_footnote ? footnote : definition_line);
         state->blank_barred_at = state->buffer->size + 1;
         state->barred_quotes = 0;
       } else if (mark == looseness_mark::definition_then_blank) {

@@ -92,6 +92,12 @@ TEST(CommonmarkExtensionRoundTrip, MendedFormsReadBackTheSame) {
       {"bullet list first in a footnote definition", VELLIX_OPT_FOOTNOTES,
        "[^0]\n\n[^0]: - ```\n        x\n      ```\n",
        "[^0]\n\n[^0]:\n      - ``` \n          x\n        ```\n"},
+      {"loose list of one item made loose by a footnote definition, ending the document",
+       VELLIX_OPT_FOOTNOTES, "- x\n\n  [^1]:\n", "  - x\n    \n    [^//]:\n"},
+      {"the same, with a footnote of the label the writer would take", VELLIX_OPT_FOOTNOTES,
+       "- x\n\n  [^//]:\n  [^1]:\n\na[^//]\n", "  - x\n    \n    [^///]:\na[^//]\n\n[^//]: \n"},
+      {"the same, in a list nested in an item", VELLIX_OPT_FOOTNOTES, "- - x\n\n    [^1]:\n- y\n",
+       "  -   - x\n        \n        [^//]:\n  - y\n"},
       {"table header that reads as a delimiter row, in a tight item", VELLIX_OPT_TABLES,
        "- | :- \n :- \n  | -: |\n", "  - \\| :-\n    | \\:- |\n    | --: |\n"},
   };
