@@ -650,24 +650,48 @@ void end_html_block(vellix_parser *p, int32_t len) {
   p->chain_known = false;
 }
 
-// A fenced code block or an HTML block opening in the container at the
-// bottom of the chain. The recognisers read the line as the walk copies
-// it, so it goes to leaf_text (empty below a container) first, and comes
-// out again when it opens neither. A fence keeps only the text after its
-// run, for its info string; an HTML block keeps the whole line, leading
-// spaces too, and may end on it.
-bool take_new_leaf(vellix_parser *p, raw_cursor &c) {
+// A fenced code block or an HTML block starting at the cursor's first
+// nonblank byte: the fence's run length, or the HTML block's kind; 0 for
+// neither. The recognisers read the line as the walk copies it, so the line
+// goes to the end of leaf_text for the look and comes out again. Kind 7
+// cannot interrupt a paragraph, nor start a lazy line.
+struct leaf_start {
+  bool fence;
+  int32_t value;
+};
+leaf_start recognise_leaf(vellix_parser *p, const raw_cursor &c, bool no_kind_7) {
   vellix_strbuf *text = &p->leaf_text;
-  if (text->size != 0) return false;
+  int32_t from = text->size;
   unsigned char b = c.bytes[c.nonblank];
-  vellix_node *container = p->current_block;
-  if (b == '`' || b == '~') {
+  leaf_start found = {b != '<', 0};
+  if (found.fence) {
     put_text_line(text, c.bytes + c.nonblank, c.len - c.nonblank);
-    int32_t m = match_at(match_fence_open, {text->ptr, text->size}, 0);
-    vellix_strbuf_clear(text);
-    if (m == 0) return false;
-    clear_chain_flags(p);
-    p->line_no++;
+    found.value = match_at(match_fence_open, {text->ptr, text->size}, from);
+  } else {
+    raw_cursor probe = c;
+    probe.put_rest(text);
+    int32_t at = from;
+    while (is_space_or_tab(text->ptr[at])) at++;
+    vellix_slice copy = {text->ptr, text->size};
+    found.value = match_at(match_html_block_start, copy, at);
+    if (found.value == 0 && !no_kind_7) found.value = match_at(match_html_block_start_7, copy, at);
+  }
+  vellix_strbuf_truncate(text, from);
+  return found;
+}
+
+// Opens the leaf recognise_leaf found in the container at the bottom of
+// the chain, whose leaf_text is empty. A fence keeps only the text after
+// its run, for its info string; an HTML block keeps the whole line,
+// leading spaces too, and may end on it.
+void open_leaf(vellix_parser *p, const raw_cursor &c, leaf_start start) {
+  vellix_strbuf *text = &p->leaf_text;
+  vellix_node *container = p->current_block;
+  clear_chain_flags(p);
+  p->line_no++;
+  if (start.fence) {
+    int32_t m = start.value;
+    unsigned char b = c.bytes[c.nonblank];
     vellix_node *code = add_block(p, container, VELLIX_NODE_CODE_BLOCK, c.nonblank + 1);
     vellix_code_data &fence = attrs(code).code;
     fence.fenced = 1;
@@ -678,25 +702,24 @@ bool take_new_leaf(vellix_parser *p, raw_cursor &c) {
     put_text_line(text, c.bytes + c.nonblank + m, c.len - c.nonblank - m);
     p->current_block = code;
   } else {
-    c.put_rest(text);
-    int32_t at = 0;
-    while (is_space_or_tab(text->ptr[at])) at++;
-    vellix_slice copy = {text->ptr, text->size};
-    int32_t kind = match_at(match_html_block_start, copy, at);
-    if (kind == 0) kind = match_at(match_html_block_start_7, copy, at);
-    if (kind == 0) {
-      vellix_strbuf_clear(text);
-      return false;
-    }
-    clear_chain_flags(p);
-    p->line_no++;
+    int32_t kind = start.value;
     vellix_node *html = add_block(p, container, VELLIX_NODE_HTML_BLOCK, c.nonblank + 1);
     attrs(html).html_block_kind = kind;
     p->current_block = html;
-    if (kind <= 5 && html_block_ends_here(text, 0, kind)) end_html_block(p, c.len);
+    int32_t from = text->size;
+    raw_cursor copy = c;
+    copy.put_rest(text);
+    if (kind <= 5 && html_block_ends_here(text, from, kind)) end_html_block(p, c.len);
   }
   p->last_line_len = c.len;
   p->chain_known = false;
+}
+
+bool take_new_leaf(vellix_parser *p, raw_cursor &c) {
+  if (p->leaf_text.size != 0) return false;
+  leaf_start start = recognise_leaf(p, c, false);
+  if (start.value == 0) return false;
+  open_leaf(p, c, start);
   return true;
 }
 
@@ -739,6 +762,11 @@ bool take_new_block(vellix_parser *p, raw_cursor &c) {
   unsigned char b = c.bytes[c.nonblank];
   if (b == '#') return take_new_heading(p, c);
   if ((b == '`' || b == '~' || b == '<') && take_new_leaf(p, c)) return true;
+  // Nothing but an HTML block starts with '<'.
+  if (b == '<' && p->leaf_text.size == 0) {
+    open_paragraph(p, c);
+    return true;
+  }
   vellix_list_data data;
   int32_t text;
   if (may_be_item_marker(b) && read_item_marker(c, p->options, &data, &text)) {
@@ -767,9 +795,11 @@ bool take_line_leaving_items(vellix_parser *p, raw_cursor &c) {
   c = raw_cursor{c.bytes, c.len};
   c.find_nonblank();
   vellix_node *failed = nullptr;
+  bool lazy = p->current_block->type == VELLIX_NODE_PARAGRAPH;
   for (vellix_node *n = last_child(p->document); n && has_flag(n, VELLIX_NODE_FLAG_OPEN);
        n = last_child(n)) {
     if (n->type == VELLIX_NODE_LIST) continue;
+    if (n == p->current_block && lazy) break;
     if (n->type != VELLIX_NODE_ITEM) return false;
     if (failed) continue;
     int32_t columns = item_columns(n);
@@ -785,12 +815,18 @@ bool take_line_leaving_items(vellix_parser *p, raw_cursor &c) {
   unsigned char b = c.bytes[c.nonblank];
   vellix_list_data data;
   int32_t text, level;
+  leaf_start leaf = {false, 0};
   if (b == '#') {
     if (atx_heading_text(c, &level) < 0) return false;
     close_block(p, list);
     close_up_to(p, list);
     p->current_block = list->parent;
     take_new_heading(p, c);
+  } else if ((b == '`' || b == '~' || b == '<') && (leaf = recognise_leaf(p, c, lazy)).value > 0) {
+    close_block(p, list);
+    close_up_to(p, list);
+    p->current_block = list->parent;
+    open_leaf(p, c, leaf);
   } else if (may_be_item_marker(b) && read_item_marker(c, p->options, &data, &text)) {
     if (same_list_kind(data, attrs(list).list)) {
       close_up_to(p, list);
@@ -803,7 +839,9 @@ bool take_line_leaving_items(vellix_parser *p, raw_cursor &c) {
       close_up_to(p, list);
       open_list_with_item(p, list->parent, c, data, text);
     }
-  } else if (!may_start_block(c.bytes, c.nonblank, c.len, false, p->options)) {
+  } else if (!lazy &&
+             (b == '<' || !may_start_block(c.bytes, c.nonblank, c.len, false, p->options))) {
+    // '<' got here opening no HTML block, and nothing else starts with it.
     clear_flag(list, VELLIX_NODE_FLAG_LAST_LINE_BLANK);
     close_up_to(p, list);
     p->current_block = close_block(p, list);
@@ -811,6 +849,35 @@ bool take_line_leaving_items(vellix_parser *p, raw_cursor &c) {
   } else {
     return false;
   }
+  p->chain_known = false;
+  return true;
+}
+
+// A block that interrupts the paragraph at the bottom of the chain on a line
+// every block above it continues: an ATX heading with text, a fence, an
+// HTML block of kinds 1 to 6, or a bullet or "1." item with text. Each
+// closes the paragraph, as adding it does in the walk, and opens in the
+// paragraph's container.
+bool take_interrupting_block(vellix_parser *p, raw_cursor &c) {
+  unsigned char b = c.bytes[c.nonblank];
+  vellix_list_data data;
+  int32_t text, level;
+  leaf_start leaf = {false, 0};
+  if (b == '#') {
+    if (atx_heading_text(c, &level) < 0) return false;
+  } else if (b == '`' || b == '~' || b == '<') {
+    if ((leaf = recognise_leaf(p, c, true)).value == 0) return false;
+  } else if (!may_be_item_marker(b) || !read_item_marker(c, p->options, &data, &text) ||
+             (data.list_type == VELLIX_LIST_ORDERED && data.list_start != 1)) {
+    return false;
+  }
+  p->current_block = close_block(p, p->current_block);
+  if (b == '#')
+    take_new_heading(p, c);
+  else if (leaf.value > 0)
+    open_leaf(p, c, leaf);
+  else
+    open_list_with_item(p, p->current_block, c, data, text);
   p->chain_known = false;
   return true;
 }
@@ -855,13 +922,14 @@ bool take_short_line(vellix_parser *p, const unsigned char *bytes, int32_t len) 
     } else {
       // Short of the last step: the paragraph's item ends, and when the
       // items above it continue, the next item may begin.
-      if (p->chain_leaf == CHAIN_CONTAINER && !p->chain_has_quote)
-        return take_line_leaving_items(p, c);
+      bool leaves = !p->chain_has_quote &&
+                    (p->chain_leaf == CHAIN_CONTAINER || p->chain_leaf == CHAIN_PARAGRAPH);
+      if (p->chain_leaf == CHAIN_CONTAINER) return leaves && take_line_leaving_items(p, c);
       int32_t above = step - p->chain_item_columns_last;
       if (i + 1 < p->chain_step_count || p->chain_item_columns_last == 0 || c.indent() < above)
-        return false;
+        return leaves && take_line_leaving_items(p, c);
       c.advance_columns(above);
-      return take_next_item(p, c);
+      return take_next_item(p, c) || (leaves && take_line_leaving_items(p, c));
     }
   }
   c.find_nonblank();
@@ -869,7 +937,8 @@ bool take_short_line(vellix_parser *p, const unsigned char *bytes, int32_t len) 
   vellix_node *leaf = p->current_block;
   switch (p->chain_leaf) {
     case CHAIN_PARAGRAPH:
-      if (c.indent() < 4 && may_start_block(bytes, c.nonblank, len, true, p->options)) return false;
+      if (c.indent() < 4 && may_start_block(bytes, c.nonblank, len, true, p->options))
+        return take_interrupting_block(p, c);
       put_text_line(&p->leaf_text, bytes + c.nonblank, len - c.nonblank);
       break;
     case CHAIN_FENCED: {

@@ -112,6 +112,15 @@ const char *const documents[] = {
     "- a\n\n  <div>\n  b\n\n  <a href=\"u\">\n  c\n\n  <a\n\n  <x-y/>\n\n  </d>\n\t<p>\n",
     "-\t```\n  a\n\n- b\n\n \t```x\n\t ~~~\n\n1.  <!-- c\n    d -->\n\n    <!-- e --> -->\n",
     "<!-- a\n\n- b -->\n\n- c\n\n  <!-- d\n- e -->\n",
+    // Blocks that interrupt a paragraph, and items and blocks that end a
+    // paragraph's items at an outer level, or are lazy lines of it.
+    "a\n# b\nc\n```\nd\n```\ne\n<div>\nf\n\ng\n<a>\nh\n- i\nj\n1. k\nl\n2. m\n",
+    "- a\n  b\n  ## c\n  d\n  ~~~\n  e\n  ~~~\n  f\n  <!-- g -->\n  h\n  * i\n  j\n  1) k\n",
+    "1. a\n   - b\n     1. c\n2. d\n   - e\n3. f\n- g\n  + h\n    * i\n  + j\n# k\n",
+    "- a\n  - b\n```\nc\n```\n- d\n  - e\n<div>\n",
+    "- f\n  - g\n<a>\n- h\n  - i\n    j\n2) k\n- l\n  - m\n<!-- n\n-->\n",
+    "- a\n  - b\n<!-- c\n-->\n- d\n  - e\n# \n- f\n  - g\n  #h\n> - i\n>   - j\n> - k\n",
+    "a\n#\nb\n``` `\nc\n<a>\nd\n2. e\nf\n-\ng\n-   \nh\n* * *\ni\n- - -\n",
     // Fenced code under containers, indented fences and tabs in the offset.
     "- ```\n  a\n   b\n \tc\n\td\n  ```\n- x\n",
     "  ```\n   a\n\tb\n  \tc\n  ```\n",
