@@ -1692,8 +1692,7 @@ char *write_scope_alone(vellix_node *scope, int32_t options, int32_t width,
 
 void plan_inlines(cm_state *state, vellix_node *block) {
   if (state->emphasis.trial) return;
-  plan_scope(state->mem, block, state->options, state->options, 0, write_scope_alone,
-             &state->plan);
+  plan_scope(state->mem, block, state->options, state->options, 0, write_scope_alone, &state->plan);
   state->emphasis.plan = &state->plan;
 }
 
@@ -1791,7 +1790,10 @@ void write_table(cm_state *state, vellix_node *table) {
     for (int32_t i = 0; i < cells; i++) ends[i]++;
     if (display_width(text.ptr, ends[0]) > widths[0]) widths[0] = display_width(text.ptr, ends[0]);
   }
-  request_blank_line(state);
+  // An item that begins with a blank line cannot interrupt a paragraph, so
+  // first in the first item of a list right under one, in a tight item,
+  // the table begins on the marker line.
+  if (!under_paragraph_in_tight_item(table)) request_blank_line(state);
   vellix_strbuf line = strbuf_with(state->mem);
   k = 0;
   auto write_row = [&](const vellix_node *row, int32_t at_least) {
@@ -2047,14 +2049,19 @@ void exit_node(cm_state *state, vellix_node *node) {
         // could the list have been read loose without such a block.
         char footnote[48];
         const vellix_node *list = node->parent, *after = following_block(list);
-        bool use_footnote =
-            (state->options & VELLIX_OPT_FOOTNOTES) &&
-            (!after || after->type == VELLIX_NODE_PARAGRAPH || after->parent != list->parent);
+        bool use_footnote = (state->options & VELLIX_OPT_FOOTNOTES) &&
+                            (!after || after->type == VELLIX_NODE_PARAGRAPH ||
+                             (after->type == VELLIX_NODE_HEADING &&
+                              is_setext(state, const_cast<vellix_node *>(after))) ||
+                             after->parent != list->parent);
         if (use_footnote) unused_footnote_line(node, footnote);
         request_blank_line(state);
         emit_literal(state, use_footnote ? footnote : definition_line);
-        state->blank_barred_at = state->buffer->size + 1;
-        state->barred_quotes = 0;
+        // The footnote definition keeps the list loose through a blank line.
+        if (!use_footnote) {
+          state->blank_barred_at = state->buffer->size + 1;
+          state->barred_quotes = 0;
+        }
       } else if (mark == looseness_mark::definition_then_blank) {
         // After a leading run of bullet lists that fills the item, the
         // content column is two right of the prefix (see
