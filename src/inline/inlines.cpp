@@ -67,9 +67,11 @@ constexpr byte_flags stop_sets[4] = {
 // tested a step with a test that may also flag a few bytes outside the set
 // (tab, VT and FF with the line ends, '^' with the brackets); the table has
 // the last word on each byte flagged, so the wider test costs only a rare
-// second look.
+// second look. In line in its one caller, which then loads the constants
+// once for all the lines of a run.
 template <bool smart, bool strike>
-int32_t find_text_stop(const unsigned char *in, int32_t i, int32_t len) {
+[[gnu::always_inline]] inline int32_t find_text_stop(const unsigned char *in, int32_t i,
+                                                     int32_t len) {
   const uint8_t *f = stop_sets[smart + 2 * strike].data();
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8('\r'), bang = _mm_set1_epi8('!'), amp = _mm_set1_epi8('&');
@@ -116,32 +118,36 @@ int32_t find_text_stop(const unsigned char *in, int32_t i, int32_t len) {
   return i;
 }
 
-using text_stop_finder = int32_t (*)(const unsigned char *, int32_t, int32_t);
-constexpr text_stop_finder text_stop_finders[4] = {
-    find_text_stop<false, false>, find_text_stop<true, false>, find_text_stop<false, true>,
-    find_text_stop<true, true>};
-
 // Finds the text run at pos and moves pos past it; [start, text_end) is the
 // run's text and end - 1 its last byte.
 struct text_span {
   int32_t start, end, text_end;
 };
 
-// A run that stops at a soft line ending with text right on both sides of
-// it, no spaces to drop, goes on over it: the run's bytes are then the
-// input's as they stand, line ending and all, with a scan and a copy for the
-// lines together (fold_breaks).
-int32_t run_over_line_endings(vellix_inline_state *st, text_stop_finder find, int32_t end) {
+// Where the text run whose scan starts at end stops. A run that stops at a
+// soft line ending with text right on both sides of it, no spaces to drop,
+// goes on over it when fold_breaks allows: the run's bytes are then the
+// input's as they stand, line ending and all, with one scan and one copy for
+// the lines together.
+template <bool smart, bool strike>
+int32_t find_run_end(vellix_inline_state *st, int32_t end) {
   const unsigned char *in = st->input.data;
   int32_t len = st->input.len;
-  while (end + 1 < len && in[end] == '\n' && !ascii_is_space(in[end - 1]) && in[end + 1] != ' ' &&
-         in[end + 1] != '\t' && !st->brackets) {
+  for (;;) {
+    end = find_text_stop<smart, strike>(in, end, len);
+    if (!st->fold_breaks || end + 1 >= len || in[end] != '\n' || ascii_is_space(in[end - 1]) ||
+        in[end + 1] == ' ' || in[end + 1] == '\t' || st->brackets)
+      return end;
     st->line++;
     st->line_origin = -(end + 1);
-    end = find(in, end + 1, len);
+    end++;
   }
-  return end;
 }
+
+using run_end_finder = int32_t (*)(vellix_inline_state *, int32_t);
+constexpr run_end_finder run_end_finders[4] = {find_run_end<false, false>,
+                                               find_run_end<true, false>, find_run_end<false, true>,
+                                               find_run_end<true, true>};
 
 text_span scan_text_run(vellix_inline_state *st) {
   if (st->autolink_next.kind != AUTOLINK_NONE && st->autolink_next.start == st->pos)
@@ -150,9 +156,7 @@ text_span scan_text_run(vellix_inline_state *st) {
   int32_t len = st->input.len, start = st->pos, end = start + 1;
   // What is left of a run cut short for an autolink literal is not read again.
   if (st->autolink_run_end > end) end = st->autolink_run_end;
-  text_stop_finder find = text_stop_finders[smart_punct(st) + 2 * strikethrough(st)];
-  end = find(in, end, len);
-  if (st->fold_breaks) end = run_over_line_endings(st, find, end);
+  end = run_end_finders[smart_punct(st) + 2 * strikethrough(st)](st, end);
   if (autolink_literals(st)) end = stop_at_autolink_literal(st, start, end);
   int32_t text_end = end;
   // Spaces before a line ending belong to the break, never to the text.
