@@ -742,7 +742,9 @@ void append_escaped(vellix_strbuf *out, const char *s) {
 }
 
 void append_mark(vellix_strbuf *out, const vellix_node *n, bool entering) {
-  unsigned char m[3] = {mark, static_cast<unsigned char>(n->type + 2),
+  // A soft break only gets a mark where it counts as a hard one.
+  int type = n->type == VELLIX_NODE_SOFTBREAK ? static_cast<int>(VELLIX_NODE_LINEBREAK) : n->type;
+  unsigned char m[3] = {mark, static_cast<unsigned char>(type + 2),
                         static_cast<unsigned char>(entering ? 'e' : 'x')};
   vellix_strbuf_append(out, m, 3);
 }
@@ -753,13 +755,16 @@ struct placed {
   int32_t at;
 };
 
-void signature(const vellix_node *scope, vellix_strbuf *out, vellix_strbuf *places) {
+// Under VELLIX_OPT_SOFT_TO_HARD (soft_as_hard) a soft break is what a hard
+// one is: the writer writes it as one.
+void signature(const vellix_node *scope, bool soft_as_hard, vellix_strbuf *out,
+               vellix_strbuf *places) {
   const vellix_node *n = first_child(scope);
   while (n) {
     auto *node = const_cast<vellix_node *>(n);
     if (n->type == VELLIX_NODE_TEXT) {
       append_escaped(out, vellix_node_get_literal(node));
-    } else if (n->type == VELLIX_NODE_SOFTBREAK) {
+    } else if (n->type == VELLIX_NODE_SOFTBREAK && !soft_as_hard) {
       // Wrapping moves line ends and writes them as spaces: either is
       // whitespace beside a run.
       vellix_strbuf_append_byte(out, ' ');
@@ -786,7 +791,8 @@ void signature(const vellix_node *scope, vellix_strbuf *out, vellix_strbuf *plac
       n = first_child(n);
       continue;
     }
-    if (n->type != VELLIX_NODE_TEXT && n->type != VELLIX_NODE_SOFTBREAK) append_mark(out, n, false);
+    if (n->type != VELLIX_NODE_TEXT && (n->type != VELLIX_NODE_SOFTBREAK || soft_as_hard))
+      append_mark(out, n, false);
     while (n != scope && !n->next) {
       n = n->parent;
       if (n != scope) append_mark(out, n, false);
@@ -805,6 +811,7 @@ struct trial_context {
   scope_writer write;
   const vellix_strbuf *expected;
   vellix_strbuf got;
+  bool soft_as_hard;
 };
 
 // Writes the scope with plan and reads it back: reads_back, or the offset
@@ -821,7 +828,7 @@ int32_t try_plan(trial_context *t, const emphasis_plan *plan) {
   int32_t result = reads_as_other_blocks;
   if (block && !block->next && block->type == want) {
     vellix_strbuf_clear(&t->got);
-    signature(block, &t->got, nullptr);
+    signature(block, t->soft_as_hard, &t->got, nullptr);
     const vellix_strbuf *e = t->expected;
     int32_t k = 0;
     while (k < e->size && k < t->got.size && e->ptr[k] == t->got.ptr[k]) k++;
@@ -924,8 +931,10 @@ void plan_scope(vellix_mem *mem, vellix_node *scope, int32_t options, int32_t re
   plan->count = 0;
   if (!needs_planning(scope, options)) return;
   vellix_strbuf expected = strbuf_with(mem), places = strbuf_with(mem);
-  signature(scope, &expected, &places);
-  trial_context t{mem, scope, options, read_options, width, write, &expected, strbuf_with(mem)};
+  bool soft_as_hard = (options & VELLIX_OPT_SOFT_TO_HARD) != 0;
+  signature(scope, soft_as_hard, &expected, &places);
+  trial_context t{mem,   scope,     options,          read_options, width,
+                  write, &expected, strbuf_with(mem), soft_as_hard};
   const auto *at = reinterpret_cast<const placed *>(places.ptr);
   int32_t count = places.size / static_cast<int32_t>(sizeof(placed));
   int32_t tries = 1;
