@@ -210,8 +210,12 @@ bool starts_below_marker(vellix_node *block) {
 // inside that item.
 bool markers_read_as_break(vellix_node *list) {
   vellix_node *first = first_child(list);
-  if (vellix_node_get_list_type(list) != VELLIX_LIST_BULLET || !first ||
-      !starts_below_marker(first_child(first)))
+  if (vellix_node_get_list_type(list) != VELLIX_LIST_BULLET || !first) return false;
+  // A table starts below the marker too, but for one under a paragraph (see
+  // write_table).
+  vellix_node *block = first_child(first);
+  if (!starts_below_marker(block) &&
+      !(block->type == VELLIX_NODE_TABLE && !under_paragraph_in_tight_item(block)))
     return false;
   int32_t markers = 1;
   vellix_node *l = list;
@@ -360,16 +364,16 @@ int32_t lazy_html_columns(const vellix_node *item) {
 // an item takes any line indented as far as its content column: an
 // indented line of raw HTML would then continue the item, and lose its
 // indentation, or even begin a block there. The outermost item, where a
-// paragraph or an ordered list's marker follows its own on the marker line,
-// moves its content column past every such line: by spaces after the marker
-// (four at most, or what follows would read as code), then before it (three
-// at most). Where that is not far enough, the marker stays as it was.
-// (A bullet list there is written after two spaces of its own.) Returns the
-// marker's width.
+// paragraph, a quote's marker or an ordered list's marker follows its own on
+// the marker line, moves its content column past every such line: by spaces
+// after the marker (four at most, or what follows would read as code), then
+// before it (three at most). Where that is not far enough, the marker stays
+// as it was. (A bullet list there is written after two spaces of its own.)
+// Returns the marker's width.
 int32_t widen_for_lazy_html(cm_state *state, vellix_node *item, char *marker, int32_t width) {
   vellix_node *first = first_child(item);
   if (state->prefix->size > 0 || !first ||
-      !(first->type == VELLIX_NODE_PARAGRAPH ||
+      !(first->type == VELLIX_NODE_PARAGRAPH || first->type == VELLIX_NODE_BLOCK_QUOTE ||
         (first->type == VELLIX_NODE_LIST &&
          vellix_node_get_list_type(first) == VELLIX_LIST_ORDERED)))
     return width;

@@ -104,6 +104,8 @@ TEST(CommonmarkExtensionRoundTrip, MendedFormsReadBackTheSame) {
        ">- ]\n>\n>   [^1]:\n\n>\n", ">   - \\]\n>     \n>     [^//]:\n\n> \n"},
       {"table first in an item right under a paragraph in a tight item", VELLIX_OPT_TABLES,
        "- x\n  - | a |\n    | - |\n", "  - x\n      - | a   |\n        | --- |\n"},
+      {"table first in bullet items three deep", VELLIX_OPT_TABLES, "- - - |||\n      -|-\n",
+       "  -   -   * \n            |     |     |\n            | --- | --- |\n"},
       {"table header that reads as a delimiter row, in a tight item", VELLIX_OPT_TABLES,
        "- | :- \n :- \n  | -: |\n", "  - \\| :-\n    | \\:- |\n    | --: |\n"},
   };

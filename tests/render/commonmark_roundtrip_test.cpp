@@ -256,6 +256,8 @@ TEST(CommonmarkRoundTrip, MendedFormsReadBackTheSame) {
        "10.  0.  <s\n    >\n"},
       {"raw HTML line after a tab in an item opening an ordered list", "1. 1.\t<a f=\"\n   \t\">\n",
        "1.   1.  <a f=\"\n\t\">\n"},
+      {"indented raw HTML line in a quote first in an item", "* ><o\n      >\n",
+       "  -  > <o\n    >\n"},
       {"letter from a reference before emphasis in emphasis", "*a&eacute;*\x02*r*\x05\n",
        "*a&#233;*\x02*r*\x05\n"},
       {"letter alone before emphasis in emphasis", "*&eacute;*b*r*\n", "_\xC3\xA9*b*r_\n"},
