@@ -1696,7 +1696,8 @@ char *write_scope_alone(vellix_node *scope, int32_t options, int32_t width,
 
 void plan_inlines(cm_state *state, vellix_node *block) {
   if (state->emphasis.trial) return;
-  plan_scope(state->mem, block, state->options, state->options, 0, write_scope_alone, &state->plan);
+  plan_scope(state->mem, block, state->options, state->options, state->width, write_scope_alone,
+             &state->plan);
   state->emphasis.plan = &state->plan;
 }
 
