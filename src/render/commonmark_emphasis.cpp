@@ -956,7 +956,11 @@ void plan_scope(vellix_mem *mem, vellix_node *scope, int32_t options, int32_t re
                                       plan_chosen | plan_same | plan_bare,
                                       plan_chosen | plan_same | plan_underscore | plan_bare,
                                       plan_chosen | plan_same,
-                                      plan_chosen | plan_same | plan_underscore};
+                                      plan_chosen | plan_same | plan_underscore,
+                                      plan_chosen | plan_bare,
+                                      plan_chosen | plan_underscore | plan_bare,
+                                      plan_chosen | plan_same | plan_references,
+                                      plan_chosen | plan_same | plan_underscore | plan_references};
   uint8_t best_seed = 0;
   int32_t best = diff;
   for (uint8_t seed : seeds) {
