@@ -156,6 +156,9 @@ const std::vector<family> render_families = {
      [](size_t n) { return repeat(">", n) + " x <a\n" + repeat("b\n", n) + "> y\n"; }},
     {"code with blank lines in nested lists",
      [](size_t n) { return repeat("- ", n) + "```\n" + repeat("\n", n) + "```\n"; }},
+    // Every run touches another, so the CommonMark writer re-reads the
+    // paragraph to check its delimiters: a bounded number of times.
+    {"touching emphasis in one paragraph", [](size_t n) { return repeat("*a**b***c", n) + "\n"; }},
 };
 
 struct writer {

@@ -855,6 +855,18 @@ constexpr uint8_t plan_same = 64;
 
 // The tries a scope may take: each writes and reads the scope once.
 constexpr int32_t most_tries = 96;
+// Scopes up to this many bytes may take every try. A longer one takes
+// fewer, in proportion, so that no scope costs more re-reading than a
+// short scope's full search, and the writer stays a few times its plain
+// cost on dense emphasis however long a paragraph grows.
+constexpr int32_t full_search_bytes = 2048;
+constexpr int32_t fewest_tries = 4;
+
+int32_t tries_for(int32_t bytes) {
+  if (bytes <= full_search_bytes) return most_tries;
+  int64_t tries = int64_t{most_tries} * full_search_bytes / bytes;
+  return tries < fewest_tries ? fewest_tries : static_cast<int32_t>(tries);
+}
 // The nodes tried on either side of the first difference.
 constexpr int32_t nearest = 3;
 
@@ -937,7 +949,7 @@ void plan_scope(vellix_mem *mem, vellix_node *scope, int32_t options, int32_t re
                   write, &expected, strbuf_with(mem), soft_as_hard};
   const auto *at = reinterpret_cast<const placed *>(places.ptr);
   int32_t count = places.size / static_cast<int32_t>(sizeof(placed));
-  int32_t tries = 1;
+  int32_t tries = 1, limit = tries_for(expected.size);
   int32_t diff = try_plan(&t, plan);
   // Forms that treat every node alike come first, one try each: the
   // writer's choices turned, or with other references beside the runs;
@@ -964,7 +976,7 @@ void plan_scope(vellix_mem *mem, vellix_node *scope, int32_t options, int32_t re
   uint8_t best_seed = 0;
   int32_t best = diff;
   for (uint8_t seed : seeds) {
-    if (diff < 0) break;
+    if (diff < 0 || tries >= limit) break;
     seed_plan(plan, at, count, seed);
     int32_t d = try_plan(&t, plan);
     tries++;
@@ -973,11 +985,11 @@ void plan_scope(vellix_mem *mem, vellix_node *scope, int32_t options, int32_t re
   }
   if (diff >= 0) {
     plan->count = 0;
-    diff = search(&t, plan, at, count, diff, &tries, most_tries / 2);
+    diff = search(&t, plan, at, count, diff, &tries, limit / 2);
   }
   if (diff >= 0 && best_seed) {
     seed_plan(plan, at, count, best_seed);
-    diff = search(&t, plan, at, count, best, &tries, most_tries);
+    diff = search(&t, plan, at, count, best, &tries, limit);
   }
   // Where no plan tried reads back, the writer's own choices stand.
   if (diff != reads_back) plan->count = 0;
