@@ -783,6 +783,43 @@ void close_up_to(vellix_parser *p, vellix_node *stop) {
   while (p->current_block != stop) p->current_block = close_block(p, p->current_block);
 }
 
+// What a line opens where it leaves a list or interrupts a paragraph, as
+// far as the short path takes it there: an ATX heading, a fence or an HTML
+// block (kind 7 only where no_kind_7 is false), or a list item. A '#' that
+// opens no heading refuses the line, as nothing else taken there starts
+// with it.
+struct opening {
+  enum kind_t : uint8_t { none, refused, heading, leaf, item } kind = none;
+  leaf_start leaf_found = {false, 0};
+  vellix_list_data data{};
+  int32_t text = 0;
+};
+
+opening recognise_opening(vellix_parser *p, const raw_cursor &c, bool no_kind_7) {
+  opening o;
+  unsigned char b = c.bytes[c.nonblank];
+  int32_t level;
+  if (b == '#')
+    o.kind = atx_heading_text(c, &level) < 0 ? opening::refused : opening::heading;
+  else if (b == '`' || b == '~' || b == '<') {
+    o.leaf_found = recognise_leaf(p, c, no_kind_7);
+    if (o.leaf_found.value > 0) o.kind = opening::leaf;
+  } else if (may_be_item_marker(b) && read_item_marker(c, p->options, &o.data, &o.text))
+    o.kind = opening::item;
+  return o;
+}
+
+// Opens what recognise_opening found (not none or refused) in container.
+void open_recognised(vellix_parser *p, vellix_node *container, raw_cursor &c, const opening &o) {
+  p->current_block = container;
+  if (o.kind == opening::heading)
+    take_new_heading(p, c);
+  else if (o.kind == opening::leaf)
+    open_leaf(p, c, o.leaf_found);
+  else
+    open_list_with_item(p, container, c, o.data, o.text);
+}
+
 // A line after which one or more of the items of a chain of lists and items
 // (no quote, nothing else open) no longer continue: what follows a blank
 // line at the end of an item. Taken here are the next item of the list it
@@ -812,35 +849,20 @@ bool take_line_leaving_items(vellix_parser *p, raw_cursor &c) {
   }
   if (failed == nullptr || c.indent() >= 4) return false;
   vellix_node *list = failed->parent;
-  unsigned char b = c.bytes[c.nonblank];
-  vellix_list_data data;
-  int32_t text, level;
-  leaf_start leaf = {false, 0};
-  if (b == '#') {
-    if (atx_heading_text(c, &level) < 0) return false;
+  opening o = recognise_opening(p, c, lazy);
+  if (o.kind == opening::refused) return false;
+  if (o.kind == opening::item && same_list_kind(o.data, attrs(list).list)) {
+    close_up_to(p, list);
+    clear_chain_flags(p);
+    p->line_no++;
+    o.data.marker_offset = c.indent();
+    open_item_with_text(p, list, c, o.data, o.text);
+  } else if (o.kind != opening::none) {
     close_block(p, list);
     close_up_to(p, list);
-    p->current_block = list->parent;
-    take_new_heading(p, c);
-  } else if ((b == '`' || b == '~' || b == '<') && (leaf = recognise_leaf(p, c, lazy)).value > 0) {
-    close_block(p, list);
-    close_up_to(p, list);
-    p->current_block = list->parent;
-    open_leaf(p, c, leaf);
-  } else if (may_be_item_marker(b) && read_item_marker(c, p->options, &data, &text)) {
-    if (same_list_kind(data, attrs(list).list)) {
-      close_up_to(p, list);
-      clear_chain_flags(p);
-      p->line_no++;
-      data.marker_offset = c.indent();
-      open_item_with_text(p, list, c, data, text);
-    } else {
-      close_block(p, list);
-      close_up_to(p, list);
-      open_list_with_item(p, list->parent, c, data, text);
-    }
-  } else if (!lazy &&
-             (b == '<' || !may_start_block(c.bytes, c.nonblank, c.len, false, p->options))) {
+    open_recognised(p, list->parent, c, o);
+  } else if (!lazy && (c.bytes[c.nonblank] == '<' ||
+                       !may_start_block(c.bytes, c.nonblank, c.len, false, p->options))) {
     // '<' got here opening no HTML block, and nothing else starts with it.
     clear_flag(list, VELLIX_NODE_FLAG_LAST_LINE_BLANK);
     close_up_to(p, list);
@@ -859,25 +881,11 @@ bool take_line_leaving_items(vellix_parser *p, raw_cursor &c) {
 // closes the paragraph, as adding it does in the walk, and opens in the
 // paragraph's container.
 bool take_interrupting_block(vellix_parser *p, raw_cursor &c) {
-  unsigned char b = c.bytes[c.nonblank];
-  vellix_list_data data;
-  int32_t text, level;
-  leaf_start leaf = {false, 0};
-  if (b == '#') {
-    if (atx_heading_text(c, &level) < 0) return false;
-  } else if (b == '`' || b == '~' || b == '<') {
-    if ((leaf = recognise_leaf(p, c, true)).value == 0) return false;
-  } else if (!may_be_item_marker(b) || !read_item_marker(c, p->options, &data, &text) ||
-             (data.list_type == VELLIX_LIST_ORDERED && data.list_start != 1)) {
+  opening o = recognise_opening(p, c, true);
+  if (o.kind == opening::none || o.kind == opening::refused) return false;
+  if (o.kind == opening::item && o.data.list_type == VELLIX_LIST_ORDERED && o.data.list_start != 1)
     return false;
-  }
-  p->current_block = close_block(p, p->current_block);
-  if (b == '#')
-    take_new_heading(p, c);
-  else if (leaf.value > 0)
-    open_leaf(p, c, leaf);
-  else
-    open_list_with_item(p, p->current_block, c, data, text);
+  open_recognised(p, close_block(p, p->current_block), c, o);
   p->chain_known = false;
   return true;
 }
