@@ -192,13 +192,48 @@ bool break_on_marker_line(vellix_node *block) {
   return block->type == VELLIX_NODE_THEMATIC_BREAK && under_paragraph_in_tight_item(block);
 }
 
+bool is_bullet_list(const vellix_node *node) {
+  return node && node->type == VELLIX_NODE_LIST &&
+         vellix_node_get_list_type(const_cast<vellix_node *>(node)) == VELLIX_LIST_BULLET;
+}
+
+// The columns that the spaces and tabs beginning text take when it starts
+// at the given column: a tab runs to the next multiple of four.
+int32_t indent_at(const char *text, int32_t column) {
+  int32_t c = column;
+  for (const char *p = text; *p == ' ' || *p == '\t'; p++) c = *p == ' ' ? c + 1 : (c / 4 + 1) * 4;
+  return c - column;
+}
+
+// Bullet lists first in an item go on its marker line, where the block
+// after them stands two columns right of the item's content, level with
+// their items' own content (see shifted_after_lists): raw HTML there that
+// keeps two spaces of indentation, or a tab, which may then be as wide,
+// would be read into the last item. The lists then start below the marker,
+// where they are written two columns in, and nothing after them is
+// shifted. A marker alone on its line could not interrupt a paragraph just
+// before the list, which keeps the lists on it.
+bool lists_start_below_marker(const vellix_node *list) {
+  const vellix_node *item = list->parent;
+  if (list->prev || !item || item->type != VELLIX_NODE_ITEM) return false;
+  const vellix_node *after = list;
+  while (is_bullet_list(after)) after = after->next;
+  if (!after || after->type != VELLIX_NODE_HTML_BLOCK ||
+      first_item_under_paragraph_in_tight_item(const_cast<vellix_node *>(item)))
+    return false;
+  const char *literal = vellix_node_get_literal(const_cast<vellix_node *>(after));
+  size_t lead = strspn(literal, " \t");
+  return strncmp(literal, "  ", 2) == 0 || memchr(literal, '\t', lead) != nullptr;
+}
+
 // Blocks that, first in an item, start on the line after its marker.
 bool starts_below_marker(vellix_node *block) {
   if (!block) return true;
   auto type = block->type;
   return (type == VELLIX_NODE_HTML_BLOCK && !html_on_marker_line(block)) ||
          (type == VELLIX_NODE_THEMATIC_BREAK && !break_on_marker_line(block)) ||
-         type == VELLIX_NODE_CUSTOM_BLOCK;
+         type == VELLIX_NODE_CUSTOM_BLOCK ||
+         (is_bullet_list(block) && lists_start_below_marker(block));
 }
 
 // Items that open one another share their marker line; when nothing else
@@ -219,7 +254,7 @@ bool markers_read_as_break(vellix_node *list) {
     return false;
   int32_t markers = 1;
   vellix_node *l = list;
-  while (!l->prev && l->parent && l->parent->type == VELLIX_NODE_ITEM) {
+  while (!l->prev && l->parent && l->parent->type == VELLIX_NODE_ITEM && !starts_below_marker(l)) {
     vellix_node *item = l->parent;
     l = item->parent;
     if (vellix_node_get_list_type(l) != VELLIX_LIST_BULLET) break;
@@ -236,7 +271,10 @@ bool markers_read_as_break(vellix_node *list) {
 struct cm_state : numbering_state {
   cm_state(vellix_node *root, int32_t options, int32_t width, char_writer writer)
       : numbering_state(root, options, width, writer, &writer_sees_all_but_alnum) {}
-  ~cm_state() { vellix_strbuf_release(&markers); }
+  ~cm_state() {
+    vellix_strbuf_release(&markers);
+    vellix_strbuf_release(&item_leads);
+  }
 
   vellix_strbuf markers = strbuf_with(mem);
   const vellix_node *closed_list = nullptr;
@@ -271,6 +309,9 @@ struct cm_state : numbering_state {
   // and by how many columns.
   const vellix_node *widened_item = nullptr;
   int32_t widened_by = 0;
+  // For each open item, innermost last, one more than the columns its
+  // marker gained for the tabs of raw HTML in it (see lead_for_tabs).
+  vellix_strbuf item_leads = strbuf_with(mem);
 };
 
 void open_marked_list(cm_state *state, vellix_node *list, char marker) {
@@ -400,11 +441,6 @@ void cut_prefix(vellix_render_state *state, int32_t by) {
   vellix_strbuf_truncate(state->prefix, size > 0 ? size : 0);
 }
 
-bool is_bullet_list(vellix_node *node) {
-  return node && node->type == VELLIX_NODE_LIST &&
-         vellix_node_get_list_type(node) == VELLIX_LIST_BULLET;
-}
-
 // Bullet lists that open an item start on its marker line, where the two
 // spaces before their own marker move the item's content two columns right
 // of its prefix: "  -   - x" has it at column 6. Further bullet lists keep
@@ -412,7 +448,7 @@ bool is_bullet_list(vellix_node *node) {
 // them must be indented by two more, or it falls out of the item.
 bool shifted_after_lists(vellix_node *item) {
   vellix_node *child = first_child(item);
-  if (!is_bullet_list(child)) return false;
+  if (!is_bullet_list(child) || starts_below_marker(child)) return false;
   while (is_bullet_list(child)) child = child->next;
   return child != nullptr;
 }
@@ -425,11 +461,66 @@ bool ends_leading_lists(vellix_node *list) {
     return false;
   vellix_node *first = list;
   while (is_bullet_list(first->prev)) first = first->prev;
-  return first->prev == nullptr;
+  return first->prev == nullptr && !starts_below_marker(first);
 }
 
 bool is_first_child_of_item(vellix_node *node) {
   return !node->prev && node->parent && node->parent->type == VELLIX_NODE_ITEM;
+}
+
+// Raw HTML keeps the spaces and tabs that begin it, and a tab is as wide as
+// the column it falls at makes it: one that was read as an HTML block's
+// indentation at the item's content column of the text read may be four
+// columns wide at the one written, which reads as code. The content column
+// moves right until every HTML block right in the item that begins with a
+// tab fits in three columns: by spaces before the marker, which stays left
+// of the content column of the item before (at least three columns in for
+// an ordered one) and of its own parent, and, where the first block is on
+// the marker line and is no list, by up to four spaces after it. Returns
+// the marker's width.
+int32_t lead_for_tabs(cm_state *state, vellix_node *item, char *marker, int32_t width) {
+  bool shifted = shifted_after_lists(item);
+  int32_t leading = static_cast<int32_t>(strspn(marker, " "));
+  int32_t trailing = 0;
+  while (trailing < width && marker[width - 1 - trailing] == ' ') trailing++;
+  bool ordered = vellix_node_get_list_type(item->parent) == VELLIX_LIST_ORDERED;
+  vellix_node *first = first_child(item);
+  int32_t before_most = (ordered && item->prev ? 2 : 3) - leading;
+  int32_t after_most =
+      first && !starts_below_marker(first) && first->type != VELLIX_NODE_LIST ? 4 - trailing : 0;
+  // A bullet item may also lose one of its two spaces: the next item's
+  // marker, two columns in, is still left of its content. Not where it
+  // shares a line with the marker of the item around its list.
+  bool may_lose_one = !ordered && leading == 2 && item->parent &&
+                      !is_first_child_of_item(item->parent) && state->widened_item != item;
+  for (int32_t step = 0; step <= before_most + after_most + 1; step++) {
+    int32_t more = step <= before_most + after_most ? step : -1;
+    if (more < 0 && !may_lose_one) break;
+    bool fits = true, after_lists = false;
+    int32_t column = state->prefix->size + width + more;
+    for (vellix_node *b = first; b && fits; b = b->next) {
+      after_lists = after_lists || !is_bullet_list(b);
+      if (b->type != VELLIX_NODE_HTML_BLOCK) continue;
+      const char *literal = vellix_node_get_literal(b);
+      if (!memchr(literal, '\t', strspn(literal, " \t"))) continue;
+      fits = indent_at(literal, column + (shifted && after_lists ? 2 : 0)) <= 3;
+    }
+    if (!fits) continue;
+    if (more == 0) break;
+    if (more < 0) {
+      memmove(marker, marker + 1, static_cast<size_t>(width));
+    } else {
+      int32_t before = more < before_most ? more : before_most;
+      memmove(marker + before, marker, static_cast<size_t>(width));
+      memset(marker, ' ', static_cast<size_t>(before));
+      memset(marker + before + width, ' ', static_cast<size_t>(more - before));
+      marker[width + more] = 0;
+    }
+    vellix_strbuf_append_byte(&state->item_leads, static_cast<unsigned char>(more + 1));
+    return width + more;
+  }
+  vellix_strbuf_append_byte(&state->item_leads, 1);
+  return width;
 }
 
 // The block a blank line after this one would follow: the last block of
@@ -641,13 +732,13 @@ void unused_footnote_line(const vellix_node *block, char *out) {
   }
 }
 
-// HTML keeps its indentation, and three spaces would take it into the last
+// HTML keeps its indentation, and three columns would take it into the last
 // item of a list just before it whose content starts three columns in (an
 // ordered item below nine whose first block starts below its marker): a
 // definition line at the container's edge ends the list first.
-bool indented_into_list(vellix_node *html, const char *literal) {
+bool indented_into_list(vellix_node *html, const char *literal, int32_t column) {
   vellix_node *list = html->prev;
-  if (strncmp(literal, "   ", 3) != 0 || !list || list->type != VELLIX_NODE_LIST ||
+  if (indent_at(literal, column) < 3 || !list || list->type != VELLIX_NODE_LIST ||
       vellix_node_get_list_type(list) == VELLIX_LIST_BULLET)
     return false;
   vellix_node *item = last_child(list);
@@ -670,7 +761,7 @@ bool indented_into_list(vellix_node *html, const char *literal) {
 void write_html_block(cm_state *state, vellix_node *node) {
   const char *literal = vellix_node_get_literal(node);
   size_t len = strlen(literal);
-  if (indented_into_list(node, literal)) {
+  if (indented_into_list(node, literal, state->prefix->size)) {
     request_blank_line(state);
     emit_literal(state, definition_line);
   }
@@ -769,13 +860,17 @@ bool is_autolink_address(vellix_mem *mem, const char *address) {
   return whole;
 }
 
-const char *autolink_target(vellix_node *link) {
+const char *autolink_target(vellix_node *link, bool in_link_text) {
   const char *url = vellix_node_get_url(link);
   if (!url || !*url || !match_scheme(reinterpret_cast<const unsigned char *>(url))) return nullptr;
   // An autolink holds no spaces, angle brackets or control characters.
   for (const char *p = url; *p; p++)
     if (static_cast<unsigned char>(*p) <= ' ' || *p == '<' || *p == '>') return nullptr;
   if (attrs(link).link.title) return nullptr;
+  // A URI autolink of the mailto scheme ("<mailto:a>") spells its scheme in
+  // its text. Inside a link's text it has no other form, since a link
+  // there reads as text.
+  if (in_link_text && children_spell(link, url)) return url;
   const char *target = strncmp(url, "mailto:", 7) == 0 ? url + 7 : url;
   // "<!" and "<?" at a line start would begin an HTML block.
   if (*target == '!' || *target == '?') return nullptr;
@@ -1926,11 +2021,13 @@ int enter_node(cm_state *state, vellix_node *node) {
       vellix_strbuf_append_cstr(state->prefix, "> ");
       break;
     case VELLIX_NODE_LIST:
+      if (is_first_child_of_item(node) && starts_below_marker(node)) request_line_end(state);
       open_marked_list(state, node, choose_marker(state, node));
       break;
     case VELLIX_NODE_ITEM: {
       int32_t width = item_marker(state, node, marker);
       width = widen_for_lazy_html(state, node, marker, width);
+      width = lead_for_tabs(state, node, marker, width);
       emit_literal(state, marker);
       if (attrs(node).list.task == VELLIX_TASK_CHECKED) emit_literal(state, "[x] ");
       if (attrs(node).list.task == VELLIX_TASK_UNCHECKED) emit_literal(state, "[ ] ");
@@ -2005,7 +2102,7 @@ int enter_node(cm_state *state, vellix_node *node) {
         emit_literal(state, bare);
         return 0;
       }
-      if (const char *target = autolink_target(node)) {
+      if (const char *target = autolink_target(node, state->link_depth > 0)) {
         emit_literal(state, "<");
         emit_literal(state, target);
         emit_literal(state, ">");
@@ -2072,13 +2169,16 @@ void exit_node(cm_state *state, vellix_node *node) {
         // content column is two right of the prefix (see
         // shifted_after_lists).
         request_line_end(state);
-        if (is_bullet_list(first_child(node)) && !shifted_after_lists(node))
+        if (is_bullet_list(first_child(node)) && !starts_below_marker(first_child(node)) &&
+            !shifted_after_lists(node))
           emit_literal(state, "  ");
         emit_literal(state, definition_line);
       }
-      int32_t widened = 0;
+      vellix_strbuf *leads = &state->item_leads;
+      int32_t widened = leads->size > 0 ? leads->ptr[leads->size - 1] - 1 : 0;
+      if (leads->size > 0) vellix_strbuf_truncate(leads, leads->size - 1);
       if (state->widened_item == node) {
-        widened = state->widened_by;
+        widened += state->widened_by;
         state->widened_item = nullptr;
       }
       cut_prefix(state,
@@ -2118,7 +2218,8 @@ void exit_node(cm_state *state, vellix_node *node) {
       write_strikethrough(state, node, false);
       break;
     case VELLIX_NODE_LINK:
-      if (!autolink_target(node)) write_destination(state, node, false);
+      // The depth counts this link too.
+      if (!autolink_target(node, state->link_depth > 1)) write_destination(state, node, false);
       state->link_depth--;
       break;
     case VELLIX_NODE_IMAGE:
