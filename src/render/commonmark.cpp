@@ -560,6 +560,23 @@ bool opens_with_blank(vellix_node *block) {
          type == VELLIX_NODE_THEMATIC_BREAK || type == VELLIX_NODE_CUSTOM_BLOCK;
 }
 
+// Whether the item ends in HTML that ran to its end, which would take in a
+// blank line after it; such HTML may end in a blank line of its own, which
+// counts as one after the item.
+bool ends_in_open_html(vellix_node *item, bool *with_blank) {
+  vellix_node *last = final_block(last_child(item));
+  if (!last || last->type != VELLIX_NODE_HTML_BLOCK) return false;
+  const char *literal = vellix_node_get_literal(last);
+  size_t len = strlen(literal);
+  *with_blank = len >= 2 && literal[len - 1] == '\n' && literal[len - 2] == '\n';
+  return runs_to_container_end(literal, len);
+}
+
+bool leaves_blank(vellix_node *item) {
+  bool with_blank = false;
+  return ends_with_blank(last_child(item)) || (ends_in_open_html(item, &with_blank) && with_blank);
+}
+
 // A loose list reads back loose only through a blank line between two of
 // its items or two blocks of one item, and those come from the blocks
 // written. An empty first item, or one ending in such an item, leaves none
@@ -567,6 +584,8 @@ bool opens_with_blank(vellix_node *block) {
 // one itself. Deciding at the first item alone is enough: any later item
 // that leaves a blank line already makes the list loose. Looseness shows
 // only in the paragraphs directly in the items; without one it is moot.
+// Items that end in HTML that ran to their end can take no blank line, so
+// the first item that can asks in their place.
 //
 // A list of one item has no gap between items, and when its item has no
 // gap between blocks either, the item gains one before a link reference
@@ -580,14 +599,17 @@ bool opens_with_blank(vellix_node *block) {
 // follows the definition, and counts.
 enum class looseness_mark { none, blank_line, definition, definition_then_blank };
 
-looseness_mark mark_after_first_item(vellix_node *item) {
+looseness_mark mark_after_item(vellix_node *item) {
   vellix_node *list = item->parent;
-  if (item->prev || !list || vellix_node_get_list_tight(list) ||
+  vellix_node *asking = list ? first_child(list) : nullptr;
+  bool with_blank = false;
+  while (asking && asking != item && ends_in_open_html(asking, &with_blank)) asking = asking->next;
+  if (asking != item || !list || vellix_node_get_list_tight(list) ||
       (item->next && ends_with_blank(last_child(item))))
     return looseness_mark::none;
   bool has_paragraph = false;
   for (vellix_node *i = first_child(list); i; i = i->next) {
-    if (i != item && i->next && ends_with_blank(last_child(i))) return looseness_mark::none;
+    if (i != item && i->next && leaves_blank(i)) return looseness_mark::none;
     for (vellix_node *b = first_child(i); b; b = b->next) {
       has_paragraph = has_paragraph || b->type == VELLIX_NODE_PARAGRAPH;
       // A list followed by a block asks for a blank line on exit.
@@ -1181,25 +1203,40 @@ bool reads_as_literal(const char *literal, size_t len, const char *after, size_t
 
 // The first bytes the reader meets in what is written for next, up to a
 // space or eight characters, into out (at least 64 bytes): a line end for
-// nothing or a break. Returns their count, 0 where they are not known ahead.
+// nothing or a break. Text that ends sooner is followed into the delimiters
+// that close or open around it and the text after them, since the reader
+// goes on there too. Returns their count, 0 where they are not known ahead.
 size_t spell_after(const cm_state *state, const vellix_node *next, char *out) {
-  if (!next || next->type == VELLIX_NODE_SOFTBREAK || next->type == VELLIX_NODE_LINEBREAK) {
-    *out = '\n';
-    return 1;
-  }
-  if (next->type != VELLIX_NODE_TEXT) return 0;
-  const auto *text = reinterpret_cast<const unsigned char *>(
-      vellix_node_get_literal(const_cast<vellix_node *>(next)));
   size_t n = 0;
-  for (int32_t k = 0; text[k] && k < 8; k++) {
-    unsigned char c = text[k];
-    if (c < 0x20) {
-      n += static_cast<size_t>(snprintf(out + n, 8, "&#%d;", c));
+  int32_t chars = 0;
+  for (const vellix_node *at = next; chars < 8;) {
+    if (!at || at->type == VELLIX_NODE_SOFTBREAK || at->type == VELLIX_NODE_LINEBREAK) {
+      out[n++] = '\n';
+      return n;
+    }
+    if (is_delimited(at)) {
+      out[n++] = at->type == VELLIX_NODE_STRIKETHROUGH ? '~' : '*';
+      chars++;
+      at = first_child(at);
       continue;
     }
-    if (escaped_anywhere(state->options, c, text[k + 1])) out[n++] = '\\';
-    out[n++] = static_cast<char>(c);
-    if (c == ' ') break;
+    if (at->type != VELLIX_NODE_TEXT) return 0;
+    const auto *text = reinterpret_cast<const unsigned char *>(
+        vellix_node_get_literal(const_cast<vellix_node *>(at)));
+    for (int32_t k = 0; text[k] && chars < 8; k++, chars++) {
+      unsigned char c = text[k];
+      if (c < 0x20) {
+        n += static_cast<size_t>(snprintf(out + n, 8, "&#%d;", c));
+        continue;
+      }
+      if (escaped_anywhere(state->options, c, text[k + 1])) out[n++] = '\\';
+      out[n++] = static_cast<char>(c);
+      if (c == ' ') return n;
+    }
+    for (; chars < 8 && !at->next && is_delimited(at->parent); at = at->parent, chars++)
+      out[n++] = at->parent->type == VELLIX_NODE_STRIKETHROUGH ? '~' : '*';
+    if (chars >= 8) break;
+    at = at->next;
   }
   return n;
 }
@@ -2141,7 +2178,7 @@ void exit_node(cm_state *state, vellix_node *node) {
       if (node->next) request_blank_line(state);
       break;
     case VELLIX_NODE_ITEM: {
-      looseness_mark mark = mark_after_first_item(node);
+      looseness_mark mark = mark_after_item(node);
       if (mark == looseness_mark::definition) {
         // A link reference definition is gone by the time the list ends
         // unless a block beside the list ends it (not the end of the

@@ -306,6 +306,8 @@ TEST(CommonmarkRoundTrip, MendedFormsReadBackTheSame) {
       {"tab and space beginning raw HTML first in an item", "- \n  \t <div>\n",
        " - \n   \t <div>\n"},
       {"tab beginning raw HTML in an ordered item", "1. a\n   \t<div>\n", " 1.  a\n     \t<div>\n"},
+      {"loose list whose first item ends in unclosed raw HTML", "- <pre\n-\n\n- a\n",
+       "  - \n    \n    <pre\n  - \n\n  - a\n"},
       {"control character beside a delimiter",
        "*\x01"
        "a*\n",
