@@ -49,18 +49,8 @@ void parse_inlines(vellix_parser *parser) {
   }
 }
 
-bool parse_inlines_of(vellix_parser *parser, vellix_node *node, bool in_definition, bool for_html) {
-  if (node->type != VELLIX_NODE_PARAGRAPH && node->type != VELLIX_NODE_HEADING &&
-      node->type != VELLIX_NODE_TABLE_CELL)
-    return false;
-  // Two texts side by side write the same HTML as one, so a paragraph
-  // that is only written needs no merge.
-  bool html_paragraph = for_html && node->type == VELLIX_NODE_PARAGRAPH;
-  bool merge = html_paragraph && parser->soft_breaks_as_newlines
-                   ? parse_block_inlines_for_html(parser->mem, node, parser->references,
-                                                  parser->options, &parser->pool)
-                   : parse_block_inlines_merging_text(parser->mem, node, parser->references,
-                                                      parser->options, &parser->pool);
+// The raw text has served once the block's inline children no longer need it.
+void drop_block_text(vellix_parser *parser, vellix_node *node) {
   if (!(node->flags & VELLIX_NODE_FLAG_SCRATCH_LITERAL))
     free_node_string(node, literal(node));
   else
@@ -68,6 +58,23 @@ bool parse_inlines_of(vellix_parser *parser, vellix_node *node, bool in_definiti
   node->flags &= static_cast<uint16_t>(~VELLIX_NODE_FLAG_SCRATCH_LITERAL);
   set_literal(node, nullptr);
   node->literal_len = 0;
+}
+
+bool parse_inlines_of(vellix_parser *parser, vellix_node *node, bool in_definition, bool for_html) {
+  if (node->type != VELLIX_NODE_PARAGRAPH && node->type != VELLIX_NODE_HEADING &&
+      node->type != VELLIX_NODE_TABLE_CELL)
+    return false;
+  // Two texts side by side write the same HTML as one, so a paragraph
+  // that is only written needs no merge.
+  bool html_paragraph = for_html && node->type == VELLIX_NODE_PARAGRAPH;
+  // Its text nodes then point into its raw text, which goes when they do
+  // (drop_inlines_of_block).
+  bool lends_text = html_paragraph && parser->soft_breaks_as_newlines;
+  bool merge = lends_text ? parse_block_inlines_for_html(parser->mem, node, parser->references,
+                                                         parser->options, &parser->pool)
+                          : parse_block_inlines_merging_text(parser->mem, node, parser->references,
+                                                             parser->options, &parser->pool);
+  if (!lends_text) drop_block_text(parser, node);
   if (merge && !html_paragraph) {
     // A merge grows a literal into a string of its own.
     consolidate_text_runs(node);
@@ -104,6 +111,7 @@ void drop_inlines_of_block(vellix_parser *parser, vellix_node *node) {
     set_first_child(node, nullptr);
     set_last_child(node, nullptr);
   }
+  if (literal(node)) drop_block_text(parser, node);
   pool_reset_region(&parser->pool);
 }
 

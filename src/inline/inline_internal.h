@@ -100,6 +100,22 @@ inline node_positions span_of(const vellix_inline_state *st, int32_t s, int32_t 
   return {st->line, s + shift, st->line, e + shift};
 }
 void set_span(vellix_inline_state *st, vellix_node *node, int32_t s, int32_t e);
+// Whether the len bytes at p are the block's own text, which outlives its
+// inline nodes when borrow_text is set.
+inline bool in_input(const vellix_inline_state *st, const unsigned char *p, int32_t len) {
+  auto at = reinterpret_cast<uintptr_t>(p), from = reinterpret_cast<uintptr_t>(st->input.data);
+  return at >= from && at - from <= static_cast<uintptr_t>(st->input.len) &&
+         static_cast<uintptr_t>(len) <= static_cast<uintptr_t>(st->input.len) - (at - from);
+}
+// Makes the len bytes at p, in the block's text, the node's literal as they
+// lie: no copy, and no terminator after them. The flag keeps them from
+// being freed with the node, and tells a run that grows the text to copy it
+// first (extend_run).
+inline void lend_input(vellix_node *node, const unsigned char *p, int32_t len) {
+  node->flags |= VELLIX_NODE_FLAG_SCRATCH_LITERAL;
+  set_literal(node, const_cast<unsigned char *>(p));
+  node->literal_len = len;
+}
 // A node of a type with a literal, holding a copy of len bytes, its record
 // and its text carved together where they fit.
 inline vellix_node *new_literal_node(vellix_inline_state *st, int type, const node_positions &span,
@@ -107,9 +123,16 @@ inline vellix_node *new_literal_node(vellix_inline_state *st, int type, const no
   vellix_node *node;
   if (st->pool) {
     // Text is most of what the phase makes; its call sites all name the type.
-    if (type == VELLIX_NODE_TEXT)
+    if (type == VELLIX_NODE_TEXT) {
+      if (st->borrow_text && in_input(st, bytes, len))
+        if (vellix_node *n = pool_node_fast<VELLIX_NODE_TEXT>(st->pool, VELLIX_NODE_TEXT)) {
+          lend_input(n, bytes, len);
+          set_positions(n, span);
+          return n;
+        }
       if (vellix_node *n = pool_literal_node_fast<VELLIX_NODE_TEXT>(st->pool, span, bytes, len))
         return n;
+    }
     node = pool_node_with_literal(st->pool, type, bytes, len);
   } else {
     node = alloc_node(st->mem, type);

@@ -12,6 +12,11 @@
 #include "escape/entities.h"
 #include "foundation/bytesets.h"
 #include "foundation/chars.h"
+#include "foundation/cpu.h"
+
+#if VELLIX_WIDE_SCANS
+#include <immintrin.h>
+#endif
 #include "inline/inline_internal.h"
 
 namespace vellix {
@@ -118,11 +123,73 @@ template <bool smart, bool strike>
   return i;
 }
 
+#if VELLIX_WIDE_SCANS
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i eq(__m256i x, char c) {
+  return _mm256_cmpeq_epi8(x, _mm256_set1_epi8(c));
+}
+
+// The same candidates as find_text_stop's, thirty-two bytes a step.
+template <bool smart, bool strike>
+[[gnu::target("avx2"), gnu::always_inline]] inline unsigned wide_text_candidates(
+    const unsigned char *p) {
+  __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+  __m256i hit = _mm256_cmpeq_epi8(_mm256_min_epu8(v, _mm256_set1_epi8('\r')), v);
+  __m256i b = _mm256_sub_epi8(v, _mm256_set1_epi8('['));
+  hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(_mm256_min_epu8(b, _mm256_set1_epi8(5)), b));
+  hit = _mm256_or_si256(hit, _mm256_or_si256(eq(v, '!'), eq(v, '&')));
+  hit = _mm256_or_si256(hit, _mm256_or_si256(eq(v, '*'), eq(v, '<')));
+  if constexpr (smart) {
+    __m256i d = _mm256_sub_epi8(v, _mm256_set1_epi8('-'));
+    hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(1)), d));
+    hit = _mm256_or_si256(hit, _mm256_or_si256(eq(v, '"'), eq(v, '\'')));
+  }
+  if constexpr (strike) hit = _mm256_or_si256(hit, eq(v, '~'));
+  return static_cast<unsigned>(_mm256_movemask_epi8(hit));
+}
+
+// find_text_stop for processors with AVX2. Text with fewer than 32 bytes
+// left goes to the baseline scan, which is exact on its own.
+template <bool smart, bool strike>
+[[gnu::target("avx2"), gnu::always_inline]] inline int32_t find_text_stop_wide(
+    const unsigned char *in, int32_t i, int32_t len) {
+  if (len - i < 32) return find_text_stop<smart, strike>(in, i, len);
+  const uint8_t *f = stop_sets[smart + 2 * strike].data();
+  for (; len - i >= 32; i += 32)
+    for (unsigned mask = wide_text_candidates<smart, strike>(in + i); mask; mask &= mask - 1) {
+      int32_t at = i + __builtin_ctz(mask);
+      if (f[in[at]]) return at;
+    }
+  if (i == len) return len;
+  // The 32 bytes that end the text, those before i masked off, as in the
+  // baseline scan.
+  int32_t base = len - 32;
+  for (unsigned mask = wide_text_candidates<smart, strike>(in + base) & (~0u << (i - base)); mask;
+       mask &= mask - 1) {
+    int32_t at = base + __builtin_ctz(mask);
+    if (f[in[at]]) return at;
+  }
+  return len;
+}
+#endif
+
 // Finds the text run at pos and moves pos past it; [start, text_end) is the
 // run's text and end - 1 its last byte.
 struct text_span {
   int32_t start, end, text_end;
 };
+
+// Whether the run that stopped at end goes on over the soft line ending
+// there, and if so moves the line bookkeeping past it.
+[[gnu::always_inline]] inline bool run_goes_on(vellix_inline_state *st, int32_t end) {
+  const unsigned char *in = st->input.data;
+  int32_t len = st->input.len;
+  if (!st->fold_breaks || end + 1 >= len || in[end] != '\n' || ascii_is_space(in[end - 1]) ||
+      in[end + 1] == ' ' || in[end + 1] == '\t' || st->brackets)
+    return false;
+  st->line++;
+  st->line_origin = -(end + 1);
+  return true;
+}
 
 // Where the text run whose scan starts at end stops. A run that stops at a
 // soft line ending with text right on both sides of it, no spaces to drop,
@@ -131,23 +198,36 @@ struct text_span {
 // the lines together.
 template <bool smart, bool strike>
 int32_t find_run_end(vellix_inline_state *st, int32_t end) {
-  const unsigned char *in = st->input.data;
-  int32_t len = st->input.len;
-  for (;;) {
-    end = find_text_stop<smart, strike>(in, end, len);
-    if (!st->fold_breaks || end + 1 >= len || in[end] != '\n' || ascii_is_space(in[end - 1]) ||
-        in[end + 1] == ' ' || in[end + 1] == '\t' || st->brackets)
-      return end;
-    st->line++;
-    st->line_origin = -(end + 1);
-    end++;
+  for (;; end++) {
+    end = find_text_stop<smart, strike>(st->input.data, end, st->input.len);
+    if (!run_goes_on(st, end)) return end;
   }
 }
 
+#if VELLIX_WIDE_SCANS
+template <bool smart, bool strike>
+[[gnu::target("avx2")]] int32_t find_run_end_wide(vellix_inline_state *st, int32_t end) {
+  for (;; end++) {
+    end = find_text_stop_wide<smart, strike>(st->input.data, end, st->input.len);
+    if (!run_goes_on(st, end)) return end;
+  }
+}
+#endif
+
 using run_end_finder = int32_t (*)(vellix_inline_state *, int32_t);
-constexpr run_end_finder run_end_finders[4] = {find_run_end<false, false>,
-                                               find_run_end<true, false>, find_run_end<false, true>,
-                                               find_run_end<true, true>};
+
+// Indexed by wide, then smart + 2 * strikethrough; chosen once per block.
+constexpr run_end_finder run_end_finders[2][4] = {
+    {find_run_end<false, false>, find_run_end<true, false>, find_run_end<false, true>,
+     find_run_end<true, true>},
+#if VELLIX_WIDE_SCANS
+    {find_run_end_wide<false, false>, find_run_end_wide<true, false>,
+     find_run_end_wide<false, true>, find_run_end_wide<true, true>},
+#else
+    {find_run_end<false, false>, find_run_end<true, false>, find_run_end<false, true>,
+     find_run_end<true, true>},
+#endif
+};
 
 text_span scan_text_run(vellix_inline_state *st) {
   if (st->autolink_next.kind != AUTOLINK_NONE && st->autolink_next.start == st->pos)
@@ -156,7 +236,7 @@ text_span scan_text_run(vellix_inline_state *st) {
   int32_t len = st->input.len, start = st->pos, end = start + 1;
   // What is left of a run cut short for an autolink literal is not read again.
   if (st->autolink_run_end > end) end = st->autolink_run_end;
-  end = run_end_finders[smart_punct(st) + 2 * strikethrough(st)](st, end);
+  end = st->find_run_end(st, end);
   if (autolink_literals(st)) end = stop_at_autolink_literal(st, start, end);
   int32_t text_end = end;
   // Spaces before a line ending belong to the break, never to the text.
@@ -192,6 +272,19 @@ struct open_run {
 void extend_run(vellix_inline_state *st, open_run *run, const unsigned char *bytes, int32_t len,
                 int32_t end_column) {
   vellix_node *node = run->node;
+  if (node->flags & VELLIX_NODE_FLAG_SCRATCH_LITERAL) {
+    // Input the run points into: bytes that follow it there only lengthen
+    // it; anything else is written into a copy of its own, never the input.
+    const unsigned char *lent = literal(node);
+    if (bytes == lent + node->literal_len && in_input(st, bytes, len)) {
+      node->literal_len += len;
+      set_end_column(node, end_column);
+      return;
+    }
+    node->flags &= static_cast<uint16_t>(~VELLIX_NODE_FLAG_SCRATCH_LITERAL);
+    set_literal(node, node_string(st, node, lent, node->literal_len));
+    run->room = node->literal_len + 1;
+  }
   int64_t need = static_cast<int64_t>(node->literal_len) + len + 1;
   if (need > run->room && st->pool && need <= VELLIX_STRBUF_MAX &&
       pool_extend(st->pool, literal(node), run->room, static_cast<int32_t>(need))) {
@@ -379,6 +472,9 @@ bool parse_inlines_of(vellix_mem *mem, vellix_node *block, vellix_reference_map 
   // Autolink literals are looked for in a run's text once it is scanned,
   // and must not find one lines past where the line count stands.
   st.fold_breaks = fold_breaks && !autolink_literals(&st);
+  st.borrow_text = fold_breaks && pool;
+  st.find_run_end =
+      run_end_finders[wide_scans_available()][smart_punct(&st) + 2 * strikethrough(&st)];
   while (st.input.len > 0 && ascii_is_space(st.input.data[st.input.len - 1])) st.input.len--;
 
   // A NUL would end the parse early; the block parser never lets one through.
@@ -413,8 +509,11 @@ bool parse_inlines_of(vellix_mem *mem, vellix_node *block, vellix_reference_map 
     bool plain = is_plain_text(&st, node);
     if (run.node && plain) {
       // A node just carved goes back to the pool first, so the run can grow
-      // over it; its bytes stay readable until the run's copy is done.
-      bool taken_back = st.pool && pool_take_back(st.pool, node);
+      // over it; its bytes stay readable until the run's copy is done. Not
+      // while the run points into the input: the copy that extend_run then
+      // makes of it would be carved over those bytes.
+      bool taken_back = st.pool && !(run.node->flags & VELLIX_NODE_FLAG_SCRATCH_LITERAL) &&
+                        pool_take_back(st.pool, node);
       extend_run(&st, &run, literal(node), node->literal_len, end_column(node));
       if (!taken_back) vellix_node_free(node);
     } else {

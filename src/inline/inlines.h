@@ -72,6 +72,12 @@ struct vellix_inline_state {
   // Soft line endings may be kept in the text around them (see
   // parse_block_inlines_for_html).
   bool fold_breaks;
+  // Text nodes may point into the input instead of holding copies: the
+  // input then lives as long as they do (see parse_block_inlines_for_html).
+  bool borrow_text;
+  // Where a text run that goes on from a byte ends: the scan for the options
+  // and the processor, chosen once per block.
+  int32_t (*find_run_end)(vellix_inline_state *st, int32_t from);
 };
 
 // Appends the inline children of a paragraph or heading parsed from its
@@ -92,6 +98,9 @@ bool parse_block_inlines_merging_text(vellix_mem *mem, vellix_node *block,
 // after text then goes into that text as "\n", which writes the same bytes
 // with two nodes fewer. Not for headings, whose ids are made from their
 // text, which would then hold the breaks.
+// Text nodes that hold bytes of the literal as they stand point into it,
+// unterminated and flagged VELLIX_NODE_FLAG_SCRATCH_LITERAL, so the literal
+// must outlive the children, and only lengths may be read.
 bool parse_block_inlines_for_html(vellix_mem *mem, vellix_node *block, vellix_reference_map *refs,
                                   int options, node_pool *pool);
 

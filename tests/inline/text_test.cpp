@@ -1,6 +1,7 @@
 // text_test.cpp: text runs, line breaks, backslash escapes and entity references.
 #include <gtest/gtest.h>
 
+#include "foundation/cpu.h"
 #include "inline_fixture.h"
 
 namespace inline_test {
@@ -55,7 +56,7 @@ TEST(InlineText, LineEndingsOfEveryKindCountOnce) {
 // A text run is scanned many bytes a step by a test wider than the stop set
 // ('^', tab and VT pass it too), so each stop byte is placed at every offset
 // across two steps, after filler full of those near misses: each must still
-// end the run.
+// end the run. Both scans run, the wide one where the processor has it.
 TEST(InlineText, EveryStopByteEndsARunWhereverItFalls) {
   struct stop_case {
     const char *construct, *expected;
@@ -84,16 +85,20 @@ TEST(InlineText, EveryStopByteEndsARunWhereverItFalls) {
       {"*a*", "{em:a}", smart | strike},
   };
   const std::string near_misses = "x^\t\v^yz^\tw^^q\tr^st^uv^";
-  for (const stop_case &c : cases) {
-    for (size_t offset = 0; offset <= 2 * 16 + 1; offset++) {
-      std::string filler = "p" + near_misses.substr(0, offset % near_misses.size());
-      while (filler.size() < offset + 1) filler += 'a';
-      // A space keeps '_' and quotes free to open.
-      std::string md = filler + " " + c.construct;
-      EXPECT_EQ(inlines(md, c.options), filler + " " + c.expected)
-          << "offset " << offset << ": " << c.construct;
+  for (bool narrow : {false, true}) {
+    vellix::wide_scans_disabled = narrow;
+    for (const stop_case &c : cases) {
+      for (size_t offset = 0; offset <= 2 * 32 + 1; offset++) {
+        std::string filler = "p" + near_misses.substr(0, offset % near_misses.size());
+        while (filler.size() < offset + 1) filler += 'a';
+        // A space keeps '_' and quotes free to open.
+        std::string md = filler + " " + c.construct;
+        EXPECT_EQ(inlines(md, c.options), filler + " " + c.expected)
+            << "offset " << offset << ": " << c.construct << (narrow ? ", narrow scan" : "");
+      }
     }
   }
+  vellix::wide_scans_disabled = false;
 }
 
 }  // namespace

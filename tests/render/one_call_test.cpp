@@ -6,6 +6,7 @@
 #include <string>
 
 #include "examples.h"
+#include "foundation/cpu.h"
 #include "vellix.h"
 
 namespace {
@@ -135,6 +136,42 @@ TEST(OneCall, SoftBreaksWriteAsParseAndRenderWhateverTheirNeighbours) {
       }
     }
   }
+}
+
+// A paragraph's text nodes point into its text where their bytes stand
+// there as they are; text that follows one without being the next bytes of
+// the input (an entity, an escape, a line ending after spaces, a delimiter or
+// bracket left as text) must go into a copy, never over the input, which
+// later runs still read. Long runs make the copy larger than a pool carve.
+TEST(OneCall, TextThatGrowsPastItsInputMatchesParseAndRender) {
+  std::string long_run(70000, 'x');
+  const std::string cases[] = {
+      "abc&amp;def &copy; ghi",
+      "abc\\*def\\_ghi\\",
+      "abc!def ![ ghi",
+      "abc]def] ghi",
+      "abc<def <1 ghi",
+      "abc `def ``ghi",
+      "abc * def _ ghi ** jkl",
+      "abc \ndef  \nghi \njkl",
+      "[abc &amp; def\nghi",
+      "a \"b\" 'c' -- d...",
+      "a ~b~ ~~c",
+      long_run + "&amp;" + long_run + "\\*" + long_run,
+      long_run + " \n" + long_run + "!" + long_run,
+  };
+  for (bool narrow : {false, true}) {
+    vellix::wide_scans_disabled = narrow;
+    for (const std::string &text : cases) {
+      for (int options : option_sets) {
+        EXPECT_EQ(take(vellix_markdown_to_html(text.data(), text.size(), options)),
+                  parse_then_render(text, options))
+            << "options " << options << (narrow ? ", narrow scans" : "") << " on\n"
+            << text.substr(0, 80);
+      }
+    }
+  }
+  vellix::wide_scans_disabled = false;
 }
 
 TEST(OneCall, EmptyAndNullTextGiveAnEmptyString) {
