@@ -68,15 +68,17 @@ constexpr byte_flags stop_sets[4] = {
     flags_of(bytes_of("\n\r!&*<[\\]_`")), flags_of(bytes_of("\n\r!&*<[\\]_`\"'-.")),
     flags_of(bytes_of("\n\r!&*<[\\]_`~")), flags_of(bytes_of("\n\r!&*<[\\]_`\"'-.~"))};
 
-// The first byte of the stop set at or after i, or len. Sixteen bytes are
-// tested a step with a test that may also flag a few bytes outside the set
-// (tab, VT and FF with the line ends, '^' with the brackets); the table has
-// the last word on each byte flagged, so the wider test costs only a rare
-// second look. In line in its one caller, which then loads the constants
-// once for all the lines of a run.
-template <bool smart, bool strike>
+// The first byte of the stop set at or after i at which goes_on says no, or
+// len. Sixteen bytes are tested a step with a test that may also flag a few
+// bytes outside the set (tab, VT and FF with the line ends, '^' with the
+// brackets); the table has the last word on each byte flagged, so the wider
+// test costs only a rare second look. goes_on is asked about every stop byte
+// in order, and a run that goes on over one (a soft line ending) is scanned
+// on from the step it was found in. In line in its one caller, which then
+// loads the constants once for all the lines of a run.
+template <bool smart, bool strike, typename Goes_on>
 [[gnu::always_inline]] inline int32_t find_text_stop(const unsigned char *in, int32_t i,
-                                                     int32_t len) {
+                                                     int32_t len, Goes_on goes_on) {
   const uint8_t *f = stop_sets[smart + 2 * strike].data();
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8('\r'), bang = _mm_set1_epi8('!'), amp = _mm_set1_epi8('&');
@@ -104,7 +106,7 @@ template <bool smart, bool strike>
   for (; len - i >= 16; i += 16)
     for (unsigned mask = candidates(in + i); mask; mask &= mask - 1) {
       int32_t at = i + __builtin_ctz(mask);
-      if (f[in[at]]) return at;
+      if (f[in[at]] && !goes_on(at)) return at;
     }
   // Fewer than 16 bytes are left: the 16 that end the text are tested
   // instead, those before i masked off, so that the end of nearly every run
@@ -114,12 +116,13 @@ template <bool smart, bool strike>
     int32_t base = len - 16;
     for (unsigned mask = candidates(in + base) & (~0u << (i - base)); mask; mask &= mask - 1) {
       int32_t at = base + __builtin_ctz(mask);
-      if (f[in[at]]) return at;
+      if (f[in[at]] && !goes_on(at)) return at;
     }
     return len;
   }
 #endif
-  while (i < len && !f[in[i]]) i++;
+  for (; i < len; i++)
+    if (f[in[i]] && !goes_on(i)) break;
   return i;
 }
 
@@ -149,15 +152,15 @@ template <bool smart, bool strike>
 
 // find_text_stop for processors with AVX2. Text with fewer than 32 bytes
 // left goes to the baseline scan, which is exact on its own.
-template <bool smart, bool strike>
+template <bool smart, bool strike, typename Goes_on>
 [[gnu::target("avx2"), gnu::always_inline]] inline int32_t find_text_stop_wide(
-    const unsigned char *in, int32_t i, int32_t len) {
-  if (len - i < 32) return find_text_stop<smart, strike>(in, i, len);
+    const unsigned char *in, int32_t i, int32_t len, Goes_on goes_on) {
+  if (len - i < 32) return find_text_stop<smart, strike>(in, i, len, goes_on);
   const uint8_t *f = stop_sets[smart + 2 * strike].data();
   for (; len - i >= 32; i += 32)
     for (unsigned mask = wide_text_candidates<smart, strike>(in + i); mask; mask &= mask - 1) {
       int32_t at = i + __builtin_ctz(mask);
-      if (f[in[at]]) return at;
+      if (f[in[at]] && !goes_on(at)) return at;
     }
   if (i == len) return len;
   // The 32 bytes that end the text, those before i masked off, as in the
@@ -166,7 +169,7 @@ template <bool smart, bool strike>
   for (unsigned mask = wide_text_candidates<smart, strike>(in + base) & (~0u << (i - base)); mask;
        mask &= mask - 1) {
     int32_t at = base + __builtin_ctz(mask);
-    if (f[in[at]]) return at;
+    if (f[in[at]] && !goes_on(at)) return at;
   }
   return len;
 }
@@ -198,19 +201,15 @@ struct text_span {
 // the lines together.
 template <bool smart, bool strike>
 int32_t find_run_end(vellix_inline_state *st, int32_t end) {
-  for (;; end++) {
-    end = find_text_stop<smart, strike>(st->input.data, end, st->input.len);
-    if (!run_goes_on(st, end)) return end;
-  }
+  return find_text_stop<smart, strike>(st->input.data, end, st->input.len,
+                                       [st](int32_t at) { return run_goes_on(st, at); });
 }
 
 #if VELLIX_WIDE_SCANS
 template <bool smart, bool strike>
 [[gnu::target("avx2")]] int32_t find_run_end_wide(vellix_inline_state *st, int32_t end) {
-  for (;; end++) {
-    end = find_text_stop_wide<smart, strike>(st->input.data, end, st->input.len);
-    if (!run_goes_on(st, end)) return end;
-  }
+  return find_text_stop_wide<smart, strike>(st->input.data, end, st->input.len,
+                                            [st](int32_t at) { return run_goes_on(st, at); });
 }
 #endif
 
@@ -229,7 +228,7 @@ constexpr run_end_finder run_end_finders[2][4] = {
 #endif
 };
 
-text_span scan_text_run(vellix_inline_state *st) {
+[[gnu::always_inline]] inline text_span scan_text_run(vellix_inline_state *st) {
   if (st->autolink_next.kind != AUTOLINK_NONE && st->autolink_next.start == st->pos)
     return {st->pos, st->pos, st->pos};
   const unsigned char *in = st->input.data;
