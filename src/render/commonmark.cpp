@@ -1286,6 +1286,9 @@ const char *bare_after_letter(const cm_state *state, vellix_node *link) {
 }
 
 const char *bare_literal(const cm_state *state, vellix_node *link) {
+  // The canonical form writes the letter before the delimiter as a
+  // reference instead (see commonmark_emphasis.cpp).
+  if (state->emphasis.plan && state->emphasis.plan->canonical) return nullptr;
   // After a space, punctuation or a line start the delimiter opens before
   // "[" or "<" too, and the link stays as it was.
   const vellix_strbuf *out = state->buffer;
@@ -1601,7 +1604,10 @@ void write_strikethrough(cm_state *state, vellix_node *node, bool entering) {
     bool may_close =
         !line_is_empty(state) && out->ptr[out->size - 1] != ' ' && out->ptr[out->size - 1] != '\t';
     single = depth > 0 && (may_close ? !parent_single : parent_single);
-    single = planned_character(state->emphasis.plan, node, single);
+    const emphasis_plan *plan = state->emphasis.plan;
+    single = plan && plan->canonical
+                 ? canonical_single_tilde(state, plan, node, depth, state->single_tildes, single)
+                 : planned_character(plan, node, single);
     uint64_t bit = uint64_t{1} << (depth % 64);
     state->single_tildes = single ? state->single_tildes | bit : state->single_tildes & ~bit;
   } else {

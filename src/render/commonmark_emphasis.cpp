@@ -533,15 +533,140 @@ bool opens_inside_word_under_star(const emphasis_marks *marks, const vellix_node
   return false;
 }
 
+// ---- the canonical form ------------------------------------------------------
+//
+// A run is pure when it can only open, or only close. In the canonical form
+// every character that touches a run from outside and is neither space nor
+// punctuation (a letter, a digit, U+FFFD) is written as a character
+// reference, which is punctuation to the reader, and so is every space that
+// touches one from inside. An opener then follows a space, a line's edge or
+// punctuation and precedes no space, so it opens; it can close as well only
+// where it follows punctuation and precedes punctuation (mirrored for
+// closers). With runs written apart, pure runs pair as the tree nests: each
+// closer's nearest open opener of its character is its own, the pairs
+// inside having gone first, and their lengths (one or two) give emphasis or
+// strong emphasis. An opener that can close too is safe where no open
+// emphasis around it in the scope could be taken by it: for "_" none
+// written with "_" (a "_" that takes nothing bars every later "_" closer
+// from the openers before it), for "*" none of its own length (the rule of
+// three keeps runs of one and two apart). Tildes pair only by length. So
+// each node takes a character those rules and the runs it touches leave:
+// runs that touch must differ, or they read as one.
+
+// The class of a delimited node's first character inside, as the canonical
+// form writes it: a space there is a reference.
+char_class canonical_inside(const vellix_node *node) {
+  char_class c = inner_edge(node, false);
+  return c == char_class::space ? char_class::punct : c;
+}
+
+bool opener_can_close(const vellix_render_state *state, const vellix_node *node) {
+  return class_before(state) != char_class::space && canonical_inside(node) == char_class::punct;
+}
+
+// What the emphasis open around node (up to the nearest link, whose text is
+// read on its own) was written with: bit 0 "*" of one, bit 1 "*" of two,
+// bit 2 "_". The walk is bounded, so deep nesting stays linear; what lies
+// beyond is left to the read-back.
+constexpr unsigned star_one = 1, star_two = 2, underscores = 4;
+
+unsigned open_emphasis_around(const emphasis_marks *marks, const vellix_node *node, int32_t depth) {
+  unsigned used = 0;
+  int32_t d = depth - 1, steps = 0;
+  for (const vellix_node *p = node->parent; p && d >= 0 && is_inline_type(p->type) && steps++ < 256;
+       p = p->parent) {
+    if (p->type == VELLIX_NODE_LINK || p->type == VELLIX_NODE_IMAGE) break;
+    if (!is_emphasis(p)) continue;
+    if (d >= tracked_emphasis) break;
+    used |= tracked_underscore(marks, d) ? underscores
+            : delimiter_length(p) == 1   ? star_one
+                                         : star_two;
+    d--;
+  }
+  return used;
+}
+
+// The characters an opener that can close may take beside the emphasis
+// open around it: bit 0 "*", bit 1 "_".
+unsigned free_for_closing_opener(unsigned used, const vellix_node *node) {
+  unsigned star = delimiter_length(node) == 1 ? star_one : star_two;
+  return ((used & star) ? 0u : 1u) | ((used & underscores) ? 0u : 2u);
+}
+
+// Emphasis first in node that touches its opener must take the other
+// character, and then must still be free to open there: which of node's
+// characters leave it one.
+unsigned leaves_first_child_free(unsigned used, const vellix_node *node) {
+  const vellix_node *child = first_child(node);
+  if (!is_emphasis(child) || canonical_inside(child) != char_class::punct) return 3;
+  unsigned child_free = free_for_closing_opener(used, child);
+  // node with "*" leaves "_" to the child, and the other way round.
+  return ((child_free & 2) ? 1u : 0u) | ((child_free & 1) ? 2u : 0u);
+}
+
+bool canonical_character(const vellix_render_state *state, const emphasis_marks *marks,
+                         vellix_node *node, int32_t depth, bool choice) {
+  unsigned allowed = 3;  // bit 0 "*", bit 1 "_"
+  const vellix_strbuf *out = state->buffer;
+  if (!line_is_empty(state) && out->size > 0 &&
+      (is_emphasis(node->prev) || (!node->prev && is_emphasis(node->parent)))) {
+    unsigned char last = out->ptr[out->size - 1];
+    if (last == '*') allowed &= ~1u;
+    if (last == '_') allowed &= ~2u;
+  }
+  bool in_emphasis = is_emphasis(node->parent) && depth > 0;
+  bool parent_underscore = in_emphasis && tracked_underscore(marks, depth - 1);
+  unsigned parent_bit = parent_underscore ? 2u : 1u;
+  // The closer meets the parent's.
+  if (in_emphasis && !node->next) allowed &= ~parent_bit;
+  unsigned used = open_emphasis_around(marks, node, depth);
+  if (opener_can_close(state, node)) allowed &= free_for_closing_opener(used, node);
+  // Emphasis after this one that closes the parent meets both this one's
+  // closer and the parent's, and must differ from each: this one then
+  // takes the parent's character.
+  unsigned wanted = allowed & leaves_first_child_free(used, node);
+  if (in_emphasis && is_emphasis(node->next) && !node->next->next && (wanted & parent_bit))
+    wanted &= parent_bit;
+  if (wanted) allowed = wanted;
+  // Where nothing is left the writer's own choice stands, for the read-back
+  // to reject: see plan_scope.
+  if (allowed == 1 || allowed == 2) return allowed == 2;
+  if (allowed == 0 || marks->plan->canonical == 1) return choice;
+  return marks->plan->canonical == 2 ? false : in_emphasis && !parent_underscore;
+}
+
+// The first (or last) character of text in the canonical form: a reference
+// where it touches a run from outside and is neither space nor punctuation,
+// or touches one from inside and is a space; as it is (-1) where it touches
+// one from inside and is neither; else 0, for the writer's other rules.
+int32_t canonical_reference(const vellix_node *node, const char *text, size_t len, bool at_end,
+                            char *out) {
+  const vellix_node *outside = at_end ? node->next : node->prev;
+  bool beside = is_delimited(outside), inside = !outside && is_delimited(node->parent);
+  if (!beside && !inside) return 0;
+  int32_t bytes;
+  int32_t c = at_end ? last_code_point(text, len, &bytes) : first_code_point(text, len, &bytes);
+  if (c < 0 && at_end && static_cast<unsigned char>(text[len - 1]) < 0x80) return 0;
+  // A bad byte is written as U+FFFD, one for each.
+  c = written_code_point(c, &bytes);
+  if (static_cast<size_t>(bytes) > len) return 0;
+  char_class k = class_of(c);
+  if (inside && k == char_class::other) return -1;
+  if (k != (inside ? char_class::space : char_class::other)) return 0;
+  reference_for(c, out);
+  return bytes;
+}
+
 // A letter or digit (or anything else that is neither space nor
 // punctuation) beside a run of a node the plan marks, written as a
 // reference: returns its bytes, 0 where the plan says nothing, -1 where it
 // keeps the character as it is.
 int32_t planned_reference(const emphasis_marks *marks, const vellix_node *node, const char *text,
                           size_t len, bool at_end, char *out) {
-  if (!marks->plan || marks->plan->count == 0) return 0;
+  if (!marks->plan || (marks->plan->count == 0 && !marks->plan->canonical)) return 0;
   const vellix_node *outside = at_end ? node->next : node->prev;
   const vellix_node *inside = !outside && is_delimited(node->parent) ? node->parent : nullptr;
+  if (marks->plan->canonical) return canonical_reference(node, text, len, at_end, out);
   uint8_t flags = is_delimited(outside) ? plan_flags(marks->plan, outside) & ~plan_inner_references
                   : inside              ? plan_flags(marks->plan, inside) & ~plan_references
                                         : 0;
@@ -628,12 +753,35 @@ size_t edge_reference(const vellix_render_state *state, const emphasis_marks *ma
   return static_cast<size_t>(bytes);
 }
 
+bool canonical_single_tilde(const vellix_render_state *state, const emphasis_plan *plan,
+                            const vellix_node *node, int32_t depth, uint64_t single_tildes,
+                            bool choice) {
+  unsigned allowed = 3;  // bit 0 "~~", bit 1 "~"
+  if (opener_can_close(state, node)) {
+    int32_t d = depth - 1, steps = 0;
+    for (const vellix_node *p = node->parent;
+         p && d >= 0 && is_inline_type(p->type) && steps++ < 256; p = p->parent) {
+      if (p->type == VELLIX_NODE_LINK || p->type == VELLIX_NODE_IMAGE) break;
+      if (p->type != VELLIX_NODE_STRIKETHROUGH) continue;
+      allowed &= (single_tildes >> (d % 64) & 1) ? ~2u : ~1u;
+      d--;
+    }
+  }
+  if (allowed == 1 || allowed == 2)
+    choice = allowed == 2;
+  else if (allowed == 3 && plan->canonical == 2)
+    choice = false;
+  return planned_character(plan, node, choice);
+}
+
 void write_emphasis(vellix_render_state *state, emphasis_marks *marks, vellix_node *node,
                     bool entering) {
   bool underscore;
   if (entering) {
     int32_t depth = marks->depth++;
     underscore = enter_underscore(state, marks, node, depth);
+    if (depth < tracked_emphasis && marks->plan && marks->plan->canonical)
+      underscore = canonical_character(state, marks, node, depth, underscore);
     if (depth < tracked_emphasis) underscore = planned_character(marks->plan, node, underscore);
     if (depth < tracked_emphasis) {
       uint64_t bit = uint64_t{1} << depth;
@@ -936,11 +1084,51 @@ int32_t search(trial_context *t, emphasis_plan *plan, const placed *at, int32_t 
   return diff;
 }
 
+// From the canonical form: runs that touch may have to join, and which of
+// several neighbours must change at once shows only when all do. So every
+// combination of turned characters among the nodes nearest the first
+// difference is tried, keeping the first that moves it later, until the
+// scope reads back or none does.
+constexpr int32_t jointly = 5;
+
+int32_t search_jointly(trial_context *t, emphasis_plan *plan, const placed *at, int32_t count,
+                       int32_t diff, int32_t *tries, int32_t limit) {
+  while (diff >= 0 && *tries < limit) {
+    int32_t split = 0;
+    while (split < count && at[split].at <= diff) split++;
+    const vellix_node *nodes[jointly];
+    uint8_t was[jointly];
+    int32_t n = 0;
+    for (int32_t k = split - 1; k >= 0 && n < jointly - 1; k--) nodes[n++] = at[k].node;
+    for (int32_t k = split; k < count && n < jointly; k++) nodes[n++] = at[k].node;
+    for (int32_t k = 0; k < n; k++) was[k] = plan_flags(plan, nodes[k]);
+    bool better = false;
+    for (unsigned mask = 1; mask < (1u << n) && !better && *tries < limit; mask++) {
+      for (int32_t k = 0; k < n; k++)
+        set_flags(plan, nodes[k], (mask >> k & 1) ? was[k] ^ plan_flip : was[k]);
+      int32_t d = try_plan(t, plan);
+      ++*tries;
+      if (d == reads_back || d > diff) {
+        diff = d;
+        better = true;
+      }
+    }
+    if (!better) {
+      for (int32_t k = 0; k < n; k++) set_flags(plan, nodes[k], was[k]);
+      break;
+    }
+  }
+  return diff;
+}
+
 }  // namespace
+
+constexpr uint8_t canonical_forms = 3;
 
 void plan_scope(vellix_mem *mem, vellix_node *scope, int32_t options, int32_t read_options,
                 int32_t width, scope_writer write, emphasis_plan *plan) {
   plan->count = 0;
+  plan->canonical = 0;
   if (!needs_planning(scope, options)) return;
   vellix_strbuf expected = strbuf_with(mem), places = strbuf_with(mem);
   bool soft_as_hard = (options & VELLIX_OPT_SOFT_TO_HARD) != 0;
@@ -950,7 +1138,7 @@ void plan_scope(vellix_mem *mem, vellix_node *scope, int32_t options, int32_t re
   const auto *at = reinterpret_cast<const placed *>(places.ptr);
   int32_t count = places.size / static_cast<int32_t>(sizeof(placed));
   int32_t tries = 1, limit = tries_for(expected.size);
-  int32_t diff = try_plan(&t, plan);
+  int32_t diff = try_plan(&t, plan), own = diff;
   // Forms that treat every node alike come first, one try each: the
   // writer's choices turned, or with other references beside the runs;
   // characters alternating by depth and between neighbours, so that no two
@@ -973,6 +1161,19 @@ void plan_scope(vellix_mem *mem, vellix_node *scope, int32_t options, int32_t re
                                       plan_chosen | plan_underscore | plan_bare,
                                       plan_chosen | plan_same | plan_references,
                                       plan_chosen | plan_same | plan_underscore | plan_references};
+  // The canonical form next, with each of its preferences where a node may
+  // take either character: a few tries more, outside the search's budget.
+  for (uint8_t form = 1; form <= canonical_forms && diff >= 0; form++) {
+    plan->canonical = form;
+    if (try_plan(&t, plan) == reads_back) diff = reads_back;
+  }
+  // Then a search from it, where runs that touch may have to join.
+  if (diff >= 0) {
+    plan->canonical = 1;
+    int32_t canonical_tries = 0;
+    diff = search_jointly(&t, plan, at, count, try_plan(&t, plan), &canonical_tries, limit);
+    if (diff != reads_back) plan->canonical = 0, plan->count = 0, diff = own;
+  }
   uint8_t best_seed = 0;
   int32_t best = diff;
   for (uint8_t seed : seeds) {
@@ -992,7 +1193,7 @@ void plan_scope(vellix_mem *mem, vellix_node *scope, int32_t options, int32_t re
     diff = search(&t, plan, at, count, best, &tries, limit);
   }
   // Where no plan tried reads back, the writer's own choices stand.
-  if (diff != reads_back) plan->count = 0;
+  if (diff != reads_back) plan->count = 0, plan->canonical = 0;
   vellix_strbuf_release(&t.got);
   vellix_strbuf_release(&places);
   vellix_strbuf_release(&expected);

@@ -25,9 +25,13 @@ enum : uint8_t {
   plan_underscore = 32,
 };
 
+// canonical: not 0 for the form in which every run is pure or safe by
+// construction (see canonical_character); its value picks which character a
+// node takes where both would do.
 struct emphasis_plan {
   static constexpr int32_t most = 32;
   int32_t count = 0;
+  uint8_t canonical = 0;
   const vellix_node *nodes[most];
   uint8_t flags[most];
 };
@@ -36,6 +40,13 @@ uint8_t plan_flags(const emphasis_plan *plan, const vellix_node *node);
 // The character the plan gives node where the writer chose choice ("_", or
 // one tilde for strikethrough, when true).
 bool planned_character(const emphasis_plan *plan, const vellix_node *node, bool choice);
+
+// The tilde count strikethrough node, depth deep, takes in the canonical form
+// (one tilde when true): single_tildes has bit n set for the open one n deep
+// (modulo 64) written with one; choice is the writer's own.
+bool canonical_single_tilde(const vellix_render_state *state, const emphasis_plan *plan,
+                            const vellix_node *node, int32_t depth, uint64_t single_tildes,
+                            bool choice);
 
 // Emphasis open now, and for the innermost 64 of them, which were written
 // with "_" (bit n for the emphasis n deep). plan: the overrides for the
