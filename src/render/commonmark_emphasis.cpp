@@ -1103,9 +1103,9 @@ int32_t search_jointly(trial_context *t, emphasis_plan *plan, const placed *at, 
     for (int32_t k = split; k < count && n < jointly; k++) nodes[n++] = at[k].node;
     for (int32_t k = 0; k < n; k++) was[k] = plan_flags(plan, nodes[k]);
     bool better = false;
-    for (unsigned mask = 1; mask < (1u << n) && !better && *tries < limit; mask++) {
+    for (unsigned mask = 0; mask < (1u << n) && !better && *tries < limit; mask++) {
       for (int32_t k = 0; k < n; k++)
-        set_flags(plan, nodes[k], (mask >> k & 1) ? was[k] ^ plan_flip : was[k]);
+        set_flags(plan, nodes[k], plan_chosen | ((mask >> k & 1) ? plan_underscore : 0));
       int32_t d = try_plan(t, plan);
       ++*tries;
       if (d == reads_back || d > diff) {
