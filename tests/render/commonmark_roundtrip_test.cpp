@@ -211,6 +211,8 @@ TEST(CommonmarkRoundTrip, MendedFormsReadBackTheSame) {
       {"references in a destination and a title", "[a](/u&amp;amp;x \"t&amp;amp;\")\n",
        "[a](/u\\&amp;x \"t\\&amp;\")\n"},
       {"emphasis first in emphasis, before a letter", "***fo*o*\n", "\\*_*fo*o_\n"},
+      {"strong emphasis two deep in emphasis two deep, before a star", "*'*****(**<*****\n",
+       "_'*****(**\\<***_\\*\n"},
       {"byte order mark beginning the text",
        "\xEF\xBB\xBF\xEF\xBB\xBF"
        "a\n",
