@@ -31,27 +31,20 @@ void set_end_position(vellix_parser *parser, vellix_node *block) {
   set_end_column(block, n);
 }
 
-constexpr int32_t LEAF_TEXT_KEPT = 1 << 20;
-
-// The literal is an exact-size copy and leaf_text keeps its storage for the
-// next leaf block: one allocation per block, where handing the buffer over
-// made every block regrow a fresh one line by line.
+// Paragraph and heading text was written into the scratch as it was read,
+// and only lives until the inline phase: sealing it there is its hand-over,
+// no copy. Code and HTML keep theirs in the tree, so it is copied to the
+// pool at its exact size and the scratch writes over it with the next leaf.
 void hand_over_text(vellix_parser *parser, vellix_node *block) {
   vellix_strbuf *text = &parser->leaf_text;
   block->literal_len = text->size;
-  // Paragraph and heading text only lives until the inline phase.
   if (type_info(block->type).literal) {
     set_literal(block, pool_string(&parser->pool, block, text->ptr, text->size));
+    scratch_clear_tail(&parser->scratch, text);
   } else {
-    set_literal(block, scratch_copy(&parser->scratch, text->ptr, text->size));
+    set_literal(block, scratch_seal(&parser->scratch, text));
     block->flags |= VELLIX_NODE_FLAG_SCRATCH_LITERAL;
   }
-  // Room grown for one very long block would otherwise stay beside the
-  // tree until the parse ends.
-  if (text->capacity > LEAF_TEXT_KEPT)
-    vellix_strbuf_release(text);
-  else
-    vellix_strbuf_clear(text);
 }
 
 // The first line of a fence's text is its info string, not code.
@@ -74,7 +67,8 @@ void take_fence_info(vellix_parser *parser, vellix_node *block) {
 }
 
 // Blank lines that followed indented code were kept in case more code came.
-void trim_trailing_blank_lines(vellix_strbuf *text) {
+void trim_trailing_blank_lines(vellix_parser *parser) {
+  vellix_strbuf *text = &parser->leaf_text;
   int32_t last = text->size - 1;
   while (last >= 0) {
     unsigned char c = text->ptr[last];
@@ -88,6 +82,7 @@ void trim_trailing_blank_lines(vellix_strbuf *text) {
     while (cut < text->size && text->ptr[cut] != '\n' && text->ptr[cut] != '\r') cut++;
     vellix_strbuf_truncate(text, cut);
   }
+  leaf_room(parser, 1);
   vellix_strbuf_append_byte(text, '\n');
 }
 
@@ -153,7 +148,7 @@ vellix_node *close_block(vellix_parser *parser, vellix_node *block) {
         // Only definitions: the paragraph goes. What is left of the text is
         // at most blank, and must not lead the next leaf block's text.
         vellix_node_free(block);
-        vellix_strbuf_clear(&parser->leaf_text);
+        scratch_clear_tail(&parser->scratch, &parser->leaf_text);
         return parent;
       }
       if (parser->options & VELLIX_OPT_TASKLISTS) take_task_marker(parser, block);
@@ -163,7 +158,7 @@ vellix_node *close_block(vellix_parser *parser, vellix_node *block) {
       if (attrs(block).code.fenced)
         take_fence_info(parser, block);
       else
-        trim_trailing_blank_lines(&parser->leaf_text);
+        trim_trailing_blank_lines(parser);
       hand_over_text(parser, block);
       break;
     case VELLIX_NODE_HTML_BLOCK:

@@ -93,6 +93,13 @@ inline void advance(vellix_parser *p, vellix_slice line, int32_t count, bool col
   }
 }
 
+// The open leaf block's text, with room for more bytes and a terminator
+// after them: it lives in the scratch's open tail, which only this grows.
+inline vellix_strbuf *leaf_room(vellix_parser *p, int32_t more) {
+  scratch_room(&p->scratch, &p->leaf_text, more);
+  return &p->leaf_text;
+}
+
 // Closes blocks upward from parent until one may hold the new type, then
 // appends a new open block there.
 vellix_node *add_block(vellix_parser *p, vellix_node *parent, int type, int32_t start_column);

@@ -374,9 +374,9 @@ void describe_chain(vellix_parser *p) {
     p->chain_item_columns_last = item_columns(leaf->parent);
 }
 
-// Appends the bytes and an LF with one check for room.
-inline void put_text_line(vellix_strbuf *text, const unsigned char *bytes, int32_t n) {
-  strbuf_room(text, n + 1);
+// Appends the bytes and an LF to the leaf's text with one check for room.
+inline void put_text_line(vellix_parser *p, const unsigned char *bytes, int32_t n) {
+  vellix_strbuf *text = leaf_room(p, n + 1);
   if (n > 0) std::memcpy(text->ptr + text->size, bytes, static_cast<size_t>(n));
   text->size += n;
   text->ptr[text->size++] = '\n';
@@ -433,12 +433,12 @@ struct raw_cursor {
   }
   // The rest of the line, and its LF, as the walk adds it to a leaf's text:
   // a tab partly used gives its remaining columns as spaces.
-  void put_rest(vellix_strbuf *text) {
+  void put_rest(vellix_parser *p) {
     if (tab_partly_used) {
       pos++;
-      vellix_strbuf_append(text, spaces, 4 - (col & 3));
+      strbuf_put(leaf_room(p, 4), spaces, 4 - (col & 3));
     }
-    put_text_line(text, bytes + pos, len - pos);
+    put_text_line(p, bytes + pos, len - pos);
   }
   // A block quote's marker and the one column after it that belongs to it.
   bool take_quote_marker() {
@@ -508,7 +508,7 @@ void open_item_with_text(vellix_parser *p, vellix_node *list, const raw_cursor &
   vellix_node *item = add_block(p, list, VELLIX_NODE_ITEM, c.nonblank + 1);
   attrs(item).list = data;
   p->current_block = add_block(p, item, VELLIX_NODE_PARAGRAPH, text + 1);
-  put_text_line(&p->leaf_text, c.bytes + text, c.len - text);
+  put_text_line(p, c.bytes + text, c.len - text);
   p->last_line_len = c.len;
 }
 
@@ -557,7 +557,7 @@ bool take_blank_in_chain(vellix_parser *p, raw_cursor &c) {
       c.col = c.nonblank_col;
     }
     c.take_fence_offset(attrs(leaf).code.fence_offset);
-    c.put_rest(&p->leaf_text);
+    c.put_rest(p);
     p->blank_shortcut = true;
     p->chain_item_columns = columns;
   } else if (p->chain_leaf == CHAIN_PARAGRAPH || p->chain_leaf == CHAIN_HEADING) {
@@ -625,7 +625,7 @@ bool take_new_heading(vellix_parser *p, raw_cursor &c) {
   attrs(h).heading.heading_level = static_cast<uint8_t>(level);
   attrs(h).heading.setext = 0;
   set_content_offset(h, text - at);
-  strbuf_put(&p->leaf_text, c.bytes + text, line.len - text);
+  strbuf_put(leaf_room(p, line.len - text), c.bytes + text, line.len - text);
   p->current_block = h;
   p->last_line_len = line.len;
   p->chain_leaf = CHAIN_HEADING;
@@ -665,11 +665,11 @@ leaf_start recognise_leaf(vellix_parser *p, const raw_cursor &c, bool no_kind_7)
   unsigned char b = c.bytes[c.nonblank];
   leaf_start found = {b != '<', 0};
   if (found.fence) {
-    put_text_line(text, c.bytes + c.nonblank, c.len - c.nonblank);
+    put_text_line(p, c.bytes + c.nonblank, c.len - c.nonblank);
     found.value = match_at(match_fence_open, {text->ptr, text->size}, from);
   } else {
     raw_cursor probe = c;
-    probe.put_rest(text);
+    probe.put_rest(p);
     int32_t at = from;
     while (is_space_or_tab(text->ptr[at])) at++;
     vellix_slice copy = {text->ptr, text->size};
@@ -699,7 +699,7 @@ void open_leaf(vellix_parser *p, const raw_cursor &c, leaf_start start) {
     fence.fence_length = static_cast<uint8_t>(m < MAX_FENCE_LENGTH ? m : MAX_FENCE_LENGTH);
     fence.fence_offset = static_cast<uint8_t>(c.nonblank - c.pos);
     fence.fence_info = nullptr;
-    put_text_line(text, c.bytes + c.nonblank + m, c.len - c.nonblank - m);
+    put_text_line(p, c.bytes + c.nonblank + m, c.len - c.nonblank - m);
     p->current_block = code;
   } else {
     int32_t kind = start.value;
@@ -708,7 +708,7 @@ void open_leaf(vellix_parser *p, const raw_cursor &c, leaf_start start) {
     p->current_block = html;
     int32_t from = text->size;
     raw_cursor copy = c;
-    copy.put_rest(text);
+    copy.put_rest(p);
     if (kind <= 5 && html_block_ends_here(text, from, kind)) end_html_block(p, c.len);
   }
   p->last_line_len = c.len;
@@ -749,7 +749,7 @@ void open_paragraph(vellix_parser *p, raw_cursor &c) {
   clear_chain_flags(p);
   p->line_no++;
   p->current_block = add_block(p, container, VELLIX_NODE_PARAGRAPH, c.nonblank + 1);
-  put_text_line(&p->leaf_text, c.bytes + c.nonblank, c.len - c.nonblank);
+  put_text_line(p, c.bytes + c.nonblank, c.len - c.nonblank);
   p->last_line_len = c.len;
   p->chain_leaf = CHAIN_PARAGRAPH;
   p->chain_item_columns_last = container->type == VELLIX_NODE_ITEM ? item_columns(container) : 0;
@@ -947,22 +947,22 @@ bool take_short_line(vellix_parser *p, const unsigned char *bytes, int32_t len) 
     case CHAIN_PARAGRAPH:
       if (c.indent() < 4 && may_start_block(bytes, c.nonblank, len, true, p->options))
         return take_interrupting_block(p, c);
-      put_text_line(&p->leaf_text, bytes + c.nonblank, len - c.nonblank);
+      put_text_line(p, bytes + c.nonblank, len - c.nonblank);
       break;
     case CHAIN_FENCED: {
       const vellix_code_data &code = attrs(leaf).code;
       if (c.indent() <= 3 && bytes[c.nonblank] == code.fence_char && take_closing_fence(p, c))
         return true;
       c.take_fence_offset(code.fence_offset);
-      c.put_rest(&p->leaf_text);
+      c.put_rest(p);
       break;
     }
     case CHAIN_HTML:
-      c.put_rest(&p->leaf_text);
+      c.put_rest(p);
       break;
     case CHAIN_RAW_HTML: {
       int32_t from = p->leaf_text.size;
-      c.put_rest(&p->leaf_text);
+      c.put_rest(p);
       p->line_no++;
       p->last_line_len = len;
       int32_t kind = attrs(leaf).html_block_kind;
@@ -1021,13 +1021,11 @@ vellix_node *add_block(vellix_parser *p, vellix_node *parent, int type, int32_t 
 void add_line(vellix_parser *p, vellix_slice line) {
   if (p->tab_partly_used) {
     p->pos++;
-    vellix_strbuf_append(&p->leaf_text, spaces, 4 - (p->col & 3));
+    strbuf_put(leaf_room(p, 4), spaces, 4 - (p->col & 3));
   }
   int32_t n = line.len - p->pos;
   if (n <= 0) return;
-  // leaf_text keeps its storage from block to block, so the room is nearly
-  // always there already.
-  strbuf_put(&p->leaf_text, line.data + p->pos, n);
+  strbuf_put(leaf_room(p, n), line.data + p->pos, n);
 }
 
 void process_line(vellix_parser *p, const unsigned char *bytes, int32_t len) {

@@ -126,6 +126,7 @@ void finish_block_phase(vellix_parser *parser) {
   while (block != parser->document) block = close_block(parser, block);
   close_block(parser, parser->document);
   parser->current_block = parser->document;
+  scratch_end_tail(&parser->scratch, &parser->leaf_text);
 
   uint32_t limit = parser->bytes_fed;
   parser->references->expansion_limit = limit > MIN_EXPANSION_LIMIT ? limit : MIN_EXPANSION_LIMIT;
@@ -134,11 +135,10 @@ void finish_block_phase(vellix_parser *parser) {
 
 void release_parse_storage(vellix_parser *parser) {
   heading_id_set_release(&parser->heading_ids);
-  scratch_release(&parser->scratch);
+  scratch_release(&parser->scratch, &parser->leaf_text);
   // No node is made after this, so the tree's blocks can go back as soon as
   // the caller frees their nodes, parser or no parser.
   pool_release(&parser->pool);
-  vellix_strbuf_release(&parser->leaf_text);
   vellix_strbuf_release(&parser->line_buf);
 }
 
@@ -159,7 +159,7 @@ vellix_parser *vellix_parser_new_with_mem(int options, vellix_mem *mem) {
   parser->current_block = parser->document;
   vellix_strbuf_init(&parser->line_buf, mem, 256);
   parser->partial_line = strbuf_with(mem);
-  parser->leaf_text = strbuf_with(mem);
+  parser->leaf_text = scratch_tail_buffer();
   parser->options = options;
   parser->padding_cells_left = MAX_PADDING_CELLS;
   if (options & VELLIX_OPT_FRONT_MATTER) parser->front_matter = FRONT_MATTER_FIRST_LINE;
@@ -187,10 +187,7 @@ vellix_node *vellix_parser_finish(vellix_parser *parser) {
 void vellix_parser_free(vellix_parser *parser) {
   if (parser == nullptr) return;
   vellix_mem *mem = parser->mem;
-  if (!parser->finished) {
-    vellix_node_free(parser->document);
-    vellix_strbuf_release(&parser->leaf_text);
-  }
+  if (!parser->finished) vellix_node_free(parser->document);
   vellix_strbuf_release(&parser->line_buf);
   vellix_strbuf_release(&parser->partial_line);
   vellix_strbuf_release(&parser->front_lines);
@@ -199,7 +196,7 @@ void vellix_parser_free(vellix_parser *parser) {
   reference_map_free(parser->references);
   pool_release(&parser->pool);
   // After the document: an unfinished tree's paragraphs still point here.
-  scratch_release(&parser->scratch);
+  scratch_release(&parser->scratch, &parser->leaf_text);
   mem->free(parser);
 }
 

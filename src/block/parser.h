@@ -35,6 +35,8 @@ struct vellix_parser {
   vellix::vellix_strbuf line_buf;
   int32_t last_line_len;
   vellix::vellix_strbuf partial_line;
+  // The open leaf block's text, lent from the scratch (see text_scratch):
+  // grown only through leaf_room, never freed as a buffer.
   vellix::vellix_strbuf leaf_text;
   int options;
   bool pending_cr;

@@ -3,6 +3,8 @@
 
 #include <array>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -288,83 +290,182 @@ struct scratch_chunk {
   scratch_chunk *below;  // older
   scratch_chunk *above;  // newer, NULL for the top
   int32_t size;          // bytes of storage after this header
-  int32_t used;
-  int32_t live;  // copies not yet dropped
+  int32_t used;          // bytes of sealed texts, from the start
+  int32_t live;          // sealed texts not yet dropped
 };
 
 namespace {
 
 constexpr int32_t SCRATCH_CHUNK = 256 * 1024;
+// An open tail longer than this leaves the top chunk for a chunk of its own,
+// under the top, so that the top's room stays for the texts that follow.
+constexpr int32_t LONG_TEXT = SCRATCH_CHUNK / 4;
+// A chunk of one long text that has this much room left when it is sealed
+// is cut down to the text.
+constexpr int32_t SLACK_KEPT = 4096;
 
-// A new chunk linked right above `below` (NULL: at the bottom).
+unsigned char *storage(scratch_chunk *chunk) {
+  return reinterpret_cast<unsigned char *>(chunk + 1);
+}
+
+// The tail's storage is the scratch's: reaching any of these is a bug, and
+// writing on regardless would corrupt texts already sealed.
+[[noreturn]] void tail_misused() {
+  std::fprintf(stderr, "[vellix] the open text tail was grown or freed as a buffer, aborting\n");
+  std::abort();
+}
+void *guard_calloc(int32_t, int32_t) { tail_misused(); }
+void *guard_realloc(void *, int32_t) { tail_misused(); }
+void guard_free(void *) { tail_misused(); }
+vellix_mem tail_guard = {guard_calloc, guard_realloc, guard_free};
+
+// Links the chunk in right above `below` (NULL: at the bottom).
+void link_chunk(text_scratch *scratch, scratch_chunk *chunk, scratch_chunk *below) {
+  chunk->below = below;
+  chunk->above = below ? below->above : scratch->bottom;
+  (below ? below->above : scratch->bottom) = chunk;
+  (chunk->above ? chunk->above->below : scratch->top) = chunk;
+}
+
+void unlink_chunk(text_scratch *scratch, scratch_chunk *chunk) {
+  (chunk->below ? chunk->below->above : scratch->bottom) = chunk->above;
+  (chunk->above ? chunk->above->below : scratch->top) = chunk->below;
+}
+
 scratch_chunk *new_chunk(text_scratch *scratch, int32_t size, scratch_chunk *below) {
   int32_t header = static_cast<int32_t>(sizeof(scratch_chunk));
   auto *chunk = static_cast<scratch_chunk *>(scratch->mem->realloc(nullptr, header + size));
   chunk->size = size;
   chunk->used = 0;
   chunk->live = 0;
-  chunk->below = below;
-  chunk->above = below ? below->above : scratch->bottom;
-  if (below)
-    below->above = chunk;
-  else
-    scratch->bottom = chunk;
-  if (chunk->above)
-    chunk->above->below = chunk;
-  else
-    scratch->top = chunk;
+  link_chunk(scratch, chunk, below);
   return chunk;
 }
 
-unsigned char *put_copy(scratch_chunk *chunk, const unsigned char *bytes, int32_t len) {
-  unsigned char *s = reinterpret_cast<unsigned char *>(chunk + 1) + chunk->used;
-  if (len > 0) std::memcpy(s, bytes, static_cast<size_t>(len));
-  s[len] = 0;
-  chunk->used += len + 1;
-  chunk->live++;
-  return s;
+// Resizes a chunk that holds nothing but the open tail; its neighbours are
+// pointed at where it moved.
+scratch_chunk *resize_chunk(text_scratch *scratch, scratch_chunk *chunk, int32_t size) {
+  scratch_chunk *below = chunk->below;
+  unlink_chunk(scratch, chunk);
+  int32_t header = static_cast<int32_t>(sizeof(scratch_chunk));
+  chunk = static_cast<scratch_chunk *>(scratch->mem->realloc(chunk, header + size));
+  chunk->size = size;
+  link_chunk(scratch, chunk, below);
+  return chunk;
+}
+
+// Lends the tail the room after the chunk's sealed texts, all of it.
+void lend(text_scratch *scratch, vellix_strbuf *tail, scratch_chunk *chunk) {
+  scratch->open = chunk;
+  tail->ptr = storage(chunk) + chunk->used;
+  tail->capacity = chunk->size - chunk->used;
+  tail->ptr[tail->size] = 0;
+}
+
+void unlend(text_scratch *scratch, vellix_strbuf *tail) {
+  scratch->open = nullptr;
+  *tail = scratch_tail_buffer();
+}
+
+// Room for `need` bytes, terminator included, at the start of a chunk: a
+// long text grows geometrically in a chunk of its own, so that appending
+// line by line stays linear.
+int32_t room_for_long(int32_t need) {
+  int64_t size = static_cast<int64_t>(need) + need / 2;
+  return size > VELLIX_STRBUF_MAX_CAPACITY ? VELLIX_STRBUF_MAX_CAPACITY
+                                           : static_cast<int32_t>(size);
 }
 
 }  // namespace
 
-unsigned char *scratch_copy(text_scratch *scratch, const unsigned char *bytes, int32_t len) {
-  if (len < 0) len = 0;
-  scratch_chunk *chunk = scratch->top;
-  if (chunk == nullptr || chunk->size - chunk->used < len + 1) {
-    // A long text gets a chunk of its own under the top one, whose room
-    // stays for the texts that follow.
-    if (len + 1 > SCRATCH_CHUNK / 4 && chunk)
-      return put_copy(new_chunk(scratch, len + 1, chunk->below), bytes, len);
-    chunk = new_chunk(scratch, len + 1 > SCRATCH_CHUNK ? len + 1 : SCRATCH_CHUNK, scratch->top);
+vellix_strbuf scratch_tail_buffer() { return strbuf_with(&tail_guard); }
+
+void scratch_grow(text_scratch *scratch, vellix_strbuf *tail, int32_t more) {
+  int64_t want = static_cast<int64_t>(tail->size) + more + 1;
+  if (want > VELLIX_STRBUF_MAX_CAPACITY) vellix_strbuf_grow(tail, VELLIX_STRBUF_MAX + 1);  // aborts
+  auto need = static_cast<int32_t>(want);
+  scratch_chunk *open = scratch->open;
+  if (open && open->used == 0 && open != scratch->top) {
+    // Already a chunk of its own: it grows where it is.
+    lend(scratch, tail, resize_chunk(scratch, open, room_for_long(need)));
+    return;
   }
-  return put_copy(chunk, bytes, len);
+  scratch_chunk *top = scratch->top;
+  if (open == nullptr && top && top->size - top->used >= need) {
+    lend(scratch, tail, top);
+    return;
+  }
+  scratch_chunk *chunk;
+  if (need > LONG_TEXT && top)
+    chunk = new_chunk(scratch, room_for_long(need), top->below);
+  else
+    chunk = new_chunk(scratch, need > SCRATCH_CHUNK ? room_for_long(need) : SCRATCH_CHUNK, top);
+  if (tail->size > 0) std::memcpy(storage(chunk), tail->ptr, static_cast<size_t>(tail->size));
+  lend(scratch, tail, chunk);
+}
+
+unsigned char *scratch_seal(text_scratch *scratch, vellix_strbuf *tail) {
+  if (scratch->open == nullptr) scratch_grow(scratch, tail, 0);
+  scratch_chunk *chunk = scratch->open;
+  int32_t size = tail->size + 1;
+  if (chunk->used == 0 && chunk != scratch->top && chunk->size - size > SLACK_KEPT)
+    chunk = resize_chunk(scratch, chunk, size);
+  unsigned char *text = storage(chunk) + chunk->used;
+  text[size - 1] = 0;
+  chunk->used += size;
+  chunk->live++;
+  tail->size = 0;
+  // A chunk of one long text is full; the next tail starts in the top one.
+  if (chunk == scratch->top && chunk->used < chunk->size)
+    lend(scratch, tail, chunk);
+  else
+    unlend(scratch, tail);
+  return text;
+}
+
+void scratch_clear_tail(text_scratch *scratch, vellix_strbuf *tail) {
+  scratch_chunk *open = scratch->open;
+  if (open && open->used == 0 && open != scratch->top) {
+    unlink_chunk(scratch, open);
+    scratch->mem->free(open);
+    unlend(scratch, tail);
+    return;
+  }
+  vellix_strbuf_clear(tail);
+}
+
+void scratch_end_tail(text_scratch *scratch, vellix_strbuf *tail) {
+  scratch_clear_tail(scratch, tail);
+  if (scratch->open) unlend(scratch, tail);
 }
 
 void scratch_drop(text_scratch *scratch, const unsigned char *copy) {
   // Texts are mostly dropped oldest first, so the search starts at the bottom.
   scratch_chunk *chunk = scratch->bottom;
   for (; chunk; chunk = chunk->above) {
-    auto *s = reinterpret_cast<const unsigned char *>(chunk + 1);
+    const unsigned char *s = storage(chunk);
     if (copy >= s && copy < s + chunk->size) break;
   }
   if (chunk == nullptr || --chunk->live > 0) return;
+  // The tail's chunk stays as it is: the tail is written after its texts.
+  if (chunk == scratch->open) return;
   // The top chunk is filled again from its start, unless it was made for
   // one long text.
   if (chunk == scratch->top && chunk->size <= SCRATCH_CHUNK) {
     chunk->used = 0;
     return;
   }
-  (chunk->below ? chunk->below->above : scratch->bottom) = chunk->above;
-  (chunk->above ? chunk->above->below : scratch->top) = chunk->below;
+  unlink_chunk(scratch, chunk);
   scratch->mem->free(chunk);
 }
 
-void scratch_release(text_scratch *scratch) {
+void scratch_release(text_scratch *scratch, vellix_strbuf *tail) {
   while (scratch_chunk *chunk = scratch->top) {
     scratch->top = chunk->below;
     scratch->mem->free(chunk);
   }
   scratch->bottom = nullptr;
+  if (scratch->open) unlend(scratch, tail);
 }
 
 unsigned char *resize_node_string(const vellix_node *node, unsigned char *string, int32_t keep,

@@ -190,24 +190,49 @@ void pool_release(node_pool *pool);
 // Bytes that live only as long as the parse: paragraph and heading text,
 // which the inline phase turns into nodes. Kept apart from the blocks so that
 // it leaves neither dead bytes in the tree nor holes the tree cannot reuse.
+//
+// The text of the leaf block being read is written straight into the scratch,
+// in an open tail: a buffer lent from the room after the newest text of a
+// chunk, which grows while the block is open and becomes a text of the
+// scratch, at its exact size, when the block closes (scratch_seal). Until
+// then nothing else is carved from that chunk. The lent buffer is an ordinary
+// vellix_strbuf for reading, shrinking and appending within its capacity, but
+// only scratch_room may grow it and nothing may free it: its mem is a guard
+// that stops the process if a growth or a release of its own is tried.
 struct scratch_chunk;
 struct text_scratch {
   vellix_mem *mem;
   scratch_chunk *top;     // newest chunk, or NULL
   scratch_chunk *bottom;  // oldest chunk, or NULL
+  scratch_chunk *open;    // the chunk the open tail is lent from, or NULL
 };
 
-inline text_scratch scratch_with(vellix_mem *mem) { return {mem, nullptr, nullptr}; }
-// A NUL-terminated copy of len bytes, valid until scratch_drop of it or
-// scratch_release.
-unsigned char *scratch_copy(text_scratch *scratch, const unsigned char *bytes, int32_t len);
-// Says that a copy has served. A chunk all of whose copies have served goes
+inline text_scratch scratch_with(vellix_mem *mem) { return {mem, nullptr, nullptr, nullptr}; }
+// The buffer to lend the open tail through: empty, with the guard allocator.
+vellix_strbuf scratch_tail_buffer();
+// Makes room for `more` bytes and a terminator after the open tail's bytes,
+// lending the tail first when it is not lent; the bytes so far move when the
+// chunk is too short for them.
+void scratch_grow(text_scratch *scratch, vellix_strbuf *tail, int32_t more);
+inline void scratch_room(text_scratch *scratch, vellix_strbuf *tail, int32_t more) {
+  if (static_cast<int64_t>(tail->capacity) - tail->size <= more) scratch_grow(scratch, tail, more);
+}
+// The open tail's bytes become a NUL-terminated text of the scratch, valid
+// until scratch_drop of it or scratch_release; the tail starts again empty
+// after it.
+unsigned char *scratch_seal(text_scratch *scratch, vellix_strbuf *tail);
+// Empties the open tail, giving back a chunk that was made for it alone.
+void scratch_clear_tail(text_scratch *scratch, vellix_strbuf *tail);
+// Empties the tail and takes back what was lent, once no text will follow.
+void scratch_end_tail(text_scratch *scratch, vellix_strbuf *tail);
+// Says that a text has served. A chunk all of whose texts have served goes
 // back at once, or is filled again from its start when it is the newest and
 // of the usual size: the inline phase drops
-// block texts in about the order they were copied, so the texts already
+// block texts in about the order they were sealed, so the texts already
 // turned into nodes do not stay beside the tree they became.
 void scratch_drop(text_scratch *scratch, const unsigned char *copy);
-void scratch_release(text_scratch *scratch);
+// Frees every chunk; the tail, if lent, is empty again afterwards.
+void scratch_release(text_scratch *scratch, vellix_strbuf *tail);
 
 // Whether p lies in the storage of the node's block, where only its carved
 // strings do.
