@@ -286,14 +286,6 @@ void pool_release(node_pool *pool) {
   pool->next_size = 0;
 }
 
-struct scratch_chunk {
-  scratch_chunk *below;  // older
-  scratch_chunk *above;  // newer, NULL for the top
-  int32_t size;          // bytes of storage after this header
-  int32_t used;          // bytes of sealed texts, from the start
-  int32_t live;          // sealed texts not yet dropped
-};
-
 namespace {
 
 constexpr int32_t SCRATCH_CHUNK = 256 * 1024;
@@ -404,7 +396,7 @@ void scratch_grow(text_scratch *scratch, vellix_strbuf *tail, int32_t more) {
   lend(scratch, tail, chunk);
 }
 
-unsigned char *scratch_seal(text_scratch *scratch, vellix_strbuf *tail) {
+unsigned char *scratch_seal_slow(text_scratch *scratch, vellix_strbuf *tail) {
   if (scratch->open == nullptr) scratch_grow(scratch, tail, 0);
   scratch_chunk *chunk = scratch->open;
   int32_t size = tail->size + 1;

@@ -199,7 +199,13 @@ void pool_release(node_pool *pool);
 // vellix_strbuf for reading, shrinking and appending within its capacity, but
 // only scratch_room may grow it and nothing may free it: its mem is a guard
 // that stops the process if a growth or a release of its own is tried.
-struct scratch_chunk;
+struct scratch_chunk {
+  scratch_chunk *below;  // older
+  scratch_chunk *above;  // newer, NULL for the top
+  int32_t size;          // bytes of storage after this header
+  int32_t used;          // bytes of sealed texts, from the start
+  int32_t live;          // sealed texts not yet dropped
+};
 struct text_scratch {
   vellix_mem *mem;
   scratch_chunk *top;     // newest chunk, or NULL
@@ -220,7 +226,23 @@ inline void scratch_room(text_scratch *scratch, vellix_strbuf *tail, int32_t mor
 // The open tail's bytes become a NUL-terminated text of the scratch, valid
 // until scratch_drop of it or scratch_release; the tail starts again empty
 // after it.
-unsigned char *scratch_seal(text_scratch *scratch, vellix_strbuf *tail);
+unsigned char *scratch_seal_slow(text_scratch *scratch, vellix_strbuf *tail);
+// Most tails are sealed in the top chunk with room left after them: the
+// text stays where it was written and the tail moves on past it.
+inline unsigned char *scratch_seal(text_scratch *scratch, vellix_strbuf *tail) {
+  scratch_chunk *chunk = scratch->open;
+  int32_t size = tail->size + 1;
+  if (chunk == nullptr || chunk != scratch->top || tail->capacity <= size)
+    return scratch_seal_slow(scratch, tail);
+  unsigned char *text = tail->ptr;
+  chunk->used += size;
+  chunk->live++;
+  tail->ptr += size;
+  tail->capacity -= size;
+  tail->size = 0;
+  tail->ptr[0] = 0;
+  return text;
+}
 // Empties the open tail, giving back a chunk that was made for it alone.
 void scratch_clear_tail(text_scratch *scratch, vellix_strbuf *tail);
 // Empties the tail and takes back what was lent, once no text will follow.
