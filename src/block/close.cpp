@@ -116,14 +116,8 @@ uint8_t list_is_tight(vellix_node *list) {
 
 }  // namespace
 
-int strip_reference_definitions(vellix_parser *parser) {
+int strip_reference_definitions_slow(vellix_parser *parser) {
   vellix_strbuf *text = &parser->leaf_text;
-  // Most paragraphs start with text that begins no definition and is not
-  // blank: they keep all of it.
-  if (text->size > 0) {
-    unsigned char c = text->ptr[0];
-    if (c != '[' && !is_space_or_tab(c) && !is_line_end(c)) return 1;
-  }
   vellix_slice rest = {text->ptr, text->size};
   while (rest.len > 0 && rest.data[0] == '[') {
     int32_t n = parse_reference_definition(rest, parser->references);

@@ -115,6 +115,16 @@ void release_parse_storage(vellix_parser *parser);
 
 // Moves the reference definitions at the start of leaf_text into the map;
 // 1 if content remains.
-int strip_reference_definitions(vellix_parser *parser);
+int strip_reference_definitions_slow(vellix_parser *parser);
+// Most paragraphs start with text that begins no definition and is not
+// blank: they keep all of it, with no call.
+inline int strip_reference_definitions(vellix_parser *parser) {
+  const vellix_strbuf &text = parser->leaf_text;
+  if (text.size > 0) {
+    unsigned char c = text.ptr[0];
+    if (c != '[' && c != ' ' && c != '\t' && c != '\n' && c != '\r') return 1;
+  }
+  return strip_reference_definitions_slow(parser);
+}
 
 }  // namespace vellix
