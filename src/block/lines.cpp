@@ -34,6 +34,29 @@ inline bool can_hold(const vellix_node *parent, int type) {
          (t == VELLIX_NODE_LIST && type == VELLIX_NODE_ITEM);
 }
 
+// What add_block does after carving the block.
+inline vellix_node *attach_new_block(vellix_parser *p, vellix_node *parent, vellix_node *b,
+                                     int32_t start_column) {
+  b->flags |= VELLIX_NODE_FLAG_OPEN;
+  set_positions(b, {p->line_no, start_column, p->line_no, 0});
+  append_child_unchecked(parent, b);
+  // The parent now leads to the container of this line, so its last line is
+  // not blank.
+  clear_flag(parent, VELLIX_NODE_FLAG_LAST_LINE_BLANK);
+  return b;
+}
+
+// add_block for a type known where it is called: the short path opens a
+// block on most lines it takes, and with the type fixed the carving and the
+// layout lookups fold away.
+template <int Type>
+vellix_node *add_block_of(vellix_parser *p, vellix_node *parent, int32_t start_column) {
+  while (!can_hold(parent, Type)) parent = close_block(p, parent);
+  vellix_node *b = pool_node_fast<Type>(&p->pool, Type);
+  if (b == nullptr) b = pool_node(&p->pool, Type);
+  return attach_new_block(p, parent, b, start_column);
+}
+
 // Copies the line into line_buf, always ending it with LF: the scanners and
 // advance rely on that LF and on the terminator after it.
 vellix_slice begin_line(vellix_parser *p, const unsigned char *bytes, int32_t len) {
@@ -505,9 +528,9 @@ inline bool same_list_kind(const vellix_list_data &a, const vellix_list_data &b)
 // line_no already counts the line.
 void open_item_with_text(vellix_parser *p, vellix_node *list, const raw_cursor &c,
                          const vellix_list_data &data, int32_t text) {
-  vellix_node *item = add_block(p, list, VELLIX_NODE_ITEM, c.nonblank + 1);
+  vellix_node *item = add_block_of<VELLIX_NODE_ITEM>(p, list, c.nonblank + 1);
   attrs(item).list = data;
-  p->current_block = add_block(p, item, VELLIX_NODE_PARAGRAPH, text + 1);
+  p->current_block = add_block_of<VELLIX_NODE_PARAGRAPH>(p, item, text + 1);
   put_text_line(p, c.bytes + text, c.len - text);
   p->last_line_len = c.len;
 }
@@ -621,7 +644,7 @@ bool take_new_heading(vellix_parser *p, raw_cursor &c) {
   chop_closing_sequence(&line);
   clear_chain_flags(p);
   p->line_no++;
-  vellix_node *h = add_block(p, p->current_block, VELLIX_NODE_HEADING, at + 1);
+  vellix_node *h = add_block_of<VELLIX_NODE_HEADING>(p, p->current_block, at + 1);
   attrs(h).heading.heading_level = static_cast<uint8_t>(level);
   attrs(h).heading.setext = 0;
   set_content_offset(h, text - at);
@@ -736,7 +759,7 @@ void open_list_with_item(vellix_parser *p, vellix_node *container, const raw_cur
   clear_chain_flags(p);
   p->line_no++;
   data.marker_offset = c.indent();
-  vellix_node *list = add_block(p, container, VELLIX_NODE_LIST, c.nonblank + 1);
+  vellix_node *list = add_block_of<VELLIX_NODE_LIST>(p, container, c.nonblank + 1);
   attrs(list).list = data;
   open_item_with_text(p, list, c, data, text);
   p->chain_known = false;
@@ -748,7 +771,7 @@ void open_paragraph(vellix_parser *p, raw_cursor &c) {
   vellix_node *container = p->current_block;
   clear_chain_flags(p);
   p->line_no++;
-  p->current_block = add_block(p, container, VELLIX_NODE_PARAGRAPH, c.nonblank + 1);
+  p->current_block = add_block_of<VELLIX_NODE_PARAGRAPH>(p, container, c.nonblank + 1);
   put_text_line(p, c.bytes + c.nonblank, c.len - c.nonblank);
   p->last_line_len = c.len;
   p->chain_leaf = CHAIN_PARAGRAPH;
@@ -940,7 +963,8 @@ bool take_short_line(vellix_parser *p, const unsigned char *bytes, int32_t len) 
       return take_next_item(p, c) || (leaves && take_line_leaving_items(p, c));
     }
   }
-  c.find_nonblank();
+  // With no steps the cursor has not moved since the first look.
+  if (p->chain_step_count > 0) c.find_nonblank();
   if (c.nonblank == len) return false;
   vellix_node *leaf = p->current_block;
   switch (p->chain_leaf) {
@@ -1008,14 +1032,7 @@ inline vellix_node *new_block_node(node_pool *pool, int type) {
 
 vellix_node *add_block(vellix_parser *p, vellix_node *parent, int type, int32_t start_column) {
   while (!can_hold(parent, type)) parent = close_block(p, parent);
-  vellix_node *b = new_block_node(&p->pool, type);
-  b->flags |= VELLIX_NODE_FLAG_OPEN;
-  set_positions(b, {p->line_no, start_column, p->line_no, 0});
-  append_child_unchecked(parent, b);
-  // The parent now leads to the container of this line, so its last line is
-  // not blank.
-  clear_flag(parent, VELLIX_NODE_FLAG_LAST_LINE_BLANK);
-  return b;
+  return attach_new_block(p, parent, new_block_node(&p->pool, type), start_column);
 }
 
 void add_line(vellix_parser *p, vellix_slice line) {
