@@ -33,15 +33,23 @@ inline uint64_t any_byte_below(uint64_t w, uint64_t n) { return (w - ones * n) &
 
 inline const unsigned char *find_line_stop(const unsigned char *q, const unsigned char *end) {
 #if defined(__SSE2__)
-  // Every x86-64 processor has SSE2: sixteen bytes per step, the three stop
-  // bytes compared at once. The word loop below takes the tail.
+  // Every x86-64 processor has SSE2: sixteen bytes per step. The three stop
+  // bytes are all below 14, so one unsigned minimum finds the bytes that may
+  // be one. The first of them nearly always is; when it is not (a tab, say)
+  // the step compares the three exactly. The word loop below takes the tail.
   const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), nul = _mm_setzero_si128();
+  const __m128i thirteen = _mm_set1_epi8(13);
   while (end - q >= 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
-    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
-                               _mm_cmpeq_epi8(v, nul));
-    if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit)))
-      return q + std::countr_zero(mask);
+    if (unsigned low = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, thirteen), v)))) {
+      const unsigned char *first = q + std::countr_zero(low);
+      if (line_stop[*first]) return first;
+      __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
+                                 _mm_cmpeq_epi8(v, nul));
+      if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit)))
+        return q + std::countr_zero(mask);
+    }
     q += 16;
   }
 #endif

@@ -179,6 +179,26 @@ TEST(Feeding, NulBecomesReplacementCharacter) {
   vellix_node_free(doc);
 }
 
+// Whole pieces are searched for line ends many bytes at a time, past the
+// control bytes that end no line; one byte at a time they are searched byte
+// by byte. Wherever such a byte stands before a line end, or a NUL, both
+// cut the same lines.
+TEST(Feeding, ControlBytesBeforeLineEndsInLongLines) {
+  const std::string stops[] = {"\n", "\r", "\r\n", std::string(1, '\0')};
+  for (char control : {'\t', '\x0B', '\x0C', '\x01'}) {
+    for (const std::string &stop : stops) {
+      std::string text;
+      for (int at = 0; at < 20; at++)
+        for (int end = at + 1; end < 37; end++)
+          text += std::string(at, 'x') + control + std::string(end - at - 1, 'y') + stop;
+      std::vector<size_t> every;
+      for (size_t k = 1; k < text.size(); k++) every.push_back(k);
+      ASSERT_EQ(dump_of_document(text), dump_of_pieces(text, every))
+          << "control " << int(control) << " stop " << int(stop[0]);
+    }
+  }
+}
+
 TEST(Feeding, UnfinishedLastLineWaitsForFinish) {
   EXPECT_EQ(outline_of_pieces({"ab", "c"}), "p\"abc\"");
   EXPECT_EQ(outline_of_pieces({"    code"}), "code\"code\\n\"");
