@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "tree/node.h"
 #include "vellix.h"
@@ -97,12 +98,25 @@ inline unsigned char *room_for(const node_pool *pool, int32_t need) {
   auto room = static_cast<intptr_t>(reinterpret_cast<uintptr_t>(pool->end) - aligned);
   return room >= need ? reinterpret_cast<unsigned char *>(aligned) : nullptr;
 }
+// Zeroes a record of a size fixed at compile time with plain word stores:
+// for the larger block records the compiler would start a string store,
+// which costs more to start than the dozen stores do.
+template <int32_t Size, size_t... I>
+inline void zero_words(unsigned char *at, std::index_sequence<I...>) {
+  constexpr uint64_t zero = 0;
+  (std::memcpy(at + 8 * I, &zero, 8), ...);
+}
+template <int32_t Size>
+inline void zero_record(unsigned char *at) {
+  static_assert(Size % 8 == 0);
+  zero_words<Size>(at, std::make_index_sequence<Size / 8>{});
+}
 template <int32_t Layout>
 vellix_node *start_record(node_pool *pool, unsigned char *at, int32_t type) {
   constexpr node_layout l = node_layouts[type_index(Layout)];
   static_assert(l.caller_type == 0, "only known types take the short path");
   unpoison(at, l.size);
-  std::memset(at, 0, l.size);
+  zero_record<l.size>(at);
   auto *node = reinterpret_cast<vellix_node *>(at);
   node->block_offset = static_cast<uint16_t>(at - reinterpret_cast<unsigned char *>(pool->block));
   node->type = static_cast<uint8_t>(type_index(type));
