@@ -127,6 +127,12 @@ void feed_bytes(vellix_parser *parser, const unsigned char *bytes, size_t len, b
   vellix_strbuf *partial = &parser->partial_line;
   while (p < end) {
     const unsigned char *q = find_line_stop(p, end);
+    // The commonest case first: a whole line in the piece, ended by LF.
+    if (q < end && *q == '\n' && partial->size == 0) {
+      process_line(parser, p, clamp_len(static_cast<size_t>(q - p)));
+      p = q + 1;
+      continue;
+    }
     if (q == end && !final) {
       vellix_strbuf_append(partial, p, clamp_len(static_cast<size_t>(end - p)));
       return;
