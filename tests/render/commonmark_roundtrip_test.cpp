@@ -174,6 +174,21 @@ TEST(CommonmarkRoundTrip, ProjectDocumentsReadBackTheSame) {
   }
 }
 
+// The writer puts U+FFFD for bytes that are not UTF-8, where HTML passes
+// them through: the check judges the document as written, so such bytes are
+// no false alarm, in every string a node holds.
+TEST(CommonmarkRoundTrip, IllFormedBytesAreJudgedAsWritten) {
+  const char *const documents[] = {
+      "caf\xE9 au lait\n",   "# h\xC0\xAF\n",           "    co\xED\xA0\x80 de\n",
+      "``` i\xF5\nx\n```\n", "[a](/u\x80 \"t\xFF\")\n", "`c\xE2\x82`\n",
+  };
+  for (const char *md : documents) {
+    std::string written = commonmark_of(md, 0);
+    EXPECT_NE(html_of(written), html_of(md)) << md;
+    for (int width : {0, 20}) EXPECT_TRUE(reads_back_the_same(md, width)) << md << " at " << width;
+  }
+}
+
 // Documents the writer once changed in meaning, each with the form it now
 // writes at width 0; every one must also read back the same when wrapped.
 TEST(CommonmarkRoundTrip, MendedFormsReadBackTheSame) {

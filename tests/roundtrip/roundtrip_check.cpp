@@ -107,7 +107,9 @@ int main(int argc, char **argv) {
         std::string written = commonmark_of(md, width, options);
         bool reflow = rewraps(width, options);
         printf("--- written\n%s--- read\n%s--- read back\n%s", written.c_str(),
-               (reflow ? reflowed_html_of(md, false, options) : html_of(md, options)).c_str(),
+               (reflow ? reflowed_html_of(md, false, options, false, true)
+                       : html_of(md, options, true))
+                   .c_str(),
                (reflow ? reflowed_html_of(written, false, options) : html_of(written, options))
                    .c_str());
       }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ill_formed.h"
 #include "vellix.h"
 
 namespace vellix_test {
@@ -20,8 +21,11 @@ inline std::string take_string(char *s) {
   return out;
 }
 
-inline std::string html_of(const std::string &markdown, int options = 0) {
+// With as_written, the document's bytes that are not UTF-8 stand as the
+// U+FFFD the writer puts in their place (see replace_ill_formed).
+inline std::string html_of(const std::string &markdown, int options = 0, bool as_written = false) {
   vellix_node *doc = vellix_parse_document(markdown.data(), markdown.size(), options);
+  if (as_written) replace_ill_formed(doc);
   std::string html = take_string(vellix_render_html(doc, options | roundtrip_html_options));
   vellix_node_free(doc);
   return html;
@@ -70,8 +74,9 @@ inline bool soft_break_in_a_heading(const std::string &markdown, int options) {
 // ids are unique by suffix, so once wrapping has moved a break in or out of
 // a heading no id is sure to keep its form: drop_ids then leaves them out.
 inline std::string reflowed_html_of(const std::string &markdown, bool collapse, int options = 0,
-                                    bool drop_ids = false) {
+                                    bool drop_ids = false, bool as_written = false) {
   vellix_node *doc = vellix_parse_document(markdown.data(), markdown.size(), options);
+  if (as_written) replace_ill_formed(doc);
   bool unused = false;
   std::vector<vellix_node *> breaks = soft_breaks_of(doc, &unused);
   vellix_iter *it = nullptr;
@@ -116,16 +121,31 @@ inline bool rewraps(int width, int options) {
          !(options & VELLIX_OPT_SOFT_TO_HARD);
 }
 
+// Whether the document has a footnote label that is not UTF-8, which no
+// written form reads back as (see has_ill_formed_label).
+inline bool ill_formed_label_in(const std::string &markdown, int options) {
+  if (!(options & VELLIX_OPT_FOOTNOTES)) return false;
+  vellix_node *doc = vellix_parse_document(markdown.data(), markdown.size(), options);
+  bool ill_formed = has_ill_formed_label(doc);
+  vellix_node_free(doc);
+  return ill_formed;
+}
+
 // True when the document written at this width reads back the same: exactly
-// where nothing is rewrapped, and up to where soft breaks fall elsewhere.
+// where nothing is rewrapped, and up to where soft breaks fall elsewhere. The
+// document is compared with U+FFFD for its bytes that are not UTF-8, as the
+// writer puts them, and one with a footnote label that is not UTF-8 is not
+// judged, as in the round-trip fuzz target.
 inline bool reads_back_the_same(const std::string &markdown, int width, int options = 0) {
+  if (ill_formed_label_in(markdown, options)) return true;
   std::string written = commonmark_of(markdown, width, options);
-  if (!rewraps(width, options)) return html_of(written, options) == html_of(markdown, options);
+  if (!rewraps(width, options))
+    return html_of(written, options) == html_of(markdown, options, true);
   bool drop_ids =
       (options & VELLIX_OPT_HEADING_IDS) &&
       (soft_break_in_a_heading(markdown, options) || soft_break_in_a_heading(written, options));
   return reflowed_html_of(written, false, options, drop_ids) ==
-         reflowed_html_of(markdown, false, options, drop_ids);
+         reflowed_html_of(markdown, false, options, drop_ids, true);
 }
 
 // A small generator with the same sequence on every platform (the standard
