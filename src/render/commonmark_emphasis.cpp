@@ -553,6 +553,40 @@ bool opens_inside_word_under_star(const emphasis_marks *marks, const vellix_node
 // each node takes a character those rules and the runs it touches leave:
 // runs that touch must differ, or they read as one.
 
+// The low bits of emphasis_plan::canonical pick the character where either
+// would do: the writer's own, "*", or the other one than the parent's.
+// canonical_join: text beside a run that begins (after it) or ends (before
+// it) with delimiters of the run's character writes them bare, so that they
+// join the run and are left over as text when the reader pairs it, where
+// escaped they would be punctuation that lets the run close.
+constexpr uint8_t canonical_preference = 3, canonical_join = 4;
+
+// The bytes of text, at its start or end, that a joining form writes bare:
+// the delimiters d there, where what the text has before them (or after
+// them) is no letter or digit, which would keep the run from opening or
+// closing; at most 15.
+size_t bare_delimiters(const char *text, size_t len, bool at_end, unsigned char d) {
+  size_t n = 0;
+  while (n < len && n < 15 && static_cast<unsigned char>(text[at_end ? len - 1 - n : n]) == d) n++;
+  if (n == 0 || n == len) return n;
+  auto beside = static_cast<unsigned char>(text[at_end ? len - 1 - n : n]);
+  return beside < 0x80 && !is_word_byte(beside) && beside != '\\' ? n : 0;
+}
+
+bool joins_text_before(const vellix_render_state *state, const vellix_node *node) {
+  const vellix_node *prev = node->prev;
+  if (!prev || prev->type != VELLIX_NODE_TEXT || line_is_empty(state)) return false;
+  const vellix_strbuf *out = state->buffer;
+  unsigned char last = out->size > 0 ? out->ptr[out->size - 1] : 0;
+  if (last != '*' && last != '_') return false;
+  const char *text = vellix_node_get_literal(const_cast<vellix_node *>(prev));
+  size_t len = strlen(text);
+  // Where they were escaped instead, the backslash is what the run meets.
+  return bare_delimiters(text, len, true, last) > 0 &&
+         (out->size < 2 || out->ptr[out->size - 2] != '\\' ||
+          bare_delimiters(text, len, true, last) > 1);
+}
+
 // The class of a delimited node's first character inside, as the canonical
 // form writes it: a space there is a reference.
 char_class canonical_inside(const vellix_node *node) {
@@ -608,6 +642,9 @@ bool canonical_character(const vellix_render_state *state, const emphasis_marks 
                          vellix_node *node, int32_t depth, bool choice) {
   unsigned allowed = 3;  // bit 0 "*", bit 1 "_"
   const vellix_strbuf *out = state->buffer;
+  // Text before it that ends in delimiters written bare joins this run.
+  if ((marks->plan->canonical & canonical_join) && joins_text_before(state, node))
+    return out->ptr[out->size - 1] == '_';
   if (!line_is_empty(state) && out->size > 0 &&
       (is_emphasis(node->prev) || (!node->prev && is_emphasis(node->parent)))) {
     unsigned char last = out->ptr[out->size - 1];
@@ -631,19 +668,35 @@ bool canonical_character(const vellix_render_state *state, const emphasis_marks 
   // Where nothing is left the writer's own choice stands, for the read-back
   // to reject: see plan_scope.
   if (allowed == 1 || allowed == 2) return allowed == 2;
-  if (allowed == 0 || marks->plan->canonical == 1) return choice;
-  return marks->plan->canonical == 2 ? false : in_emphasis && !parent_underscore;
+  uint8_t preference = marks->plan->canonical & canonical_preference;
+  if (allowed == 0 || preference == 1) return choice;
+  return preference == 2 ? false : in_emphasis && !parent_underscore;
 }
 
 // The first (or last) character of text in the canonical form: a reference
 // where it touches a run from outside and is neither space nor punctuation,
 // or touches one from inside and is a space; as it is (-1) where it touches
 // one from inside and is neither; else 0, for the writer's other rules.
-int32_t canonical_reference(const vellix_node *node, const char *text, size_t len, bool at_end,
+int32_t canonical_reference(const vellix_render_state *state, const emphasis_plan *plan,
+                            const vellix_node *node, const char *text, size_t len, bool at_end,
                             char *out) {
   const vellix_node *outside = at_end ? node->next : node->prev;
   bool beside = is_delimited(outside), inside = !outside && is_delimited(node->parent);
   if (!beside && !inside) return 0;
+  if (beside && (plan->canonical & canonical_join) && is_emphasis(outside)) {
+    // After a closer, the closer's character; before an opener, either.
+    unsigned char d = static_cast<unsigned char>(at_end ? text[len - 1] : '\0');
+    if (!at_end && state->buffer->size > 0 && !line_is_empty(state))
+      d = state->buffer->ptr[state->buffer->size - 1];
+    if (d == '*' || d == '_') {
+      size_t n = bare_delimiters(text, len, at_end, d);
+      if (n > 0) {
+        memset(out, d, n);
+        out[n] = '\0';
+        return static_cast<int32_t>(n);
+      }
+    }
+  }
   int32_t bytes;
   int32_t c = at_end ? last_code_point(text, len, &bytes) : first_code_point(text, len, &bytes);
   if (c < 0 && at_end && static_cast<unsigned char>(text[len - 1]) < 0x80) return 0;
@@ -661,12 +714,14 @@ int32_t canonical_reference(const vellix_node *node, const char *text, size_t le
 // punctuation) beside a run of a node the plan marks, written as a
 // reference: returns its bytes, 0 where the plan says nothing, -1 where it
 // keeps the character as it is.
-int32_t planned_reference(const emphasis_marks *marks, const vellix_node *node, const char *text,
-                          size_t len, bool at_end, char *out) {
+int32_t planned_reference(const vellix_render_state *state, const emphasis_marks *marks,
+                          const vellix_node *node, const char *text, size_t len, bool at_end,
+                          char *out) {
   if (!marks->plan || (marks->plan->count == 0 && !marks->plan->canonical)) return 0;
   const vellix_node *outside = at_end ? node->next : node->prev;
   const vellix_node *inside = !outside && is_delimited(node->parent) ? node->parent : nullptr;
-  if (marks->plan->canonical) return canonical_reference(node, text, len, at_end, out);
+  if (marks->plan->canonical)
+    return canonical_reference(state, marks->plan, node, text, len, at_end, out);
   uint8_t flags = is_delimited(outside) ? plan_flags(marks->plan, outside) & ~plan_inner_references
                   : inside              ? plan_flags(marks->plan, inside) & ~plan_references
                                         : 0;
@@ -706,7 +761,7 @@ size_t edge_reference(const vellix_render_state *state, const emphasis_marks *ma
   if (len == 0) return 0;
   int32_t bytes, c;
   bool blocked;
-  if (int32_t n = planned_reference(marks, node, text, len, at_end, out))
+  if (int32_t n = planned_reference(state, marks, node, text, len, at_end, out))
     return n < 0 ? 0 : static_cast<size_t>(n);
   if (!at_end) {
     c = written_code_point(first_code_point(text, len, &bytes), &bytes);
@@ -769,7 +824,7 @@ bool canonical_single_tilde(const vellix_render_state *state, const emphasis_pla
   }
   if (allowed == 1 || allowed == 2)
     choice = allowed == 2;
-  else if (allowed == 3 && plan->canonical == 2)
+  else if (allowed == 3 && (plan->canonical & canonical_preference) == 2)
     choice = false;
   return planned_character(plan, node, choice);
 }
@@ -1163,17 +1218,20 @@ void plan_scope(vellix_mem *mem, vellix_node *scope, int32_t options, int32_t re
                                       plan_chosen | plan_same | plan_underscore | plan_references};
   // The canonical form next, with each of its preferences where a node may
   // take either character: a few tries more, outside the search's budget.
-  for (uint8_t form = 1; form <= canonical_forms && diff >= 0; form++) {
-    plan->canonical = form;
-    if (try_plan(&t, plan) == reads_back) diff = reads_back;
-  }
+  for (uint8_t join : {uint8_t{0}, canonical_join})
+    for (uint8_t form = 1; form <= canonical_forms && diff >= 0; form++) {
+      plan->canonical = form | join;
+      if (try_plan(&t, plan) == reads_back) diff = reads_back;
+    }
   // Then a search from it, where runs that touch may have to join.
-  if (diff >= 0) {
-    plan->canonical = 1;
+  for (uint8_t join : {uint8_t{0}, canonical_join}) {
+    if (diff == reads_back) break;
+    plan->canonical = 1 | join;
+    plan->count = 0;
     int32_t canonical_tries = 0;
     diff = search_jointly(&t, plan, at, count, try_plan(&t, plan), &canonical_tries, limit);
-    if (diff != reads_back) plan->canonical = 0, plan->count = 0, diff = own;
   }
+  if (diff != reads_back) plan->canonical = 0, plan->count = 0, diff = own;
   uint8_t best_seed = 0;
   int32_t best = diff;
   for (uint8_t seed : seeds) {
