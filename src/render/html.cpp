@@ -592,6 +592,12 @@ void flush_all_but_last(vellix_strbuf *out, const render_sink *sink) {
   vellix_strbuf_truncate(out, 1);
 }
 
+// Only a node with a literal, or of a type that keeps strings of its own,
+// has anything for written to give back; most blocks have neither.
+inline bool may_own_strings(const vellix_node *n) {
+  return literal(n) != nullptr || type_info(n->type).strings != 0;
+}
+
 // HTML runs a little longer than its Markdown, so the whole of it is asked
 // for at once; with a sink only a chunk is ever held.
 int32_t initial_capacity(uint32_t size_hint, const render_sink *sink) {
@@ -657,7 +663,7 @@ char *render_html_expanding(vellix_node *root, int options, uint32_t size_hint,
       }
     }
     if (sink && st.out.size >= piece) flush_all_but_last(&st.out, sink);
-    if (expander && !expanded) expander->written(expander->context, n);
+    if (expander && !expanded && may_own_strings(n)) expander->written(expander->context, n);
     if (n == root) break;
     if (n->next) {
       n = n->next;

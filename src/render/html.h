@@ -13,8 +13,9 @@ namespace vellix {
 // they are looked at; when it returns true, release is called on leaving
 // that node, after its children are written. Expanded nodes never nest.
 // written is called on every node outside the expanded ones (and on those,
-// after release) once the writer is done with it: past that point the walk
-// reads only the node's links and type.
+// after release) that holds a literal or is of a type that keeps strings of
+// its own, once the writer is done with it: past that point the walk reads
+// only the node's links and type.
 struct html_expander {
   bool (*expand)(void *context, vellix_node *node);
   void (*release)(void *context, vellix_node *node);
