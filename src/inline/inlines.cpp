@@ -533,7 +533,8 @@ bool parse_inlines_of(vellix_mem *mem, vellix_node *block, vellix_reference_map 
   while (st.delimiters) remove_delimiter(&st, st.delimiters);
   // Openers still on the stack stay as text.
   while (st.brackets) drop_opener(&st);
-  release_records(&st);
+  // Most blocks stack few enough entries to never need a chunk.
+  if (st.records.chunks) release_records(&st);
   return adjacent_text || st.texts_may_touch;
 }
 
