@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "escape/entities.h"
 #include "foundation/chars.h"
 #include "foundation/utf8.h"
 #include "link/link_parts.h"
@@ -97,6 +98,23 @@ bool normalize_ascii_label(vellix_slice label, unsigned char *out) {
   return true;
 }
 
+// A destination's or title's text as the map keeps it: decoded into scratch
+// when it holds escapes or entities, else the slice itself.
+vellix_slice decoded(vellix_strbuf *scratch, vellix_slice text) {
+  if (!link_text_needs_decoding(text)) return text;
+  unescape_html_and_punct(scratch, text.data, text.len);
+  return {scratch->ptr, scratch->size};
+}
+
+// Copies the bytes and a NUL to at; returns the copy and moves at past it.
+unsigned char *put_string(unsigned char **at, vellix_slice s) {
+  unsigned char *copy = *at;
+  if (s.len > 0) std::memcpy(copy, s.data, static_cast<size_t>(s.len));
+  copy[s.len] = 0;
+  *at = copy + s.len + 1;
+  return copy;
+}
+
 }  // namespace
 
 vellix_reference_map *reference_map_new(vellix_mem *mem) {
@@ -110,9 +128,6 @@ void reference_map_free(vellix_reference_map *map) {
   vellix_mem *mem = map->mem;
   for (vellix_reference *r = map->entries, *next; r; r = next) {
     next = r->next;
-    mem->free(r->label);
-    mem->free(r->url);
-    if (r->title) mem->free(r->title);
     mem->free(r);
   }
   if (map->sorted) mem->free(map->sorted);
@@ -141,14 +156,33 @@ void reference_map_add(vellix_reference_map *map, vellix_slice label, vellix_sli
   unsigned char ascii_key[max_label_bytes + 1];
   unsigned char *key;
   if (label.len <= max_label_bytes && normalize_ascii_label(label, ascii_key))
-    key = ascii_key[0] ? copy_bytes(map->mem, ascii_key, string_length(ascii_key)) : nullptr;
+    key = ascii_key;
   else
     key = normalize_label(map->mem, label);
-  if (!key) return;
-  auto *r = static_cast<vellix_reference *>(map->mem->calloc(1, sizeof(vellix_reference)));
-  r->label = key;
-  r->url = decode_link_destination(map->mem, url);
-  r->title = decode_link_title(map->mem, title);
+  if (!key || !key[0]) {
+    if (key && key != ascii_key) map->mem->free(key);
+    return;
+  }
+  // The record and its three strings are one allocation: a document of many
+  // definitions made four apiece, and freed them one by one again.
+  vellix_strbuf url_scratch = strbuf_with(map->mem), title_scratch = strbuf_with(map->mem);
+  vellix_slice key_part = {key, string_length(key)};
+  vellix_slice url_part = decoded(&url_scratch, url);
+  bool has_title = title.len > 0;
+  vellix_slice title_part =
+      has_title ? decoded(&title_scratch, link_title_content(title)) : vellix_slice{nullptr, 0};
+  // Each part is at most a paragraph's text, so the sum stays far below the
+  // largest size an allocator is asked for.
+  int64_t size = static_cast<int64_t>(sizeof(vellix_reference)) + key_part.len + 1 + url_part.len +
+                 1 + (has_title ? title_part.len + 1 : 0);
+  auto *r = static_cast<vellix_reference *>(map->mem->calloc(1, static_cast<int32_t>(size)));
+  auto *at = reinterpret_cast<unsigned char *>(r + 1);
+  r->label = put_string(&at, key_part);
+  r->url = put_string(&at, url_part);
+  r->title = has_title ? put_string(&at, title_part) : nullptr;
+  vellix_strbuf_release(&url_scratch);
+  vellix_strbuf_release(&title_scratch);
+  if (key != ascii_key) map->mem->free(key);
   r->order = map->count;
   r->expansion_size =
       static_cast<uint32_t>(string_length(r->url)) + static_cast<uint32_t>(string_length(r->title));

@@ -72,13 +72,16 @@ TEST_F(map_fixture, UnusableLabelsAreRejectedBeforeAnyWork) {
 TEST_F(map_fixture, DestinationsAndTitlesAreDecoded) {
   add("a", "/x&amp;y\\*", "\"t &quot;\\\"\"");
   add("b", "", "");
-  vellix_reference *a = find("a"), *b = find("b");
-  ASSERT_TRUE(a && b);
+  add("c", "/c", "''");
+  vellix_reference *a = find("a"), *b = find("b"), *c = find("c");
+  ASSERT_TRUE(a && b && c);
   EXPECT_EQ(str(a->url), "/x&y*");
   EXPECT_EQ(str(a->title), "t \"\"");
   EXPECT_EQ(a->expansion_size, 5u + 4u);
   EXPECT_EQ(str(b->url), "");
   EXPECT_EQ(b->title, nullptr);
+  // Delimiters with nothing between them are a title, an empty one.
+  EXPECT_EQ(str(c->title), "");
 }
 
 TEST_F(map_fixture, LookupsStopOnceTheExpansionLimitWouldBeExceeded) {
