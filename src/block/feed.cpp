@@ -8,6 +8,11 @@
 #include <emmintrin.h>
 #endif
 
+#include "foundation/cpu.h"
+#if VELLIX_WIDE_SCANS
+#include <immintrin.h>
+#endif
+
 #include "block/parser.h"
 #include "foundation/bytesets.h"
 
@@ -74,6 +79,31 @@ inline const unsigned char *find_line_stop(const unsigned char *q, const unsigne
   return q;
 }
 
+#if VELLIX_WIDE_SCANS
+// find_line_stop thirty-two bytes per step, for processors with AVX2: most
+// lines then end in their first step. The baseline takes the tail.
+[[gnu::target("avx2")]] inline const unsigned char *find_line_stop_wide(const unsigned char *q,
+                                                                        const unsigned char *end) {
+  const __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r');
+  const __m256i nul = _mm256_setzero_si256(), thirteen = _mm256_set1_epi8(13);
+  while (end - q >= 32) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(q));
+    if (unsigned low = static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(v, thirteen), v)))) {
+      const unsigned char *first = q + std::countr_zero(low);
+      if (line_stop[*first]) return first;
+      __m256i hit =
+          _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, lf), _mm256_cmpeq_epi8(v, cr)),
+                          _mm256_cmpeq_epi8(v, nul));
+      if (unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(hit)))
+        return q + std::countr_zero(mask);
+    }
+    q += 32;
+  }
+  return find_line_stop(q, end);
+}
+#endif
+
 constexpr unsigned char replacement_char[3] = {0xEF, 0xBF, 0xBD};
 constexpr unsigned char byte_order_mark[3] = {0xEF, 0xBB, 0xBF};
 constexpr size_t FILE_BLOCK = 4096;
@@ -105,28 +135,13 @@ const unsigned char *skip_byte_order_mark(vellix_parser *parser, const unsigned 
   return p;
 }
 
-}  // namespace
-
-void feed_bytes(vellix_parser *parser, const unsigned char *bytes, size_t len, bool final) {
-  uint64_t total = static_cast<uint64_t>(parser->bytes_fed) + len;
-  parser->bytes_fed = total > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(total);
-  // An empty piece must not forget a CR that ended the previous one, or the
-  // LF of a CR LF pair would end a second line.
-  if (len == 0) return;
-
-  const unsigned char *p = bytes;
-  const unsigned char *end = bytes + len;
-  if (!parser->start_decided) {
-    p = skip_byte_order_mark(parser, p, end, final);
-    if (!parser->start_decided) return;
-  } else if (parser->pending_cr && p[0] == '\n') {
-    p++;  // the LF half of a CR LF pair split between two pieces
-  }
-  parser->pending_cr = false;
-
+// Cuts [p, end) into lines with the given stop finder; see feed_bytes.
+template <class Finder>
+[[gnu::always_inline]] inline void split_lines(vellix_parser *parser, const unsigned char *p,
+                                               const unsigned char *end, bool final, Finder find) {
   vellix_strbuf *partial = &parser->partial_line;
   while (p < end) {
-    const unsigned char *q = find_line_stop(p, end);
+    const unsigned char *q = find(p, end);
     // The commonest case first: a whole line in the piece, ended by LF.
     if (q < end && *q == '\n' && partial->size == 0) {
       process_line(parser, p, clamp_len(static_cast<size_t>(q - p)));
@@ -160,6 +175,42 @@ void feed_bytes(vellix_parser *parser, const unsigned char *bytes, size_t len, b
     if (*q == '\n') q++;
     p = q;
   }
+}
+
+#if VELLIX_WIDE_SCANS
+[[gnu::target("avx2")]] void split_lines_wide(vellix_parser *parser, const unsigned char *p,
+                                              const unsigned char *end, bool final) {
+  split_lines(parser, p, end, final, find_line_stop_wide);
+}
+#endif
+
+}  // namespace
+
+void feed_bytes(vellix_parser *parser, const unsigned char *bytes, size_t len, bool final) {
+  uint64_t total = static_cast<uint64_t>(parser->bytes_fed) + len;
+  parser->bytes_fed = total > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(total);
+  // An empty piece must not forget a CR that ended the previous one, or the
+  // LF of a CR LF pair would end a second line.
+  if (len == 0) return;
+
+  const unsigned char *p = bytes;
+  const unsigned char *end = bytes + len;
+  if (!parser->start_decided) {
+    p = skip_byte_order_mark(parser, p, end, final);
+    if (!parser->start_decided) return;
+  } else if (parser->pending_cr && p[0] == '\n') {
+    p++;  // the LF half of a CR LF pair split between two pieces
+  }
+  parser->pending_cr = false;
+
+  if (p == end) return;
+#if VELLIX_WIDE_SCANS
+  if (wide_scans_available()) {
+    split_lines_wide(parser, p, end, final);
+    return;
+  }
+#endif
+  split_lines(parser, p, end, final, find_line_stop);
 }
 
 }  // namespace vellix

@@ -7,6 +7,7 @@
 
 #include "block_helpers.h"
 #include "examples.h"
+#include "foundation/cpu.h"
 
 namespace {
 
@@ -179,24 +180,28 @@ TEST(Feeding, NulBecomesReplacementCharacter) {
   vellix_node_free(doc);
 }
 
-// Whole pieces are searched for line ends many bytes at a time, past the
-// control bytes that end no line; one byte at a time they are searched byte
-// by byte. Wherever such a byte stands before a line end, or a NUL, both
-// cut the same lines.
+// Whole pieces are searched for line ends many bytes at a time (more where
+// the processor has the wide scans), past the control bytes that end no
+// line; one byte at a time they are searched byte by byte. Wherever such a
+// byte stands before a line end, or a NUL, all cut the same lines.
 TEST(Feeding, ControlBytesBeforeLineEndsInLongLines) {
   const std::string stops[] = {"\n", "\r", "\r\n", std::string(1, '\0')};
-  for (char control : {'\t', '\x0B', '\x0C', '\x01'}) {
-    for (const std::string &stop : stops) {
-      std::string text;
-      for (int at = 0; at < 20; at++)
-        for (int end = at + 1; end < 37; end++)
-          text += std::string(at, 'x') + control + std::string(end - at - 1, 'y') + stop;
-      std::vector<size_t> every;
-      for (size_t k = 1; k < text.size(); k++) every.push_back(k);
-      ASSERT_EQ(dump_of_document(text), dump_of_pieces(text, every))
-          << "control " << int(control) << " stop " << int(stop[0]);
+  for (bool narrow : {false, true}) {
+    vellix::wide_scans_disabled = narrow;
+    for (char control : {'\t', '\x0B', '\x0C', '\x01'}) {
+      for (const std::string &stop : stops) {
+        std::string text;
+        for (int at = 0; at < 40; at++)
+          for (int end = at + 1; end < 70; end++)
+            text += std::string(at, 'x') + control + std::string(end - at - 1, 'y') + stop;
+        std::vector<size_t> every;
+        for (size_t k = 1; k < text.size(); k++) every.push_back(k);
+        ASSERT_EQ(dump_of_document(text), dump_of_pieces(text, every))
+            << "control " << int(control) << " stop " << int(stop[0]) << " narrow " << narrow;
+      }
     }
   }
+  vellix::wide_scans_disabled = false;
 }
 
 TEST(Feeding, UnfinishedLastLineWaitsForFinish) {
