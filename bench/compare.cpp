@@ -603,20 +603,41 @@ void against_processes(const char *old_bench, const char *corpus, size_t bytes) 
               peak_new * 1024.0 / static_cast<double>(bytes));
 }
 
+// The seconds a large child printed after "one-call ", or 0.
+double one_call_seconds(const std::string &out) {
+  size_t at = out.find("one-call ");
+  return at == std::string::npos ? 0 : std::atof(out.c_str() + at + 9);
+}
+
+// The one-call path is the last target and a single run on a busy
+// machine can be a third off, so it runs in this many alternating pairs,
+// each pair giving a ratio.
+constexpr int large_one_call_pairs = 3;
+
 // The 200 MB document through both builds, one child each, one path at a
-// time.
+// time; the one-call path in alternating pairs, with their median ratio.
 void against_large(const char *self, const char *old_bench) {
   std::printf("the 200 MB document, old then new:\n");
+  std::vector<double> ratios;
   for (const char *mode : {"--large-one-call", "--large-child"}) {
-    for (const char *bench : {old_bench, self}) {
-      const char *which = bench == self ? "new" : "old";
-      std::string out = child_output({bench, mode, "200"}, true);
-      if (out.compare(0, 2, "  ") == 0)
-        std::printf("  %s %s", which, out.c_str() + 2);
-      else
-        std::printf("  %s %s: no figure (that build's bench has no such child)\n", which, mode);
+    bool one_call = std::strcmp(mode, "--large-one-call") == 0;
+    for (int pair = 0; pair < (one_call ? large_one_call_pairs : 1); pair++) {
+      double seconds[2] = {0, 0};
+      for (const char *bench : {old_bench, self}) {
+        bool is_new = bench == self;
+        std::string out = child_output({bench, mode, "200"}, true);
+        if (out.compare(0, 2, "  ") == 0)
+          std::printf("  %s %s", is_new ? "new" : "old", out.c_str() + 2);
+        else
+          std::printf("  %s %s: no figure (that build's bench has no such child)\n",
+                      is_new ? "new" : "old", mode);
+        seconds[is_new] = one_call_seconds(out);
+      }
+      if (seconds[0] > 0 && seconds[1] > 0) ratios.push_back(seconds[0] / seconds[1]);
     }
   }
+  if (!ratios.empty())
+    std::printf("  one-call old/new %.2f (median of %zu pairs)\n", median(ratios), ratios.size());
 }
 
 size_t file_size(const char *path) {
