@@ -851,6 +851,18 @@ void open_recognised(vellix_parser *p, vellix_node *container, raw_cursor &c, co
 // or a list of another kind closes the list before the items in it, since
 // adding it is what closes the list there; a paragraph comes after the
 // close of everything below the list, whose flag the line clears first.
+// Whether the open chain below `from` holds nothing but lists and items
+// down to the current block (which, a paragraph, ends it when lazy).
+bool only_items_below(const vellix_parser *p, vellix_node *from, bool lazy) {
+  for (vellix_node *n = last_child(from); n && has_flag(n, VELLIX_NODE_FLAG_OPEN);
+       n = last_child(n)) {
+    if (n->type == VELLIX_NODE_LIST) continue;
+    if (n == p->current_block && lazy) break;
+    if (n->type != VELLIX_NODE_ITEM) return false;
+  }
+  return true;
+}
+
 bool take_line_leaving_items(vellix_parser *p, raw_cursor &c) {
   c = raw_cursor{c.bytes, c.len};
   c.find_nonblank();
@@ -861,19 +873,26 @@ bool take_line_leaving_items(vellix_parser *p, raw_cursor &c) {
     if (n->type == VELLIX_NODE_LIST) continue;
     if (n == p->current_block && lazy) break;
     if (n->type != VELLIX_NODE_ITEM) return false;
-    if (failed) continue;
     int32_t columns = item_columns(n);
     if (c.indent() < columns) {
       failed = n;
-    } else {
-      c.advance_columns(columns);
-      c.find_nonblank();
+      break;
     }
+    c.advance_columns(columns);
+    c.find_nonblank();
   }
   if (failed == nullptr || c.indent() >= 4) return false;
   vellix_node *list = failed->parent;
   opening o = recognise_opening(p, c, lazy);
   if (o.kind == opening::refused) return false;
+  // The chain below the item that failed is looked at only for a line taken
+  // here, which closes all of it: a lazy line, which the walk takes, must
+  // not pay for the whole chain, or lazy lines under deep lists would cost
+  // the square of their number.
+  bool takes = o.kind != opening::none ||
+               (!lazy && (c.bytes[c.nonblank] == '<' ||
+                          !may_start_block(c.bytes, c.nonblank, c.len, false, p->options)));
+  if (!takes || !only_items_below(p, failed, lazy)) return false;
   if (o.kind == opening::item && same_list_kind(o.data, attrs(list).list)) {
     close_up_to(p, list);
     clear_chain_flags(p);
@@ -884,15 +903,13 @@ bool take_line_leaving_items(vellix_parser *p, raw_cursor &c) {
     close_block(p, list);
     close_up_to(p, list);
     open_recognised(p, list->parent, c, o);
-  } else if (!lazy && (c.bytes[c.nonblank] == '<' ||
-                       !may_start_block(c.bytes, c.nonblank, c.len, false, p->options))) {
-    // '<' got here opening no HTML block, and nothing else starts with it.
+  } else {
+    // A paragraph: '<' got here opening no HTML block, and nothing else
+    // starts with it.
     clear_flag(list, VELLIX_NODE_FLAG_LAST_LINE_BLANK);
     close_up_to(p, list);
     p->current_block = close_block(p, list);
     open_paragraph(p, c);
-  } else {
-    return false;
   }
   p->chain_known = false;
   return true;

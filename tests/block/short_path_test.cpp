@@ -118,6 +118,10 @@ const char *const documents[] = {
     "- a\n  b\n  ## c\n  d\n  ~~~\n  e\n  ~~~\n  f\n  <!-- g -->\n  h\n  * i\n  j\n  1) k\n",
     "1. a\n   - b\n     1. c\n2. d\n   - e\n3. f\n- g\n  + h\n    * i\n  + j\n# k\n",
     "- a\n  - b\n```\nc\n```\n- d\n  - e\n<div>\n",
+    // Lazy lines under deep lists, then what ends them: the lines the walk
+    // takes, and those that leave the lists, below a footnote definition too.
+    "- - - a\nb\n  c\nb\n\n\nd\n- - - a\nb\n\n  - e\n    f\ng\n\n<b\n",
+    "[^1]: - - a\nb\n\n- c\n\nr[^1]\n",
     "- f\n  - g\n<a>\n- h\n  - i\n    j\n2) k\n- l\n  - m\n<!-- n\n-->\n",
     "- a\n  - b\n<!-- c\n-->\n- d\n  - e\n# \n- f\n  - g\n  #h\n> - i\n>   - j\n> - k\n",
     "a\n#\nb\n``` `\nc\n<a>\nd\n2. e\nf\n-\ng\n-   \nh\n* * *\ni\n- - -\n",
