@@ -1146,32 +1146,51 @@ int32_t search(trial_context *t, emphasis_plan *plan, const placed *at, int32_t 
 // scope reads back or none does.
 constexpr int32_t jointly = 5;
 
+// The nodes tried together: those nearest the difference, or the last one
+// opened before it with the delimited nodes around it and the one before it,
+// which a run that closes too soon may belong to.
+int32_t joint_nodes(const placed *at, int32_t count, int32_t split, bool around,
+                    const vellix_node **nodes) {
+  int32_t n = 0;
+  if (!around) {
+    for (int32_t k = split - 1; k >= 0 && n < jointly - 1; k--) nodes[n++] = at[k].node;
+    for (int32_t k = split; k < count && n < jointly; k++) nodes[n++] = at[k].node;
+    return n;
+  }
+  if (split == 0) return 0;
+  const vellix_node *last = at[split - 1].node;
+  nodes[n++] = last;
+  if (is_delimited(last->prev)) nodes[n++] = last->prev;
+  for (const vellix_node *p = last->parent; is_delimited(p) && n < jointly; p = p->parent)
+    nodes[n++] = p;
+  return n;
+}
+
 int32_t search_jointly(trial_context *t, emphasis_plan *plan, const placed *at, int32_t count,
                        int32_t diff, int32_t *tries, int32_t limit) {
   while (diff >= 0 && *tries < limit) {
     int32_t split = 0;
     while (split < count && at[split].at <= diff) split++;
-    const vellix_node *nodes[jointly];
-    uint8_t was[jointly];
-    int32_t n = 0;
-    for (int32_t k = split - 1; k >= 0 && n < jointly - 1; k--) nodes[n++] = at[k].node;
-    for (int32_t k = split; k < count && n < jointly; k++) nodes[n++] = at[k].node;
-    for (int32_t k = 0; k < n; k++) was[k] = plan_flags(plan, nodes[k]);
     bool better = false;
-    for (unsigned mask = 0; mask < (1u << n) && !better && *tries < limit; mask++) {
-      for (int32_t k = 0; k < n; k++)
-        set_flags(plan, nodes[k], plan_chosen | ((mask >> k & 1) ? plan_underscore : 0));
-      int32_t d = try_plan(t, plan);
-      ++*tries;
-      if (d == reads_back || d > diff) {
-        diff = d;
-        better = true;
+    for (bool around : {false, true}) {
+      const vellix_node *nodes[jointly];
+      uint8_t was[jointly];
+      int32_t n = joint_nodes(at, count, split, around, nodes);
+      for (int32_t k = 0; k < n; k++) was[k] = plan_flags(plan, nodes[k]);
+      for (unsigned mask = 0; mask < (1u << n) && !better && *tries < limit; mask++) {
+        for (int32_t k = 0; k < n; k++)
+          set_flags(plan, nodes[k], plan_chosen | ((mask >> k & 1) ? plan_underscore : 0));
+        int32_t d = try_plan(t, plan);
+        ++*tries;
+        if (d == reads_back || d > diff) {
+          diff = d;
+          better = true;
+        }
       }
-    }
-    if (!better) {
+      if (better) break;
       for (int32_t k = 0; k < n; k++) set_flags(plan, nodes[k], was[k]);
-      break;
     }
+    if (!better) break;
   }
   return diff;
 }
