@@ -1286,9 +1286,11 @@ const char *bare_after_letter(const cm_state *state, vellix_node *link) {
 }
 
 const char *bare_literal(const cm_state *state, vellix_node *link) {
-  // The canonical form writes the letter before the delimiter as a
-  // reference instead (see commonmark_emphasis.cpp).
-  if (state->emphasis.plan && state->emphasis.plan->canonical) return nullptr;
+  // The canonical form writes such a link bare wherever it reads back so,
+  // which begins the text inside the delimiter with a letter (see
+  // commonmark_emphasis.cpp).
+  if (state->emphasis.plan && state->emphasis.plan->canonical)
+    return bare_after_letter(state, link);
   // After a space, punctuation or a line start the delimiter opens before
   // "[" or "<" too, and the link stays as it was.
   const vellix_strbuf *out = state->buffer;
@@ -2311,6 +2313,10 @@ int handle_node(cm_state *state, vellix_node *node, vellix_event_type event) {
 }
 
 }  // namespace
+
+const char *vellix::bare_link_text(const vellix_render_state *state, vellix_node *link) {
+  return bare_after_letter(static_cast<const cm_state *>(state), link);
+}
 
 extern "C" char *vellix_render_commonmark(vellix_node *root, int options, int width) {
   if (!root) return nullptr;

@@ -588,14 +588,19 @@ bool joins_text_before(const vellix_render_state *state, const vellix_node *node
 }
 
 // The class of a delimited node's first character inside, as the canonical
-// form writes it: a space there is a reference.
-char_class canonical_inside(const vellix_node *node) {
+// form writes it: a space there is a reference, and a link written bare
+// begins with a letter.
+char_class canonical_inside(const vellix_render_state *state, const vellix_node *node) {
+  vellix_node *first = first_child(node);
+  if (first && first->type == VELLIX_NODE_LINK && bare_link_text(state, first))
+    return char_class::other;
   char_class c = inner_edge(node, false);
   return c == char_class::space ? char_class::punct : c;
 }
 
 bool opener_can_close(const vellix_render_state *state, const vellix_node *node) {
-  return class_before(state) != char_class::space && canonical_inside(node) == char_class::punct;
+  return class_before(state) != char_class::space &&
+         canonical_inside(state, node) == char_class::punct;
 }
 
 // What the emphasis open around node (up to the nearest link, whose text is
@@ -630,9 +635,10 @@ unsigned free_for_closing_opener(unsigned used, const vellix_node *node) {
 // Emphasis first in node that touches its opener must take the other
 // character, and then must still be free to open there: which of node's
 // characters leave it one.
-unsigned leaves_first_child_free(unsigned used, const vellix_node *node) {
+unsigned leaves_first_child_free(const vellix_render_state *state, unsigned used,
+                                 const vellix_node *node) {
   const vellix_node *child = first_child(node);
-  if (!is_emphasis(child) || canonical_inside(child) != char_class::punct) return 3;
+  if (!is_emphasis(child) || canonical_inside(state, child) != char_class::punct) return 3;
   unsigned child_free = free_for_closing_opener(used, child);
   // node with "*" leaves "_" to the child, and the other way round.
   return ((child_free & 2) ? 1u : 0u) | ((child_free & 1) ? 2u : 0u);
@@ -661,7 +667,7 @@ bool canonical_character(const vellix_render_state *state, const emphasis_marks 
   // Emphasis after this one that closes the parent meets both this one's
   // closer and the parent's, and must differ from each: this one then
   // takes the parent's character.
-  unsigned wanted = allowed & leaves_first_child_free(used, node);
+  unsigned wanted = allowed & leaves_first_child_free(state, used, node);
   if (in_emphasis && is_emphasis(node->next) && !node->next->next && (wanted & parent_bit))
     wanted &= parent_bit;
   if (wanted) allowed = wanted;

@@ -48,6 +48,10 @@ bool canonical_single_tilde(const vellix_render_state *state, const emphasis_pla
                             const vellix_node *node, int32_t depth, uint64_t single_tildes,
                             bool choice);
 
+// The text a link first in emphasis or strikethrough is written as where it
+// is written bare, as an autolink literal, or NULL (see commonmark.cpp).
+const char *bare_link_text(const vellix_render_state *state, vellix_node *link);
+
 // Emphasis open now, and for the innermost 64 of them, which were written
 // with "_" (bit n for the emphasis n deep). plan: the overrides for the
 // scope being written, or NULL; trial: this render only tries a plan out.
