@@ -589,7 +589,11 @@ bool take_blank_in_chain(vellix_parser *p, raw_cursor &c) {
     container->flags |= VELLIX_NODE_FLAG_LAST_LINE_BLANK;
     close_block(p, leaf);
     p->current_block = container;
-    p->chain_known = false;
+    // The chain is the same less its leaf, which took no step: described
+    // again it would end in the container, with the same steps.
+    VELLIX_ASSERT(kind_of_leaf(container) == CHAIN_CONTAINER);
+    p->chain_leaf = CHAIN_CONTAINER;
+    p->chain_item_columns_last = 0;
   } else if (p->chain_leaf == CHAIN_CONTAINER) {
     // Every item on the chain continues while it has a child; the walk
     // then marks the container and its last child as ending blank, and
