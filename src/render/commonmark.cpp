@@ -1627,8 +1627,18 @@ void write_strikethrough(cm_state *state, vellix_node *node, bool entering) {
 //
 // First in emphasis, the break stands against the opening delimiter, which
 // does not open before a space: the backslash form keeps it an opener.
+//
+// So does a break after a tab (kept raw beside a delimiter), which a line
+// end would take off with the spaces, and, where a line end alone is a
+// break, one first in a paragraph after a footnote's label on its line,
+// where that line would be read as empty.
 void write_hard_break(vellix_render_state *state, vellix_node *node) {
-  if (line_is_empty(state) || (!node->prev && is_emphasis(node->parent)))
+  const vellix_strbuf *out = state->buffer;
+  bool after_tab = out->size > 0 && out->ptr[out->size - 1] == '\t';
+  bool after_label =
+      (state->options & VELLIX_OPT_SOFT_TO_HARD) && state->at_content_start && first_written(node);
+  if (line_is_empty(state) || (!node->prev && is_emphasis(node->parent)) || after_tab ||
+      after_label)
     emit_literal(state, "\\");
   else if (!(state->options & VELLIX_OPT_SOFT_TO_HARD))
     emit_literal(state, last_byte_is_space(state) ? "\\" : "  ");
