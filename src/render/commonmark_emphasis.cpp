@@ -1150,7 +1150,7 @@ int32_t search(trial_context *t, emphasis_plan *plan, const placed *at, int32_t 
 // combination of turned characters among the nodes nearest the first
 // difference is tried, keeping the first that moves it later, until the
 // scope reads back or none does.
-constexpr int32_t jointly = 5;
+constexpr int32_t jointly = 6;
 
 // The nodes tried together: those nearest the difference, or the last one
 // opened before it with the delimited nodes around it and the one before it,
@@ -1275,7 +1275,15 @@ void plan_scope(vellix_mem *mem, vellix_node *scope, int32_t options, int32_t re
     seed_plan(plan, at, count, best_seed);
     diff = search(&t, plan, at, count, best, &tries, limit);
   }
-  // Where no plan tried reads back, the writer's own choices stand.
+  // Where no plan tried reads back, the writer's own choices stand. What no
+  // form tried here can reach: emphasis nested three deep whose openers all
+  // stand between punctuation, with runs of one length, which two
+  // characters cannot keep from closing an ancestor unless runs are shared
+  // and paired by their leftover lengths with the rule of three; and
+  // delimiters at the edge of text beside a letter or a character beyond
+  // ASCII, which cannot join a run bare without the letter changing how the
+  // run flanks. A search that follows the reader's pairing run by run
+  // would find those; the bounded tries here do not.
   if (diff != reads_back) plan->count = 0, plan->canonical = 0;
   vellix_strbuf_release(&t.got);
   vellix_strbuf_release(&places);
