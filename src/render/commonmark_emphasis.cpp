@@ -562,15 +562,37 @@ bool opens_inside_word_under_star(const emphasis_marks *marks, const vellix_node
 constexpr uint8_t canonical_preference = 3, canonical_join = 4;
 
 // The bytes of text, at its start or end, that a joining form writes bare:
-// the delimiters d there, where what the text has before them (or after
-// them) is no letter or digit, which would keep the run from opening or
-// closing; at most 15.
-size_t bare_delimiters(const char *text, size_t len, bool at_end, unsigned char d) {
+// the delimiters d there (at most 5, so that out needs 16 bytes), written into out. What the text
+// has next to them then flanks the run: a letter or the like there is written as a reference too,
+// which is punctuation, so that the run can only close after a closer, or only open before an
+// opener. 0 for none.
+size_t joined_edge(const char *text, size_t len, bool at_end, unsigned char d, char *out) {
   size_t n = 0;
-  while (n < len && n < 15 && static_cast<unsigned char>(text[at_end ? len - 1 - n : n]) == d) n++;
-  if (n == 0 || n == len) return n;
-  auto beside = static_cast<unsigned char>(text[at_end ? len - 1 - n : n]);
-  return beside < 0x80 && !is_word_byte(beside) && beside != '\\' ? n : 0;
+  while (n < len && n < 5 && static_cast<unsigned char>(text[at_end ? len - 1 - n : n]) == d) n++;
+  if (n == 0) return 0;
+  char ref[16] = "";
+  size_t extra = 0;
+  if (n < len) {
+    int32_t bytes, c;
+    c = at_end ? last_code_point(text, len - n, &bytes)
+               : first_code_point(text + n, len - n, &bytes);
+    c = written_code_point(c, &bytes);
+    if (class_of(c) == char_class::other) {
+      reference_for(c, ref);
+      extra = static_cast<size_t>(bytes);
+    }
+  }
+  if (n + extra > len) return 0;
+  size_t r = strlen(ref);
+  if (at_end) {
+    memcpy(out, ref, r);
+    memset(out + r, d, n);
+  } else {
+    memset(out, d, n);
+    memcpy(out + n, ref, r);
+  }
+  out[n + r] = '\0';
+  return n + extra;
 }
 
 bool joins_text_before(const vellix_render_state *state, const vellix_node *node) {
@@ -581,10 +603,8 @@ bool joins_text_before(const vellix_render_state *state, const vellix_node *node
   if (last != '*' && last != '_') return false;
   const char *text = vellix_node_get_literal(const_cast<vellix_node *>(prev));
   size_t len = strlen(text);
-  // Where they were escaped instead, the backslash is what the run meets.
-  return bare_delimiters(text, len, true, last) > 0 &&
-         (out->size < 2 || out->ptr[out->size - 2] != '\\' ||
-          bare_delimiters(text, len, true, last) > 1);
+  char joined[32];
+  return joined_edge(text, len, true, last, joined) > 0;
 }
 
 // The class of a delimited node's first character inside, as the canonical
@@ -695,12 +715,7 @@ int32_t canonical_reference(const vellix_render_state *state, const emphasis_pla
     if (!at_end && state->buffer->size > 0 && !line_is_empty(state))
       d = state->buffer->ptr[state->buffer->size - 1];
     if (d == '*' || d == '_') {
-      size_t n = bare_delimiters(text, len, at_end, d);
-      if (n > 0) {
-        memset(out, d, n);
-        out[n] = '\0';
-        return static_cast<int32_t>(n);
-      }
+      if (size_t n = joined_edge(text, len, at_end, d, out)) return static_cast<int32_t>(n);
     }
   }
   int32_t bytes;
