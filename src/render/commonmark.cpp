@@ -706,7 +706,7 @@ bool followed_within_quote(const vellix_render_state *state, vellix_node *node) 
 // True for HTML of kinds 1 to 5 whose last line lacks the closing text.
 bool runs_to_container_end(const char *literal, size_t len) {
   const auto *text = reinterpret_cast<const unsigned char *>(literal);
-  int32_t kind = match_html_block_start(text + strspn(literal, " "));
+  int32_t kind = match_html_block_start(text + strspn(literal, " \t"));
   if (kind < 1 || kind > 5) return false;
   size_t last = len > 0 && literal[len - 1] == '\n' ? len - 1 : len;
   if (last == 0) return true;

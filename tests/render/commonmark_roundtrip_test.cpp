@@ -328,6 +328,8 @@ TEST(CommonmarkRoundTrip, MendedFormsReadBackTheSame) {
       {"tab beginning raw HTML in an ordered item", "1. a\n   \t<div>\n", " 1.  a\n     \t<div>\n"},
       {"loose list whose first item ends in unclosed raw HTML", "- <pre\n-\n\n- a\n",
        "  - \n    \n    <pre\n  - \n\n  - a\n"},
+      {"tab beginning unclosed raw HTML first in an item", "-\n  \t<pre\na\n",
+       "   - \n     \t<pre\na\n"},
       {"hard break after a tab kept beside a delimiter", "*a*\t\\\nb\n", "*a*\t\\\nb\n"},
       {"control character beside a delimiter",
        "*\x01"
