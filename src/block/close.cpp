@@ -33,13 +33,18 @@ void set_end_position(vellix_parser *parser, vellix_node *block) {
 
 // Paragraph and heading text was written into the scratch as it was read,
 // and only lives until the inline phase: sealing it there is its hand-over,
-// no copy. Code and HTML keep theirs in the tree, so it is copied to the
-// pool at its exact size and the scratch writes over it with the next leaf.
+// no copy; text borrowed from the input stays there. Code and HTML keep
+// theirs in the tree, so it is copied to the pool at its exact size and the
+// scratch writes over it with the next leaf.
 void hand_over_text(vellix_parser *parser, vellix_node *block) {
   vellix_strbuf *text = &parser->leaf_text;
   block->literal_len = text->size;
   if (type_info(block->type).literal) {
     set_literal(block, pool_string(&parser->pool, block, text->ptr, text->size));
+    scratch_clear_tail(&parser->scratch, text);
+  } else if (scratch_borrowed(text)) {
+    set_literal(block, text->ptr);
+    block->flags |= VELLIX_NODE_FLAG_SCRATCH_LITERAL;
     scratch_clear_tail(&parser->scratch, text);
   } else {
     set_literal(block, scratch_seal(&parser->scratch, text));
@@ -118,6 +123,7 @@ uint8_t list_is_tight(vellix_node *list) {
 
 int strip_reference_definitions_slow(vellix_parser *parser) {
   vellix_strbuf *text = &parser->leaf_text;
+  scratch_own(&parser->scratch, text);  // the definitions are cut off in place
   vellix_slice rest = {text->ptr, text->size};
   while (rest.len > 0 && rest.data[0] == '[') {
     int32_t n = parse_reference_definition(rest, parser->references);

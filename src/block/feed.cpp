@@ -228,7 +228,7 @@ void vellix_parser_feed(vellix_parser *parser, const char *buffer, size_t len) {
 
 vellix_node *vellix_parse_document(const char *buffer, size_t len, int options) {
   vellix_parser *parser = vellix_parser_new(options);
-  if (buffer) feed_bytes(parser, reinterpret_cast<const unsigned char *>(buffer), len, true);
+  if (buffer) feed_whole_input(parser, reinterpret_cast<const unsigned char *>(buffer), len);
   vellix_node *doc = vellix_parser_finish(parser);
   vellix_parser_free(parser);
   return doc;

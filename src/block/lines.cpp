@@ -406,6 +406,26 @@ inline void put_text_line(vellix_parser *p, const unsigned char *bytes, int32_t 
   text->ptr[text->size] = 0;
 }
 
+// A paragraph's line, n bytes and then an LF. When the input outlives the
+// parse and the line stands in it followed by its LF, right after the
+// paragraph's text so far or as its first line, the text borrows the input
+// instead of copying it (see text_scratch).
+inline void put_paragraph_line(vellix_parser *p, const unsigned char *bytes, int32_t n) {
+  vellix_strbuf *text = &p->leaf_text;
+  const unsigned char *end = bytes + n;
+  if (in_whole_input(p, bytes) && in_whole_input(p, end) && *end == '\n') {
+    if (text->size == 0) {
+      scratch_borrow(&p->scratch, text, bytes, n + 1);
+      return;
+    }
+    if (scratch_borrowed(text) && text->ptr + text->size == bytes) {
+      text->size += n + 1;
+      return;
+    }
+  }
+  put_text_line(p, bytes, n);
+}
+
 // The walk's way through leading whitespace, on a line not yet copied: the
 // end of the bytes is where the copy would have its LF.
 struct raw_cursor {
@@ -531,7 +551,7 @@ void open_item_with_text(vellix_parser *p, vellix_node *list, const raw_cursor &
   vellix_node *item = add_block_of<VELLIX_NODE_ITEM>(p, list, c.nonblank + 1);
   attrs(item).list = data;
   p->current_block = add_block_of<VELLIX_NODE_PARAGRAPH>(p, item, text + 1);
-  put_text_line(p, c.bytes + text, c.len - text);
+  put_paragraph_line(p, c.bytes + text, c.len - text);
   p->last_line_len = c.len;
 }
 
@@ -776,7 +796,7 @@ void open_paragraph(vellix_parser *p, raw_cursor &c) {
   clear_chain_flags(p);
   p->line_no++;
   p->current_block = add_block_of<VELLIX_NODE_PARAGRAPH>(p, container, c.nonblank + 1);
-  put_text_line(p, c.bytes + c.nonblank, c.len - c.nonblank);
+  put_paragraph_line(p, c.bytes + c.nonblank, c.len - c.nonblank);
   p->last_line_len = c.len;
   p->chain_leaf = CHAIN_PARAGRAPH;
   p->chain_item_columns_last = container->type == VELLIX_NODE_ITEM ? item_columns(container) : 0;
@@ -992,7 +1012,7 @@ bool take_short_line(vellix_parser *p, const unsigned char *bytes, int32_t len) 
     case CHAIN_PARAGRAPH:
       if (c.indent() < 4 && may_start_block(bytes, c.nonblank, len, true, p->options))
         return take_interrupting_block(p, c);
-      put_text_line(p, bytes + c.nonblank, len - c.nonblank);
+      put_paragraph_line(p, bytes + c.nonblank, len - c.nonblank);
       break;
     case CHAIN_FENCED: {
       const vellix_code_data &code = attrs(leaf).code;

@@ -53,7 +53,7 @@ void parse_inlines(vellix_parser *parser) {
 void drop_block_text(vellix_parser *parser, vellix_node *node) {
   if (!(node->flags & VELLIX_NODE_FLAG_SCRATCH_LITERAL))
     free_node_string(node, literal(node));
-  else
+  else if (!in_whole_input(parser, literal(node)))
     scratch_drop(&parser->scratch, literal(node));
   node->flags &= static_cast<uint16_t>(~VELLIX_NODE_FLAG_SCRATCH_LITERAL);
   set_literal(node, nullptr);
@@ -113,6 +113,14 @@ void drop_inlines_of_block(vellix_parser *parser, vellix_node *node) {
   }
   if (literal(node)) drop_block_text(parser, node);
   pool_reset_region(&parser->pool);
+}
+
+void feed_whole_input(vellix_parser *parser, const unsigned char *bytes, size_t len) {
+  if (len > 0) {
+    parser->input_from = bytes;
+    parser->input_to = bytes + len;
+  }
+  feed_bytes(parser, bytes, len, true);
 }
 
 void finish_block_phase(vellix_parser *parser) {

@@ -36,8 +36,13 @@ struct vellix_parser {
   int32_t last_line_len;
   vellix::vellix_strbuf partial_line;
   // The open leaf block's text, lent from the scratch (see text_scratch):
-  // grown only through leaf_room, never freed as a buffer.
+  // grown only through leaf_room, never freed as a buffer. A paragraph's
+  // lines that follow one another unchanged in the input borrow it instead.
   vellix::vellix_strbuf leaf_text;
+  // The whole input, when the caller keeps it as it is until the parse,
+  // inline phase included, is over (feed_whole_input); NULL otherwise.
+  const unsigned char *input_from;
+  const unsigned char *input_to;
   int options;
   bool pending_cr;
   // Whether the input's first bytes have shown if it starts with a byte
@@ -95,6 +100,16 @@ enum front_matter_state : uint8_t {
 // Cuts the piece into lines and processes every complete one; with final set,
 // bytes after the last line end form a line too.
 void feed_bytes(vellix_parser *parser, const unsigned char *bytes, size_t len, bool final);
+// feed_bytes of the whole input, final, for a caller that keeps the bytes as
+// they are until the parser is freed: paragraph text may then stay in them.
+void feed_whole_input(vellix_parser *parser, const unsigned char *bytes, size_t len);
+// Whether p lies in the input feed_whole_input was given.
+inline bool in_whole_input(const vellix_parser *parser, const unsigned char *p) {
+  auto at = reinterpret_cast<uintptr_t>(p);
+  return at - reinterpret_cast<uintptr_t>(parser->input_from) <
+         reinterpret_cast<uintptr_t>(parser->input_to) -
+             reinterpret_cast<uintptr_t>(parser->input_from);
+}
 // Processes one complete line (without its line ending).
 void process_line(vellix_parser *parser, const unsigned char *bytes, int32_t len);
 // Closes the block and returns its parent as it was when the call began.

@@ -130,6 +130,7 @@ vellix_node *try_open_table(vellix_parser *p, vellix_slice line, vellix_node *pa
   int32_t column = only_line ? start_column(para) : p->first_nonblank + 1;
   vellix_node *header = make_row(p, h, end - begin, columns, header_line, column);
   attrs(header).table_row_header = 1;
+  scratch_own(&p->scratch, text);  // truncating writes a terminator
   vellix_strbuf_truncate(text, begin);
 
   // Closing the paragraph keeps what came before the header, or frees the

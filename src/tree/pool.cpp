@@ -377,22 +377,24 @@ void scratch_grow(text_scratch *scratch, vellix_strbuf *tail, int32_t more) {
   if (want > VELLIX_STRBUF_MAX_CAPACITY) vellix_strbuf_grow(tail, VELLIX_STRBUF_MAX + 1);  // aborts
   auto need = static_cast<int32_t>(want);
   scratch_chunk *open = scratch->open;
-  if (open && open->used == 0 && open != scratch->top) {
+  bool borrowed = scratch_borrowed(tail);
+  if (open && !borrowed && open->used == 0 && open != scratch->top) {
     // Already a chunk of its own: it grows where it is.
     lend(scratch, tail, resize_chunk(scratch, open, room_for_long(need)));
     return;
   }
   scratch_chunk *top = scratch->top;
-  if (open == nullptr && top && top->size - top->used >= need) {
-    lend(scratch, tail, top);
-    return;
-  }
+  const unsigned char *bytes = tail->ptr;  // lent, borrowed or empty
   scratch_chunk *chunk;
-  if (need > LONG_TEXT && top)
+  // A borrowed tail kept the top chunk's room (scratch_borrow).
+  if ((open == nullptr || borrowed) && top && top->size - top->used >= need)
+    chunk = top;
+  else if (need > LONG_TEXT && top)
     chunk = new_chunk(scratch, room_for_long(need), top->below);
   else
     chunk = new_chunk(scratch, need > SCRATCH_CHUNK ? room_for_long(need) : SCRATCH_CHUNK, top);
-  if (tail->size > 0) std::memcpy(storage(chunk), tail->ptr, static_cast<size_t>(tail->size));
+  if (tail->size > 0)
+    std::memcpy(storage(chunk) + chunk->used, bytes, static_cast<size_t>(tail->size));
   lend(scratch, tail, chunk);
 }
 
@@ -415,7 +417,15 @@ unsigned char *scratch_seal_slow(text_scratch *scratch, vellix_strbuf *tail) {
   return text;
 }
 
-void scratch_clear_tail(text_scratch *scratch, vellix_strbuf *tail) {
+void scratch_clear_tail_slow(text_scratch *scratch, vellix_strbuf *tail) {
+  if (scratch_borrowed(tail)) {
+    tail->size = 0;
+    if (scratch->open)
+      lend(scratch, tail, scratch->open);
+    else
+      *tail = scratch_tail_buffer();
+    return;
+  }
   scratch_chunk *open = scratch->open;
   if (open && open->used == 0 && open != scratch->top) {
     unlink_chunk(scratch, open);
@@ -457,7 +467,7 @@ void scratch_release(text_scratch *scratch, vellix_strbuf *tail) {
     scratch->mem->free(chunk);
   }
   scratch->bottom = nullptr;
-  if (scratch->open) unlend(scratch, tail);
+  if (scratch->open || scratch_borrowed(tail)) unlend(scratch, tail);
 }
 
 unsigned char *resize_node_string(const vellix_node *node, unsigned char *string, int32_t keep,

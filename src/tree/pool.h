@@ -213,6 +213,11 @@ void pool_release(node_pool *pool);
 // vellix_strbuf for reading, shrinking and appending within its capacity, but
 // only scratch_room may grow it and nothing may free it: its mem is a guard
 // that stops the process if a growth or a release of its own is tried.
+//
+// A tail may also be borrowed (scratch_borrow): its bytes are then the
+// caller's input itself, read only, with capacity 0 and size > 0. Growing it
+// first copies it into the scratch (scratch_own); it must be owned before
+// anything writes to it, the terminator of a truncation included.
 struct scratch_chunk {
   scratch_chunk *below;  // older
   scratch_chunk *above;  // newer, NULL for the top
@@ -237,6 +242,39 @@ void scratch_grow(text_scratch *scratch, vellix_strbuf *tail, int32_t more);
 inline void scratch_room(text_scratch *scratch, vellix_strbuf *tail, int32_t more) {
   if (static_cast<int64_t>(tail->capacity) - tail->size <= more) scratch_grow(scratch, tail, more);
 }
+inline bool scratch_borrowed(const vellix_strbuf *tail) {
+  return tail->capacity == 0 && tail->size > 0;
+}
+// Empties the open tail, giving back a chunk that was made for it alone, or
+// lets go of the bytes it borrowed.
+void scratch_clear_tail_slow(text_scratch *scratch, vellix_strbuf *tail);
+// The tail of most blocks is in the top chunk, lent or keeping its room
+// while borrowed: it starts again right after the chunk's sealed texts.
+inline void scratch_clear_tail(text_scratch *scratch, vellix_strbuf *tail) {
+  scratch_chunk *open = scratch->open;
+  if (open == nullptr || open != scratch->top) {
+    scratch_clear_tail_slow(scratch, tail);
+    return;
+  }
+  tail->ptr = reinterpret_cast<unsigned char *>(open + 1) + open->used;
+  tail->capacity = open->size - open->used;
+  tail->size = 0;
+  tail->ptr[0] = 0;
+}
+// Makes the empty tail the n bytes at `bytes`, which must stay as they are
+// until the text has served. The top chunk's room stays the tail's, for the
+// texts after this one; a chunk made for one long text, empty now, goes.
+inline void scratch_borrow(text_scratch *scratch, vellix_strbuf *tail, const unsigned char *bytes,
+                           int32_t n) {
+  if (scratch->open && scratch->open != scratch->top) scratch_clear_tail_slow(scratch, tail);
+  tail->ptr = const_cast<unsigned char *>(bytes);
+  tail->size = n;
+  tail->capacity = 0;
+}
+// Copies a borrowed tail into the scratch, so that it may be written.
+inline void scratch_own(text_scratch *scratch, vellix_strbuf *tail) {
+  if (scratch_borrowed(tail)) scratch_grow(scratch, tail, 0);
+}
 // The open tail's bytes become a NUL-terminated text of the scratch, valid
 // until scratch_drop of it or scratch_release; the tail starts again empty
 // after it.
@@ -257,8 +295,6 @@ inline unsigned char *scratch_seal(text_scratch *scratch, vellix_strbuf *tail) {
   tail->ptr[0] = 0;
   return text;
 }
-// Empties the open tail, giving back a chunk that was made for it alone.
-void scratch_clear_tail(text_scratch *scratch, vellix_strbuf *tail);
 // Empties the tail and takes back what was lent, once no text will follow.
 void scratch_end_tail(text_scratch *scratch, vellix_strbuf *tail);
 // Says that a text has served. A chunk all of whose texts have served goes

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "counting_mem.h"
@@ -13,6 +14,7 @@ namespace {
 using vellix_test::counting_mem;
 using vellix_test::reset_counts;
 using vellix_test::stats;
+using namespace std::string_literals;
 
 // A document and the HTML it must give, built block by block. Every block's
 // bytes differ from its neighbours', so text that lands in the wrong place
@@ -119,6 +121,73 @@ TEST(LeafText, AnUnfinishedParserFreesItsOpenText) {
       vellix_parser_feed(parser, text.data(), text.size());
       vellix_parser_free(parser);
       EXPECT_EQ(stats().live, 0);
+    }
+  }
+}
+
+// Fed in pieces, no text can stay in the input; given whole, a paragraph's
+// lines that follow one another unchanged in it are read where they stand.
+// Both must give the same HTML, and the whole input is given in a buffer of
+// its exact size, so that the sanitizer sees a read past its end.
+std::string html_fed_in_pieces(const std::string &markdown, int options) {
+  vellix_parser *parser = vellix_parser_new(options);
+  for (char c : markdown) vellix_parser_feed(parser, &c, 1);
+  char *html = vellix_parser_finish_html(parser, options);
+  vellix_parser_free(parser);
+  std::string out = html;
+  std::free(html);
+  return out;
+}
+
+TEST(LeafText, TextReadInPlaceGivesWhatACopyGives) {
+  // A NUL in the input is read as U+FFFD, so its line cannot stay in place.
+  const std::string inputs[] = {
+      "a\n"s,
+      "a"s,
+      "a\nb\nc\n"s,
+      "a\n  b\nc\n"s,
+      "a\r\nb\r\n"s,
+      "a\nb\r\nc\n"s,
+      "a \nb\\\nc  \n"s,
+      "- a\n- b\n  c\nd\n"s,
+      "> a\nb\n> c\n"s,
+      "a\n===\nb\n---\n"s,
+      "[x]: /u\n[x] and [y]\n\n[y]: /v 'long\ntitle'\n"s,
+      "[x]: /u\n"s,
+      "a|b\n-|-\nc|d\n"s,
+      "x\na|b\n-|-\n"s,
+      "- [ ] a\n- [x] b\nc\n"s,
+      "a\n```\ncode\n```\n"s,
+      "a\n\tb\n"s,
+      "\xef\xbb\xbf"s + "a\nb\n",
+      "---\nk: v\n---\na\nb\n"s,
+      "---\nk: v\na\nb\n"s,
+      "a\0b\nc\n"s,
+      "*a\nb* `c\nd` <e\nf> [g\nh](/u)\n"s,
+      "a\n    b\n"s,
+      "a\n<div>\nb\n"s,
+  };
+  const int option_sets[] = {0,
+                             VELLIX_OPT_SOURCEPOS,
+                             VELLIX_OPT_GFM,
+                             VELLIX_OPT_SOFT_TO_SPACE | VELLIX_OPT_CHECK_UTF8,
+                             VELLIX_OPT_FRONT_MATTER | VELLIX_OPT_SMART_PUNCT,
+                             VELLIX_OPT_GFM | VELLIX_OPT_FOOTNOTES | VELLIX_OPT_SOURCEPOS};
+  for (const std::string &markdown : inputs) {
+    auto exact = std::make_unique<char[]>(markdown.size());
+    std::memcpy(exact.get(), markdown.data(), markdown.size());
+    for (int options : option_sets) {
+      SCOPED_TRACE(testing::Message() << '"' << markdown << "\" options " << options);
+      std::string expected = html_fed_in_pieces(markdown, options);
+      char *one_call = vellix_markdown_to_html(exact.get(), markdown.size(), options);
+      EXPECT_EQ(one_call, expected);
+      std::free(one_call);
+      vellix_node *doc = vellix_parse_document(exact.get(), markdown.size(), options);
+      char *html = vellix_render_html(doc, options);
+      EXPECT_EQ(html, expected);
+      std::free(html);
+      vellix_node_free(doc);
+      EXPECT_EQ(std::string(exact.get(), markdown.size()), markdown) << "the input was written";
     }
   }
 }
