@@ -485,14 +485,20 @@ int32_t lead_for_tabs(cm_state *state, vellix_node *item, char *marker, int32_t 
   while (trailing < width && marker[width - 1 - trailing] == ' ') trailing++;
   bool ordered = vellix_node_get_list_type(item->parent) == VELLIX_LIST_ORDERED;
   vellix_node *first = first_child(item);
-  int32_t before_most = (ordered && item->prev ? 2 : 3) - leading;
+  // Spaces before the marker of a list's first item on the marker line of
+  // the item around the list count among those after that marker, and set
+  // its content column.
+  vellix_node *list = item->parent;
+  bool on_outer_marker_line =
+      list && !item->prev && is_first_child_of_item(list) && !starts_below_marker(list);
+  int32_t before_most = on_outer_marker_line ? 0 : (ordered && item->prev ? 2 : 3) - leading;
   int32_t after_most =
       first && !starts_below_marker(first) && first->type != VELLIX_NODE_LIST ? 4 - trailing : 0;
   // A bullet item may also lose one of its two spaces: the next item's
   // marker, two columns in, is still left of its content. Not where it
   // shares a line with the marker of the item around its list.
-  bool may_lose_one = !ordered && leading == 2 && item->parent &&
-                      !is_first_child_of_item(item->parent) && state->widened_item != item;
+  bool may_lose_one = !ordered && leading == 2 && list && !is_first_child_of_item(list) &&
+                      state->widened_item != item;
   for (int32_t step = 0; step <= before_most + after_most + 1; step++) {
     int32_t more = step <= before_most + after_most ? step : -1;
     if (more < 0 && !may_lose_one) break;

@@ -330,6 +330,8 @@ TEST(CommonmarkRoundTrip, MendedFormsReadBackTheSame) {
        "  - \n    \n    <pre\n  - \n\n  - a\n"},
       {"tab beginning unclosed raw HTML first in an item", "-\n  \t<pre\na\n",
        "   - \n     \t<pre\na\n"},
+      {"tab beginning raw HTML in a list opening an item", "1. - a\n\n     \t<div>\n",
+       "1.    -  a\n         \n         \t<div>\n"},
       {"hard break after a tab kept beside a delimiter", "*a*\t\\\nb\n", "*a*\t\\\nb\n"},
       {"control character beside a delimiter",
        "*\x01"
