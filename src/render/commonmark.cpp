@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "escape/entities.h"
 #include "foundation/chars.h"
 #include "foundation/utf8.h"
 #include "render/commonmark_emphasis.h"
@@ -312,6 +313,8 @@ struct cm_state : numbering_state {
   // For each open item, innermost last, one more than the columns its
   // marker gained for the tabs of raw HTML in it (see lead_for_tabs).
   vellix_strbuf item_leads = strbuf_with(mem);
+  // The last item whose marker lost a space to them.
+  const vellix_node *narrowed_item = nullptr;
 };
 
 void open_marked_list(cm_state *state, vellix_node *list, char marker) {
@@ -491,7 +494,10 @@ int32_t lead_for_tabs(cm_state *state, vellix_node *item, char *marker, int32_t 
   vellix_node *list = item->parent;
   bool on_outer_marker_line =
       list && !item->prev && is_first_child_of_item(list) && !starts_below_marker(list);
-  int32_t before_most = on_outer_marker_line ? 0 : (ordered && item->prev ? 2 : 3) - leading;
+  // After a bullet item that lost a space, content starts three columns in.
+  bool after_narrowed = item->prev && item->prev == state->narrowed_item;
+  int32_t before_most =
+      on_outer_marker_line ? 0 : ((ordered && item->prev) || after_narrowed ? 2 : 3) - leading;
   int32_t after_most =
       first && !starts_below_marker(first) && first->type != VELLIX_NODE_LIST ? 4 - trailing : 0;
   // A bullet item may also lose one of its two spaces: the next item's
@@ -514,6 +520,7 @@ int32_t lead_for_tabs(cm_state *state, vellix_node *item, char *marker, int32_t 
     if (!fits) continue;
     if (more == 0) break;
     if (more < 0) {
+      state->narrowed_item = item;
       memmove(marker, marker + 1, static_cast<size_t>(width));
     } else {
       int32_t before = more < before_most ? more : before_most;
@@ -895,6 +902,15 @@ const char *autolink_target(vellix_node *link, bool in_link_text) {
   for (const char *p = url; *p; p++)
     if (static_cast<unsigned char>(*p) <= ' ' || *p == '<' || *p == '>') return nullptr;
   if (attrs(link).link.title) return nullptr;
+  // Character references are decoded in an autolink, where nothing escapes
+  // them: "<http://a&ap;>" links to http://a and U+2248.
+  for (const char *amp = strchr(url, '&'); amp; amp = strchr(amp + 1, '&')) {
+    vellix_strbuf decoded = strbuf_with(node_mem(link));
+    int32_t taken = unescape_entity(&decoded, reinterpret_cast<const unsigned char *>(amp + 1),
+                                    static_cast<int32_t>(strlen(amp + 1)));
+    vellix_strbuf_release(&decoded);
+    if (taken > 0) return nullptr;
+  }
   // A URI autolink of the mailto scheme ("<mailto:a>") spells its scheme in
   // its text. Inside a link's text it has no other form, since a link
   // there reads as text.

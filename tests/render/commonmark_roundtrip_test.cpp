@@ -332,6 +332,10 @@ TEST(CommonmarkRoundTrip, MendedFormsReadBackTheSame) {
        "   - \n     \t<pre\na\n"},
       {"tab beginning raw HTML in a list opening an item", "1. - a\n\n     \t<div>\n",
        "1.    -  a\n         \n         \t<div>\n"},
+      {"tabs beginning raw HTML in items after one that lost a space", "-\n  \t <p\n-\n  \t<p\n",
+       " - \n   \t <p\n - \n   \t<p\n"},
+      {"character reference spelt in an autolink", "<http://a&amp;ap;>\n",
+       "[http://a\\&ap;](http://a\\&ap;)\n"},
       {"hard break after a tab kept beside a delimiter", "*a*\t\\\nb\n", "*a*\t\\\nb\n"},
       {"control character beside a delimiter",
        "*\x01"
