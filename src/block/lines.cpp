@@ -830,6 +830,40 @@ void close_up_to(vellix_parser *p, vellix_node *stop) {
   while (p->current_block != stop) p->current_block = close_block(p, p->current_block);
 }
 
+// A line blank once the chain's first `quotes` quote markers are taken, on
+// a chain that holds a quote and ends in a paragraph, an ATX heading or a
+// container. The walk stops at the container above the next quote, or at
+// the leaf's container: every item there has a child and continues, every
+// definition continues, and a paragraph or heading does not. It then marks
+// that container's last child as ending blank, and the container too unless
+// it is a quote, clears the flags above it, and closes what is below it.
+bool take_blank_below_quote(vellix_parser *p, const raw_cursor &c, int32_t quotes) {
+  if (p->chain_leaf != CHAIN_PARAGRAPH && p->chain_leaf != CHAIN_HEADING &&
+      p->chain_leaf != CHAIN_CONTAINER)
+    return false;
+  vellix_node *container = p->document;
+  int32_t seen = 0;
+  for (vellix_node *n = last_child(container); n && has_flag(n, VELLIX_NODE_FLAG_OPEN);
+       n = last_child(n)) {
+    if (n->type == VELLIX_NODE_BLOCK_QUOTE && seen++ == quotes) break;
+    if (n->type == VELLIX_NODE_PARAGRAPH || n->type == VELLIX_NODE_HEADING) break;
+    if (n->type == VELLIX_NODE_ITEM && !first_child(n)) return false;
+    container = n;
+  }
+  for (vellix_node *n = p->document; n != container; n = last_child(n))
+    clear_flag(n, VELLIX_NODE_FLAG_LAST_LINE_BLANK);
+  if (vellix_node *last = last_child(container)) last->flags |= VELLIX_NODE_FLAG_LAST_LINE_BLANK;
+  if (container->type == VELLIX_NODE_BLOCK_QUOTE)
+    clear_flag(container, VELLIX_NODE_FLAG_LAST_LINE_BLANK);
+  else
+    container->flags |= VELLIX_NODE_FLAG_LAST_LINE_BLANK;
+  close_up_to(p, container);
+  p->line_no++;
+  p->last_line_len = c.len;
+  p->chain_known = false;
+  return true;
+}
+
 // What a line opens where it leaves a list or interrupts a paragraph, as
 // far as the short path takes it there: an ATX heading, a fence or an HTML
 // block (kind 7 only where no_kind_7 is false), or a list item. A '#' that
@@ -983,12 +1017,18 @@ bool take_short_line(vellix_parser *p, const unsigned char *bytes, int32_t len) 
   if (p->chain_leaf == CHAIN_WALK) return false;
   raw_cursor c{bytes, len};
   c.find_nonblank();
-  if (c.nonblank == len) return take_blank_in_chain(p, c);
+  if (c.nonblank == len)
+    return p->chain_has_quote ? take_blank_below_quote(p, c, 0) : take_blank_in_chain(p, c);
+  int32_t quotes = 0;
   for (int32_t i = 0; i < p->chain_step_count; i++) {
     int32_t step = p->chain_steps[i];
-    if (i > 0) c.find_nonblank();
+    if (i > 0) {
+      c.find_nonblank();
+      if (c.nonblank == len && p->chain_has_quote) return take_blank_below_quote(p, c, quotes);
+    }
     if (step == QUOTE_STEP) {
       if (!c.take_quote_marker()) return false;
+      quotes++;
     } else if (c.indent() >= step) {
       c.advance_columns(step);
     } else {
@@ -1006,7 +1046,7 @@ bool take_short_line(vellix_parser *p, const unsigned char *bytes, int32_t len) 
   }
   // With no steps the cursor has not moved since the first look.
   if (p->chain_step_count > 0) c.find_nonblank();
-  if (c.nonblank == len) return false;
+  if (c.nonblank == len) return p->chain_has_quote && take_blank_below_quote(p, c, quotes);
   vellix_node *leaf = p->current_block;
   switch (p->chain_leaf) {
     case CHAIN_PARAGRAPH:

@@ -139,6 +139,16 @@ const char *const documents[] = {
     "- | a |\n  | - |\n  | b |\n",
     "[^1]: a\n    b\n  c\n\nx[^1]\n",
     "- a\n  [^1]: b\n- c\n\nx[^1]\n",
+    // Lines blank after some of a chain's quote markers: the walk stops at
+    // the container above the first quote that fails, or above the leaf.
+    "> a\n>\n> b\n\nc\n> d\n\n>\n> e\n>  \t\n",
+    "> a\n> - b\n>\n> - c\n>   d\n>\n>   e\n>  \n> -\n>\n",
+    "> > a\n>\n> > b\n> >\n> > c\n\n> > > d\n> >\n>\n",
+    "- > a\n  >\n  > b\n\n  > c\n>\n- > d\n \n- e\n",
+    "> # a\n>\n> ## b ##\n\n> - # c\n>\n> - d\n>   > e\n>\n",
+    "> ```\n> a\n>\n> ```\n>\n> <div>\n>\n> f\n",
+    "[^1]: > a\n    >\n    > b\n\n    c\n\nx[^1]\n",
+    "1. > a\n   > - b\n   >\n   >   c\n  >\n2. > d\n>\t\n",
 };
 
 TEST(ShortPath, SameTreeAsTheWalk) {
