@@ -802,12 +802,35 @@ void open_paragraph(vellix_parser *p, raw_cursor &c) {
   p->chain_item_columns_last = container->type == VELLIX_NODE_ITEM ? item_columns(container) : 0;
 }
 
+// A block quote opening in the container at the bottom of the chain, its
+// first line a paragraph: text after the marker that starts no block there.
+// The walk clears the chain's flags as it adds the quote. Kept out of line:
+// inlined, it made every line that the short path takes dearer.
+[[gnu::noinline]] bool take_new_quote(vellix_parser *p, const raw_cursor &c) {
+  raw_cursor q = c;
+  if (!q.take_quote_marker()) return false;
+  q.find_nonblank();
+  if (q.nonblank == q.len || q.indent() >= 4 ||
+      may_start_block(q.bytes, q.nonblank, q.len, false, p->options))
+    return false;
+  vellix_node *container = p->current_block;
+  clear_chain_flags(p);
+  p->line_no++;
+  vellix_node *quote = add_block_of<VELLIX_NODE_BLOCK_QUOTE>(p, container, c.nonblank + 1);
+  p->current_block = add_block_of<VELLIX_NODE_PARAGRAPH>(p, quote, q.nonblank + 1);
+  put_paragraph_line(p, q.bytes + q.nonblank, q.len - q.nonblank);
+  p->last_line_len = c.len;
+  p->chain_known = false;
+  return true;
+}
+
 // A paragraph, an ATX heading or a list opening in the container at the
 // bottom of the chain, on a line that starts no other block.
 bool take_new_block(vellix_parser *p, raw_cursor &c) {
   if (c.indent() >= 4) return false;
   unsigned char b = c.bytes[c.nonblank];
   if (b == '#') return take_new_heading(p, c);
+  if (b == '>') return take_new_quote(p, c);
   if ((b == '`' || b == '~' || b == '<') && take_new_leaf(p, c)) return true;
   // Nothing but an HTML block starts with '<'.
   if (b == '<' && p->leaf_text.size == 0) {

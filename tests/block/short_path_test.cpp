@@ -149,6 +149,11 @@ const char *const documents[] = {
     "> ```\n> a\n>\n> ```\n>\n> <div>\n>\n> f\n",
     "[^1]: > a\n    >\n    > b\n\n    c\n\nx[^1]\n",
     "1. > a\n   > - b\n   >\n   >   c\n  >\n2. > d\n>\t\n",
+    // Quotes opening with a paragraph, and the quote openers the walk keeps.
+    "a\n\n> b\n\n>c\n\n >\td\n\n   >  e\n\n    > f\n\n> > g\n> >\n>\n> > h\n",
+    "> a\n>\n>     b\n\n>\n\n> - c\n\n> # d\n\n>\t\te\n\n> <div>\n\n> <x\n",
+    "- a\n\n  > b\n  c\n- > d\n\n  >  e\n\n[^1]: x\n\n    > f\n\ny[^1]\n",
+    "> a\n\n> [r]: /u\n\n> 1. b\n\n> | c |\n> | - |\n\n> ```\n> d\n\n[r]\n",
 };
 
 TEST(ShortPath, SameTreeAsTheWalk) {
