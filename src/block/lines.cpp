@@ -333,6 +333,7 @@ enum chain_leaf_kind : uint8_t {
   CHAIN_CONTAINER = 4,  // a paragraph or ATX heading starting in it, a blank line
   CHAIN_HTML = 5,       // an HTML block that a blank line ends: more lines of it
   CHAIN_RAW_HTML = 6,   // an HTML block that a terminator ends: lines up to it
+  CHAIN_INDENTED = 7,   // indented code: more lines indented as code
 };
 
 chain_leaf_kind kind_of_leaf(const vellix_node *leaf) {
@@ -340,7 +341,7 @@ chain_leaf_kind kind_of_leaf(const vellix_node *leaf) {
     case VELLIX_NODE_PARAGRAPH:
       return CHAIN_PARAGRAPH;
     case VELLIX_NODE_CODE_BLOCK:
-      return attrs(leaf).code.fenced ? CHAIN_FENCED : CHAIN_WALK;
+      return attrs(leaf).code.fenced ? CHAIN_FENCED : CHAIN_INDENTED;
     case VELLIX_NODE_HEADING:
       return attrs(leaf).heading.setext ? CHAIN_WALK : CHAIN_HEADING;
     case VELLIX_NODE_HTML_BLOCK:
@@ -824,10 +825,25 @@ void open_paragraph(vellix_parser *p, raw_cursor &c) {
   return true;
 }
 
+// Indented code opening in the container at the bottom of the chain: the
+// line less its first four columns.
+[[gnu::noinline]] bool take_new_indented_code(vellix_parser *p, raw_cursor &c) {
+  if (p->leaf_text.size != 0) return false;
+  vellix_node *container = p->current_block;
+  clear_chain_flags(p);
+  p->line_no++;
+  c.advance_columns(4);
+  p->current_block = add_block_of<VELLIX_NODE_CODE_BLOCK>(p, container, c.pos + 1);
+  c.put_rest(p);
+  p->last_line_len = c.len;
+  p->chain_known = false;
+  return true;
+}
+
 // A paragraph, an ATX heading or a list opening in the container at the
 // bottom of the chain, on a line that starts no other block.
 bool take_new_block(vellix_parser *p, raw_cursor &c) {
-  if (c.indent() >= 4) return false;
+  if (c.indent() >= 4) return take_new_indented_code(p, c);
   unsigned char b = c.bytes[c.nonblank];
   if (b == '#') return take_new_heading(p, c);
   if (b == '>') return take_new_quote(p, c);
@@ -1029,6 +1045,15 @@ bool take_closing_fence(vellix_parser *p, raw_cursor &c) {
   return true;
 }
 
+// A line of the indented code at the bottom of the chain, less the first
+// four columns of its indentation; a line indented less is the walk's.
+[[gnu::noinline]] bool take_indented_line(vellix_parser *p, raw_cursor &c) {
+  if (c.indent() < 4) return false;
+  c.advance_columns(4);
+  c.put_rest(p);
+  return true;
+}
+
 // A paragraph takes a line whose first nonblank byte starts no block (or is
 // indented as code, which cannot interrupt it), from that byte on; so does a
 // new paragraph in the next item (take_next_item). A fenced block takes any
@@ -1085,6 +1110,9 @@ bool take_short_line(vellix_parser *p, const unsigned char *bytes, int32_t len) 
       c.put_rest(p);
       break;
     }
+    case CHAIN_INDENTED:
+      if (!take_indented_line(p, c)) return false;
+      break;
     case CHAIN_HTML:
       c.put_rest(p);
       break;

@@ -154,6 +154,13 @@ const char *const documents[] = {
     "> a\n>\n>     b\n\n>\n\n> - c\n\n> # d\n\n>\t\te\n\n> <div>\n\n> <x\n",
     "- a\n\n  > b\n  c\n- > d\n\n  >  e\n\n[^1]: x\n\n    > f\n\ny[^1]\n",
     "> a\n\n> [r]: /u\n\n> 1. b\n\n> | c |\n> | - |\n\n> ```\n> d\n\n[r]\n",
+    // Indented code opening and going on under containers, with tabs that
+    // give part of their columns, blank lines and lines that end it.
+    "    a\n      b\n\tc\n  \td\n \t e\n\n    f\n  \n\t\n    g\nh\n",
+    "- a\n\n      b\n   \t c\n\t\td\n\n      e\n  f\n-     g\n      h\n",
+    "> a\n>\n>     b\n>\tc\n>  \td\n>\n>     e\n> f\n\n>      g\n    h\n",
+    "1. a\n\n\tb\n\t c\n   \td\n\n[^1]: x\n\n        y\n\t\tz\n\nr[^1]\n",
+    "- a\n  - b\n\n        c\n       d\n      e\n    f\n",
 };
 
 TEST(ShortPath, SameTreeAsTheWalk) {
