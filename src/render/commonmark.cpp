@@ -217,10 +217,16 @@ int32_t indent_at(const char *text, int32_t column) {
 bool lists_start_below_marker(const vellix_node *list) {
   const vellix_node *item = list->parent;
   if (list->prev || !item || item->type != VELLIX_NODE_ITEM) return false;
-  const vellix_node *after = list;
-  while (is_bullet_list(after)) after = after->next;
+  const vellix_node *after = list, *last_list = list;
+  while (is_bullet_list(after)) last_list = after, after = after->next;
   if (!after || after->type != VELLIX_NODE_HTML_BLOCK ||
       first_item_under_paragraph_in_tight_item(const_cast<vellix_node *>(item)))
+    return false;
+  // An empty last item ends at the blank line written before the HTML in a
+  // loose list.
+  const vellix_node *last_item = last_child(last_list);
+  if (last_item && !first_child(last_item) &&
+      !vellix_node_get_list_tight(const_cast<vellix_node *>(item->parent)))
     return false;
   const char *literal = vellix_node_get_literal(const_cast<vellix_node *>(after));
   size_t lead = strspn(literal, " \t");
@@ -625,8 +631,15 @@ looseness_mark mark_after_item(vellix_node *item) {
     if (i != item && i->next && leaves_blank(i)) return looseness_mark::none;
     for (vellix_node *b = first_child(i); b; b = b->next) {
       has_paragraph = has_paragraph || b->type == VELLIX_NODE_PARAGRAPH;
-      // A list followed by a block asks for a blank line on exit.
-      if (b->next && !ends_in_thematic_break(b) &&
+      // A list followed by a block asks for a blank line on exit, but none
+      // may follow HTML that ran to the end, unless it ends in one.
+      vellix_node *last = final_block(b);
+      const char *literal =
+          last && last->type == VELLIX_NODE_HTML_BLOCK ? vellix_node_get_literal(last) : "";
+      size_t len = strlen(literal);
+      bool open_html = runs_to_container_end(literal, len) &&
+                       !(len >= 2 && literal[len - 1] == '\n' && literal[len - 2] == '\n');
+      if (b->next && !ends_in_thematic_break(b) && !open_html &&
           (b->type == VELLIX_NODE_LIST || ends_with_blank(b) || opens_with_blank(b->next)))
         return looseness_mark::none;
     }

@@ -336,6 +336,10 @@ TEST(CommonmarkRoundTrip, MendedFormsReadBackTheSame) {
        " - \n   \t <p\n - \n   \t<p\n"},
       {"character reference spelt in an autolink", "<http://a&amp;ap;>\n",
        "[http://a\\&ap;](http://a\\&ap;)\n"},
+      {"raw HTML beginning with a tab after an empty item in a loose list opening an item",
+       "- -\n\n   \t <p\n", "  -   - \n      \n       \t <p\n"},
+      {"loose list whose blank line would follow unclosed raw HTML in a list", "-\n\n- - <?\n  a\n",
+       "  - \n\n  -   - \n        <?\n      a\n"},
       {"hard break after a tab kept beside a delimiter", "*a*\t\\\nb\n", "*a*\t\\\nb\n"},
       {"control character beside a delimiter",
        "*\x01"
