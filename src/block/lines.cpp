@@ -584,6 +584,33 @@ bool take_next_item(vellix_parser *p, raw_cursor &c) {
   return true;
 }
 
+// On a blank line, the columns a container or indented code takes: as many
+// as it needs, or the whole blank run when that is shorter.
+inline void take_blank_code_columns(raw_cursor &c, int32_t columns) {
+  if (c.indent() >= columns) {
+    c.advance_columns(columns);
+  } else {
+    c.pos = c.nonblank;
+    c.col = c.nonblank_col;
+    c.tab_partly_used = false;
+  }
+}
+
+// A blank line in indented code under items and footnote definitions: as
+// in fenced code, less up to four more columns; the block ends blank, so
+// the chain must be described again. Out of line, as take_new_quote.
+[[gnu::noinline]] void take_blank_in_indented_code(vellix_parser *p, raw_cursor &c) {
+  int32_t columns = p->chain_step_count > 0 ? p->chain_steps[0] : 0;
+  take_blank_code_columns(c, columns);
+  c.find_nonblank();
+  take_blank_code_columns(c, 4);
+  c.put_rest(p);
+  p->current_block->flags |= VELLIX_NODE_FLAG_LAST_LINE_BLANK;
+  p->blank_shortcut = true;
+  p->chain_item_columns = columns;
+  p->chain_known = false;
+}
+
 // A blank line under items and footnote definitions (a quote would end):
 // it ends the paragraph or heading, as the walk does after marking the leaf
 // and its container as ending blank, or adds a line to fenced code less the
@@ -604,6 +631,8 @@ bool take_blank_in_chain(vellix_parser *p, raw_cursor &c) {
     c.put_rest(p);
     p->blank_shortcut = true;
     p->chain_item_columns = columns;
+  } else if (p->chain_leaf == CHAIN_INDENTED) {
+    take_blank_in_indented_code(p, c);
   } else if (p->chain_leaf == CHAIN_PARAGRAPH || p->chain_leaf == CHAIN_HEADING) {
     vellix_node *container = leaf->parent;
     leaf->flags |= VELLIX_NODE_FLAG_LAST_LINE_BLANK;
