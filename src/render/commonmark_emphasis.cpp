@@ -1216,6 +1216,304 @@ int32_t search_jointly(trial_context *t, emphasis_plan *plan, const placed *at, 
   return diff;
 }
 
+// ---- a search that follows the reader's pairing --------------------------
+//
+// Where no form above reads back, each node's character (or tilde count)
+// and whether the letters beside its runs are references are chosen node by
+// node in the order the openers come, while the reader's pairing is played
+// through the scope as written so far. Delimiters of several nodes that
+// touch with one character are one run, which the reader pairs by what is
+// left of it and by the rule of three on its whole length: forms that two
+// characters kept apart cannot reach. A closer only ever takes an opener
+// before it, so once a boundary's runs are played their pairs are final, and
+// a choice that pairs a run with the wrong node, or leaves a delimiter as
+// text, is dropped there with every choice after it. The model sees the
+// classes of the characters beside each run as the writer writes them;
+// what it gets wrong the read-back of the chosen form catches.
+
+// One piece of the scope as written: text or another inline seen only by
+// the classes at its edges, or one delimited node's opener or closer. The
+// edge of a text that touches a run belongs to the node of that run, whose
+// choice says whether a letter there is a reference.
+struct piece {
+  int32_t node;  // index into the plan's nodes for a delimiter, else -1
+  bool opening;
+  char_class first, last;
+  int32_t first_owner, last_owner;  // -1: written as the writer likes
+  bool first_inside, last_inside;   // the owner's run is around the text
+};
+
+// A run on the reader's stack: its members are the delimiters it holds, in
+// order, the first of them [front, back) still unpaired.
+struct played_run {
+  unsigned char c;
+  bool may_open, may_close;
+  int32_t length, left, index;
+  int32_t front, back;  // into the member arrays
+};
+
+struct pairing_model {
+  static constexpr int32_t most_pieces = 1024;
+  // Zeroed by the caller's allocation.
+  const vellix_node *nodes[emphasis_plan::most];
+  int32_t count;
+  piece pieces[most_pieces];
+  int32_t piece_count;
+  int32_t opener_piece[emphasis_plan::most];  // where each node opens
+};
+
+int32_t node_index(const pairing_model *m, const vellix_node *n) {
+  for (int32_t i = 0; i < m->count; i++)
+    if (m->nodes[i] == n) return i;
+  return -1;
+}
+
+char_class text_edge_class(const vellix_node *text, bool at_end) {
+  const char *s = reinterpret_cast<const char *>(literal(text));
+  size_t len = s ? strlen(s) : 0;
+  int32_t bytes;
+  int32_t c = at_end ? last_code_point(s, len, &bytes) : first_code_point(s, len, &bytes);
+  return class_of(written_code_point(c, &bytes));
+}
+
+bool add_piece(pairing_model *m, piece p) {
+  if (m->piece_count == pairing_model::most_pieces) return false;
+  m->pieces[m->piece_count++] = p;
+  return true;
+}
+
+// Builds the model; false where the scope holds what it does not know:
+// delimited nodes inside link text, which is read on its own, or too many
+// pieces.
+bool model_scope(const vellix_node *scope, const placed *at, int32_t count, pairing_model *m) {
+  if (count > emphasis_plan::most) return false;
+  for (int32_t k = 0; k < count; k++) m->nodes[m->count++] = at[k].node;
+  const vellix_node *n = first_child(scope);
+  int32_t in_link = 0;
+  while (n) {
+    if (n->type == VELLIX_NODE_LINK || n->type == VELLIX_NODE_IMAGE) in_link++;
+    int32_t idx = is_delimited(n) ? node_index(m, n) : -1;
+    if (is_delimited(n) && (idx < 0 || in_link)) return false;
+    if (idx >= 0) {
+      m->opener_piece[idx] = m->piece_count;
+      if (!add_piece(m, {idx, true, char_class::punct, char_class::punct, -1, -1, false, false}))
+        return false;
+    } else if (n->type == VELLIX_NODE_TEXT) {
+      const char *s = reinterpret_cast<const char *>(literal(n));
+      if (s && *s && !in_link) {
+        auto owner = [m](const vellix_node *beside, const vellix_node *parent) {
+          return is_delimited(beside)              ? node_index(m, beside)
+                 : !beside && is_delimited(parent) ? node_index(m, parent)
+                                                   : -1;
+        };
+        piece p{-1,
+                false,
+                text_edge_class(n, false),
+                text_edge_class(n, true),
+                owner(n->prev, n->parent),
+                owner(n->next, n->parent),
+                !is_delimited(n->prev),
+                !is_delimited(n->next)};
+        if (!add_piece(m, p)) return false;
+      }
+    } else if (!in_link) {
+      char_class c = n->type == VELLIX_NODE_SOFTBREAK ? char_class::space : char_class::punct;
+      char_class after = n->type == VELLIX_NODE_LINEBREAK ? char_class::space : c;
+      if (!add_piece(m, {-1, false, c, after, -1, -1, false, false})) return false;
+    }
+    if (first_child(n)) {
+      n = first_child(n);
+      continue;
+    }
+    while (n != scope && !n->next) {
+      if (n->type == VELLIX_NODE_LINK || n->type == VELLIX_NODE_IMAGE) in_link--;
+      n = n->parent;
+      if (n == scope) break;
+      if (is_delimited(n) && !add_piece(m, {node_index(m, n), false, char_class::punct,
+                                            char_class::punct, -1, -1, false, false}))
+        return false;
+    }
+    if (n == scope) break;
+    if (n->type == VELLIX_NODE_LINK || n->type == VELLIX_NODE_IMAGE) in_link--;
+    n = n->next;
+  }
+  return true;
+}
+
+// Choice bits per node: bit 0 the other character ("_", or one tilde); bit 1
+// a letter outside its runs, bit 2 one inside them, written as a reference.
+// A side with no reference is modelled as written bare. The choices are
+// tried in this order: bare or both sides first, which the writer writes as
+// modelled; one side alone leaves the other to the writer's own rules.
+constexpr uint8_t choose_other = 1, choose_outer = 2, choose_inner = 4, choice_count = 4;
+constexpr uint8_t choice_order[choice_count] = {0, 1, 6, 7};
+
+unsigned char chosen_byte(const vellix_node *n, uint8_t choice) {
+  if (n->type == VELLIX_NODE_STRIKETHROUGH) return '~';
+  return (choice & choose_other) ? '_' : '*';
+}
+
+int32_t chosen_length(const vellix_node *n, uint8_t choice) {
+  if (n->type == VELLIX_NODE_STRIKETHROUGH) return (choice & choose_other) ? 1 : 2;
+  return delimiter_length(n);
+}
+
+char_class seen_class(const uint8_t *choice, const piece &p, bool at_end) {
+  char_class c = at_end ? p.last : p.first;
+  int32_t owner = at_end ? p.last_owner : p.first_owner;
+  bool inside = at_end ? p.last_inside : p.first_inside;
+  if (c == char_class::other && owner >= 0 &&
+      (choice[owner] & (inside ? choose_inner : choose_outer)))
+    return char_class::punct;
+  return c;
+}
+
+// The reader's pairing, played over the pieces [0, end) with the choices
+// of the nodes that open there. Returns false as soon as a pair is not one
+// of the tree's nodes or a delimiter is left as text; at the scope's end
+// (end == piece_count) nothing may be left open either.
+bool play(const pairing_model *m, const uint8_t *choice, int32_t end) {
+  played_run stack[2 * emphasis_plan::most];
+  int32_t depth = 0, runs = 0;
+  int32_t member_node[2 * emphasis_plan::most], member_left[2 * emphasis_plan::most];
+  int32_t members = 0;
+  int32_t floors[11];
+  for (int32_t &f : floors) f = -1;
+  int32_t i = 0;
+  while (i < end) {
+    if (m->pieces[i].node < 0) {
+      i++;
+      continue;
+    }
+    int32_t j = i;
+    while (j < m->piece_count && m->pieces[j].node >= 0) j++;
+    if (j > end) return true;  // the boundary is not all chosen yet
+    char_class edge_before =
+        i == 0 ? char_class::space : seen_class(choice, m->pieces[i - 1], true);
+    char_class edge_after =
+        j == m->piece_count ? char_class::space : seen_class(choice, m->pieces[j], false);
+    for (int32_t k = i; k < j;) {
+      int32_t run_start = k;
+      const vellix_node *first = m->nodes[m->pieces[k].node];
+      unsigned char c = chosen_byte(first, choice[m->pieces[k].node]);
+      played_run r{c, false, false, 0, 0, runs++, members, members};
+      while (k < j) {
+        int32_t idx = m->pieces[k].node;
+        if (chosen_byte(m->nodes[idx], choice[idx]) != c) break;
+        member_node[members] = idx;
+        member_left[members] = chosen_length(m->nodes[idx], choice[idx]);
+        r.length += member_left[members++];
+        k++;
+      }
+      r.back = members;
+      r.left = r.length;
+      // Runs of other characters beside it are punctuation to it.
+      char_class before = run_start > i ? char_class::punct : edge_before;
+      char_class after = k < j ? char_class::punct : edge_after;
+      bool bs = before == char_class::space, bp = before == char_class::punct;
+      bool as = after == char_class::space, ap = after == char_class::punct;
+      bool left = !as && (!ap || bs || bp), right = !bs && (!bp || as || ap);
+      r.may_open = left, r.may_close = right;
+      if (c == '_' && left && right) r.may_open = bp, r.may_close = ap;
+      if ((!r.may_open && !r.may_close) || (c == '~' && r.length > 2)) return false;
+      if (depth == 2 * emphasis_plan::most) return false;
+      stack[depth++] = r;
+      // The closer just pushed takes what it can, as the reader does.
+      played_run *cl = &stack[depth - 1];
+      while (cl->may_close && cl->left > 0) {
+        int fi = c == '_'   ? 2
+                 : c == '~' ? 9 + cl->length - 1
+                            : 3 + (cl->may_open ? 3 : 0) + cl->length % 3;
+        int32_t o = depth - 2;
+        auto pairs = [cl](const played_run &op) {
+          if (!op.may_open || op.c != cl->c) return false;
+          if (cl->c == '~') return op.length == cl->length;
+          return !(cl->may_open || op.may_close) || cl->length % 3 == 0 ||
+                 (op.length + cl->length) % 3 != 0;
+        };
+        while (o >= 0 && stack[o].index >= floors[fi] && !pairs(stack[o])) o--;
+        if (o >= 0 && stack[o].index < floors[fi]) o = -1;
+        if (o < 0) {
+          floors[fi] = cl->index;
+          if (!cl->may_open) return false;
+          break;
+        }
+        // Runs between the two are left as text.
+        if (o != depth - 2) return false;
+        played_run *op = &stack[o];
+        int32_t use = c == '~' ? cl->left : op->left >= 2 && cl->left >= 2 ? 2 : 1;
+        int32_t inner = op->back - 1, outer = cl->front;
+        // The pair must be one node's opener and closer, whole.
+        if (member_node[inner] != member_node[outer] || member_left[inner] != use ||
+            member_left[outer] != use)
+          return false;
+        op->back--, op->left -= use;
+        cl->front++, cl->left -= use;
+        if (op->left == 0) {
+          stack[o] = *cl;
+          depth--;
+          cl = &stack[depth - 1];
+        }
+      }
+      if (cl->left == 0) depth--;
+    }
+    i = j;
+  }
+  return end < m->piece_count || depth == 0;
+}
+
+// The tries of the reader that the search may play, per node of the scope.
+constexpr int32_t plays_per_node = 256;
+constexpr int32_t most_checked_forms = 16;
+
+void choices_to_plan(const pairing_model *m, const uint8_t *choice, emphasis_plan *plan) {
+  plan->count = 0;
+  plan->canonical = 0;
+  for (int32_t k = 0; k < m->count; k++) {
+    uint8_t c = choice[k];
+    set_flags(plan, m->nodes[k],
+              plan_chosen | ((c & choose_other) ? plan_underscore : 0) |
+                  ((c & choose_outer) ? plan_references : 0) |
+                  ((c & choose_inner) ? plan_inner_references : 0) |
+                  ((c & (choose_outer | choose_inner)) ? 0 : plan_bare));
+  }
+}
+
+// Depth-first over the nodes in the order they open, with an explicit
+// stack of choices (no recursion), each prefix played from the start:
+// scopes hold at most emphasis_plan::most nodes, so a play is short.
+int32_t search_by_pairing(trial_context *t, emphasis_plan *plan, const placed *at, int32_t count) {
+  auto *m = static_cast<pairing_model *>(t->mem->calloc(1, sizeof(pairing_model)));
+  if (!m) return 0;
+  int32_t result = 0;
+  if (model_scope(t->scope, at, count, m) && m->count > 0) {
+    uint8_t choice[emphasis_plan::most] = {}, step[emphasis_plan::most] = {};
+    int32_t plays = plays_per_node * m->count, checked = 0, k = 0;
+    while (plays-- > 0 && checked < most_checked_forms) {
+      int32_t end = k + 1 < m->count ? m->opener_piece[k + 1] : m->piece_count;
+      bool ok = play(m, choice, end);
+      if (ok && k + 1 < m->count) {
+        ++k;
+        choice[k] = choice_order[step[k] = 0];
+        continue;
+      }
+      if (ok) {
+        choices_to_plan(m, choice, plan);
+        checked++;
+        if (try_plan(t, plan) == reads_back) {
+          result = reads_back;
+          break;
+        }
+      }
+      while (k >= 0 && step[k] == choice_count - 1) k--;
+      if (k < 0) break;
+      choice[k] = choice_order[++step[k]];
+    }
+  }
+  t->mem->free(m);
+  return result;
+}
+
 }  // namespace
 
 constexpr uint8_t canonical_forms = 3;
@@ -1290,15 +1588,12 @@ void plan_scope(vellix_mem *mem, vellix_node *scope, int32_t options, int32_t re
     seed_plan(plan, at, count, best_seed);
     diff = search(&t, plan, at, count, best, &tries, limit);
   }
-  // Where no plan tried reads back, the writer's own choices stand. What no
-  // form tried here can reach: emphasis nested three deep whose openers all
-  // stand between punctuation, with runs of one length, which two
-  // characters cannot keep from closing an ancestor unless runs are shared
-  // and paired by their leftover lengths with the rule of three; and
-  // delimiters at the edge of text beside a letter or a character beyond
-  // ASCII, which cannot join a run bare without the letter changing how the
-  // run flanks. A search that follows the reader's pairing run by run
-  // would find those; the bounded tries here do not.
+  // Last, the search that plays the reader's pairing (see search_by_pairing),
+  // which reaches runs shared by several nodes. Where no plan tried reads
+  // back, the writer's own choices stand. What none reaches yet: text whose
+  // own delimiters must join a run from inside the emphasis around it, and
+  // delimited nodes inside link text.
+  if (diff != reads_back) diff = search_by_pairing(&t, plan, at, count);
   if (diff != reads_back) plan->count = 0, plan->canonical = 0;
   vellix_strbuf_release(&t.got);
   vellix_strbuf_release(&places);
