@@ -161,8 +161,8 @@ const char *const documents[] = {
     "> a\n>\n>     b\n>\tc\n>  \td\n>\n>     e\n> f\n\n>      g\n    h\n",
     "1. a\n\n\tb\n\t c\n   \td\n\n[^1]: x\n\n        y\n\t\tz\n\nr[^1]\n",
     "- a\n  - b\n\n        c\n       d\n      e\n    f\n",
-    "- a\n\n      b\n\n       \n  \t  \n\t\t\n     \n      c\n- - d\n\n        e\n   \t\n\n      "
-    "f\n",
+    "- a\n\n      b\n\n       \n  \t  \n\t\t\n     \n      c\n",
+    "- - d\n\n        e\n   \t\n\n      f\n",
     "    a\n\n        \n     \t\n\t \n    b\n\n[^1]: x\n\n        y\n\n\t\t\n        z\n\nr[^1]\n",
     // Quotes in quotes opening on one line.
     "a\n\n> > b\n\n>>c\n\n > >  > d\n\n> >     e\n\n> > >\n\n> > - f\n\n>\t>\tg\n\n> >    > h\n",
