@@ -1260,6 +1260,8 @@ struct pairing_model {
   piece pieces[most_pieces];
   int32_t piece_count;
   int32_t opener_piece[emphasis_plan::most];  // where each node opens
+  bool beside_letter[emphasis_plan::most];    // a text edge it owns is neither
+                                              // space nor punctuation
 };
 
 int32_t node_index(const pairing_model *m, const vellix_node *n) {
@@ -1278,6 +1280,8 @@ char_class text_edge_class(const vellix_node *text, bool at_end) {
 
 bool add_piece(pairing_model *m, piece p) {
   if (m->piece_count == pairing_model::most_pieces) return false;
+  if (p.first == char_class::other && p.first_owner >= 0) m->beside_letter[p.first_owner] = true;
+  if (p.last == char_class::other && p.last_owner >= 0) m->beside_letter[p.last_owner] = true;
   m->pieces[m->piece_count++] = p;
   return true;
 }
@@ -1463,7 +1467,10 @@ bool play(const pairing_model *m, const uint8_t *choice, int32_t end) {
 }
 
 // The tries of the reader that the search may play, per node of the scope.
-constexpr int32_t plays_per_node = 256;
+// A play is at most the scope's pieces long, and a scope holds at most
+// emphasis_plan::most nodes, so the search costs at most a constant times
+// the scope; it runs only where every form above has failed.
+constexpr int32_t plays_per_node = 1024;
 constexpr int32_t most_checked_forms = 16;
 
 void choices_to_plan(const pairing_model *m, const uint8_t *choice, emphasis_plan *plan) {
@@ -1505,7 +1512,9 @@ int32_t search_by_pairing(trial_context *t, emphasis_plan *plan, const placed *a
           break;
         }
       }
-      while (k >= 0 && step[k] == choice_count - 1) k--;
+      // References change nothing for a node with no letter beside its
+      // runs: its choices with them would only play the same again.
+      while (k >= 0 && step[k] + 1 == (m->beside_letter[k] ? choice_count : 2)) k--;
       if (k < 0) break;
       choice[k] = choice_order[++step[k]];
     }
