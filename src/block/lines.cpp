@@ -334,6 +334,7 @@ enum chain_leaf_kind : uint8_t {
   CHAIN_HTML = 5,       // an HTML block that a blank line ends: more lines of it
   CHAIN_RAW_HTML = 6,   // an HTML block that a terminator ends: lines up to it
   CHAIN_INDENTED = 7,   // indented code: more lines indented as code
+  CHAIN_SETEXT = 8,     // a setext heading: only a blank line after it
 };
 
 chain_leaf_kind kind_of_leaf(const vellix_node *leaf) {
@@ -343,7 +344,7 @@ chain_leaf_kind kind_of_leaf(const vellix_node *leaf) {
     case VELLIX_NODE_CODE_BLOCK:
       return attrs(leaf).code.fenced ? CHAIN_FENCED : CHAIN_INDENTED;
     case VELLIX_NODE_HEADING:
-      return attrs(leaf).heading.setext ? CHAIN_WALK : CHAIN_HEADING;
+      return attrs(leaf).heading.setext ? CHAIN_SETEXT : CHAIN_HEADING;
     case VELLIX_NODE_HTML_BLOCK:
       return attrs(leaf).html_block_kind > 5 ? CHAIN_HTML : CHAIN_RAW_HTML;
     case VELLIX_NODE_DOCUMENT:
@@ -611,6 +612,22 @@ inline void take_blank_code_columns(raw_cursor &c, int32_t columns) {
   p->chain_known = false;
 }
 
+// A blank line after a setext heading under items and footnote
+// definitions: as after an ATX heading, but the walk ends a setext heading
+// on the line that closes it. Out of line, as take_new_quote.
+[[gnu::noinline]] void take_blank_after_setext(vellix_parser *p, const raw_cursor &c) {
+  vellix_node *heading = p->current_block;
+  vellix_node *container = heading->parent;
+  heading->flags |= VELLIX_NODE_FLAG_LAST_LINE_BLANK;
+  container->flags |= VELLIX_NODE_FLAG_LAST_LINE_BLANK;
+  close_block(p, heading);
+  set_end_line(heading, p->line_no + 1);
+  set_end_column(heading, c.len);
+  p->current_block = container;
+  p->chain_leaf = CHAIN_CONTAINER;
+  p->chain_item_columns_last = 0;
+}
+
 // A blank line under items and footnote definitions (a quote would end):
 // it ends the paragraph or heading, as the walk does after marking the leaf
 // and its container as ending blank, or adds a line to fenced code less the
@@ -633,6 +650,8 @@ bool take_blank_in_chain(vellix_parser *p, raw_cursor &c) {
     p->chain_item_columns = columns;
   } else if (p->chain_leaf == CHAIN_INDENTED) {
     take_blank_in_indented_code(p, c);
+  } else if (p->chain_leaf == CHAIN_SETEXT) {
+    take_blank_after_setext(p, c);
   } else if (p->chain_leaf == CHAIN_PARAGRAPH || p->chain_leaf == CHAIN_HEADING) {
     vellix_node *container = leaf->parent;
     leaf->flags |= VELLIX_NODE_FLAG_LAST_LINE_BLANK;

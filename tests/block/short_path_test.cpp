@@ -164,6 +164,8 @@ const char *const documents[] = {
     "- a\n\n      b\n\n       \n  \t  \n\t\t\n     \n      c\n",
     "- - d\n\n        e\n   \t\n\n      f\n",
     "    a\n\n        \n     \t\n\t \n    b\n\n[^1]: x\n\n        y\n\n\t\t\n        z\n\nr[^1]\n",
+    // Setext headings ended by a blank line, which is where the walk ends them.
+    "a\n===\n\nb\n---\n  \t\n- c\n  ==\n\n  d\n  -\n\n> e\n> =\n>\n[^1]: f\n    ===\n\nr[^1]\n",
     // Quotes in quotes opening on one line.
     "a\n\n> > b\n\n>>c\n\n > >  > d\n\n> >     e\n\n> > >\n\n> > - f\n\n>\t>\tg\n\n> >    > h\n",
     "- a\n\n  > > b\n  > > c\n  >\n  > > > d\n> x\n>\n> > > y\n> > ```\n",
