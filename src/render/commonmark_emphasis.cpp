@@ -298,13 +298,14 @@ bool run_can_open(unsigned char d, char_class before, char_class after) {
   return d == '*' || !right_flanking(before, after) || before == char_class::punct;
 }
 
-// The class of the first character a text writes, U+FFFD for a bad byte.
-char_class text_start_class(const vellix_node *text) {
+// The class of the first (or last, at_end) character a text writes, U+FFFD
+// for a bad byte; an empty text counts as U+FFFD would, as other.
+char_class text_edge_class(const vellix_node *text, bool at_end) {
   const char *s = reinterpret_cast<const char *>(literal(text));
   size_t len = s ? strlen(s) : 0;
-  if (len == 0) return char_class::other;
   int32_t bytes;
-  return class_of(written_code_point(first_code_point(s, len, &bytes), &bytes));
+  int32_t c = at_end ? last_code_point(s, len, &bytes) : first_code_point(s, len, &bytes);
+  return class_of(written_code_point(c, &bytes));
 }
 
 // True for emphasis below whose opener will stand between punctuation
@@ -349,7 +350,7 @@ bool shares_parent_character(const vellix_render_state *state, vellix_node *node
   unsigned char d = parent_underscore ? '_' : '*';
   char_class before = class_before(state), inside = inner_edge(node, false);
   if (!run_can_open(d, before, inside) || right_flanking(before, inside)) return false;
-  char_class last = inner_edge(node, true), after = text_start_class(next);
+  char_class last = inner_edge(node, true), after = text_edge_class(next, false);
   if (!run_can_close(d, last, after) && !run_can_close(d, last, char_class::punct)) return false;
   return opener_between_punctuation_below(node);
 }
@@ -387,7 +388,7 @@ bool joins_between_neighbours(const vellix_render_state *state, vellix_node *nod
   bool first_closes_only = inner_edge(node, true) == char_class::other;
   char_class after = char_class::punct;
   if (vellix_node *n = parent->next)
-    after = n->type == VELLIX_NODE_TEXT ? text_start_class(n)
+    after = n->type == VELLIX_NODE_TEXT ? text_edge_class(n, false)
             : n->type == VELLIX_NODE_SOFTBREAK || n->type == VELLIX_NODE_LINEBREAK
                 ? char_class::space
                 : char_class::punct;
@@ -1268,14 +1269,6 @@ int32_t node_index(const pairing_model *m, const vellix_node *n) {
   for (int32_t i = 0; i < m->count; i++)
     if (m->nodes[i] == n) return i;
   return -1;
-}
-
-char_class text_edge_class(const vellix_node *text, bool at_end) {
-  const char *s = reinterpret_cast<const char *>(literal(text));
-  size_t len = s ? strlen(s) : 0;
-  int32_t bytes;
-  int32_t c = at_end ? last_code_point(s, len, &bytes) : first_code_point(s, len, &bytes);
-  return class_of(written_code_point(c, &bytes));
 }
 
 bool add_piece(pairing_model *m, piece p) {
