@@ -487,8 +487,25 @@ bool is_first_child_of_item(vellix_node *node) {
 // an ordered one) and of its own parent, and, where the first block is on
 // the marker line and is no list, by up to four spaces after it. Returns
 // the marker's width.
+// HTML right after a leading run of bullet lists kept on the marker line
+// stands two columns right of the item's content (see shifted_after_lists),
+// where two spaces of its own reach the content column of the run's last
+// item and would be read into it. That item then moves its content past
+// the HTML; returns the HTML, or NULL when no item need move.
+const vellix_node *html_after_leading_lists(const vellix_node *item) {
+  const vellix_node *list = item->parent;
+  if (item->next || !list || !list->next || list->next->type != VELLIX_NODE_HTML_BLOCK)
+    return nullptr;
+  const vellix_node *outer = list->parent;
+  return outer && outer->type == VELLIX_NODE_ITEM &&
+                 shifted_after_lists(const_cast<vellix_node *>(outer))
+             ? list->next
+             : nullptr;
+}
+
 int32_t lead_for_tabs(cm_state *state, vellix_node *item, char *marker, int32_t width) {
   bool shifted = shifted_after_lists(item);
+  const vellix_node *html_after = html_after_leading_lists(item);
   int32_t leading = static_cast<int32_t>(strspn(marker, " "));
   int32_t trailing = 0;
   while (trailing < width && marker[width - 1 - trailing] == ' ') trailing++;
@@ -522,6 +539,11 @@ int32_t lead_for_tabs(cm_state *state, vellix_node *item, char *marker, int32_t 
       const char *literal = vellix_node_get_literal(b);
       if (!memchr(literal, '\t', strspn(literal, " \t"))) continue;
       fits = indent_at(literal, column + (shifted && after_lists ? 2 : 0)) <= 3;
+    }
+    if (html_after) {
+      int32_t at = state->prefix->size + 2;
+      const char *literal = vellix_node_get_literal(const_cast<vellix_node *>(html_after));
+      fits = fits && at + indent_at(literal, at) < column;
     }
     if (!fits) continue;
     if (more == 0) break;
