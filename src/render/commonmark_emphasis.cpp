@@ -747,6 +747,17 @@ int32_t planned_reference(const vellix_render_state *state, const emphasis_marks
   uint8_t flags = is_delimited(outside) ? plan_flags(marks->plan, outside) & ~plan_inner_references
                   : inside              ? plan_flags(marks->plan, inside) & ~plan_references
                                         : 0;
+  if ((flags & (plan_join | plan_chosen)) == (plan_join | plan_chosen) &&
+      is_emphasis(outside ? outside : inside)) {
+    auto d = static_cast<unsigned char>((flags & plan_underscore) ? '_' : '*');
+    // A text of nothing but delimiters joins the run before it, or only
+    // that after it where none is before (as the pairing search models it).
+    bool start_owned = is_delimited(node->prev) || (!node->prev && is_delimited(node->parent));
+    size_t run = 0;
+    while (run < len && static_cast<unsigned char>(text[run]) == d) run++;
+    if (!(at_end && run == len && start_owned))
+      if (size_t n = joined_edge(text, len, at_end, d, out)) return static_cast<int32_t>(n);
+  }
   if (flags & plan_bare) return -1;
   if (!(flags & (plan_references | plan_inner_references))) return 0;
   int32_t bytes;
@@ -1242,6 +1253,11 @@ struct piece {
   char_class first, last;
   int32_t first_owner, last_owner;  // -1: written as the writer likes
   bool first_inside, last_inside;   // the owner's run is around the text
+  // Delimiter characters at a text's edge beside a run (first_owner's), as
+  // a piece of their own: escaped they are punctuation, joined (see
+  // plan_join) they are part of the run that the reader must leave over.
+  unsigned char literal = 0;
+  int32_t literal_count = 0;
 };
 
 // A run on the reader's stack: its members are the delimiters it holds, in
@@ -1263,6 +1279,7 @@ struct pairing_model {
   int32_t opener_piece[emphasis_plan::most];  // where each node opens
   bool beside_letter[emphasis_plan::most];    // a text edge it owns is neither
                                               // space nor punctuation
+  bool owns_literal[emphasis_plan::most];     // delimiters at a text edge it owns
 };
 
 int32_t node_index(const pairing_model *m, const vellix_node *n) {
@@ -1275,8 +1292,61 @@ bool add_piece(pairing_model *m, piece p) {
   if (m->piece_count == pairing_model::most_pieces) return false;
   if (p.first == char_class::other && p.first_owner >= 0) m->beside_letter[p.first_owner] = true;
   if (p.last == char_class::other && p.last_owner >= 0) m->beside_letter[p.last_owner] = true;
+  if (p.literal) m->owns_literal[p.first_owner] = true;
   m->pieces[m->piece_count++] = p;
   return true;
+}
+
+// The delimiters, at most as many as joined_edge writes bare, that begin (or
+// end, at_end) a text.
+constexpr size_t most_joined = 5;
+
+size_t delimiter_edge(const char *s, size_t len, bool at_end) {
+  if (len == 0) return 0;
+  char d = at_end ? s[len - 1] : s[0];
+  if (d != '*' && d != '_') return 0;
+  size_t n = 0;
+  while (n < len && n < most_joined && s[at_end ? len - 1 - n : n] == d) n++;
+  return n;
+}
+
+// The class of the character beside delimiters a text writes bare: a letter
+// or the like there is written as a reference (see joined_edge).
+char_class beside_joined(const char *s, size_t len, bool at_end) {
+  int32_t bytes;
+  int32_t c = at_end ? last_code_point(s, len, &bytes) : first_code_point(s, len, &bytes);
+  char_class k = class_of(written_code_point(c, &bytes));
+  return k == char_class::other ? char_class::punct : k;
+}
+
+// A text as pieces: the delimiters at an edge that touches a run apart, as
+// the writer may join them to it (a text of nothing but delimiters joins
+// the run before it where there is one), and the rest.
+bool add_text(pairing_model *m, const vellix_node *n, int32_t start_owner, int32_t end_owner) {
+  const char *s = reinterpret_cast<const char *>(literal(n));
+  size_t len = strlen(s);
+  size_t lead = start_owner >= 0 ? delimiter_edge(s, len, false) : 0;
+  bool whole = lead > 0 && strspn(s, s[0] == '*' ? "*" : "_") == len;
+  size_t tail = end_owner >= 0 && !(whole && lead) ? delimiter_edge(s + lead, len - lead, true) : 0;
+  auto literal_piece = [m, s](size_t at, size_t count, int32_t owner) {
+    piece p{-1, false, char_class::punct, char_class::punct, owner, owner, false, false};
+    p.literal = static_cast<unsigned char>(s[at]);
+    p.literal_count = static_cast<int32_t>(count);
+    return add_piece(m, p);
+  };
+  if (lead && !literal_piece(0, lead, start_owner)) return false;
+  if (lead + tail < len) {
+    piece p{-1,
+            false,
+            lead ? beside_joined(s + lead, len - lead, false) : text_edge_class(n, false),
+            tail ? beside_joined(s, len - tail, true) : text_edge_class(n, true),
+            lead ? -1 : start_owner,
+            tail ? -1 : end_owner,
+            !is_delimited(n->prev),
+            !is_delimited(n->next)};
+    if (!add_piece(m, p)) return false;
+  }
+  return !tail || literal_piece(len - tail, tail, end_owner);
 }
 
 // Builds the model; false where the scope holds what it does not know:
@@ -1303,15 +1373,7 @@ bool model_scope(const vellix_node *scope, const placed *at, int32_t count, pair
                  : !beside && is_delimited(parent) ? node_index(m, parent)
                                                    : -1;
         };
-        piece p{-1,
-                false,
-                text_edge_class(n, false),
-                text_edge_class(n, true),
-                owner(n->prev, n->parent),
-                owner(n->next, n->parent),
-                !is_delimited(n->prev),
-                !is_delimited(n->next)};
-        if (!add_piece(m, p)) return false;
+        if (!add_text(m, n, owner(n->prev, n->parent), owner(n->next, n->parent))) return false;
       }
     } else if (!in_link) {
       char_class c = n->type == VELLIX_NODE_SOFTBREAK ? char_class::space : char_class::punct;
@@ -1342,8 +1404,11 @@ bool model_scope(const vellix_node *scope, const placed *at, int32_t count, pair
 // A side with no reference is modelled as written bare. The choices are
 // tried in this order: bare or both sides first, which the writer writes as
 // modelled; one side alone leaves the other to the writer's own rules.
-constexpr uint8_t choose_other = 1, choose_outer = 2, choose_inner = 4, choice_count = 4;
-constexpr uint8_t choice_order[choice_count] = {0, 1, 6, 7};
+// Bit 3 joins the delimiters at the edges of texts beside its runs to them
+// (see plan_join), tried after every choice without it.
+constexpr uint8_t choose_other = 1, choose_outer = 2, choose_inner = 4, choose_join = 8;
+constexpr uint8_t choice_order[] = {0, 1, 6, 7};
+constexpr int32_t most_choices = 8;
 
 unsigned char chosen_byte(const vellix_node *n, uint8_t choice) {
   if (n->type == VELLIX_NODE_STRIKETHROUGH) return '~';
@@ -1353,6 +1418,27 @@ unsigned char chosen_byte(const vellix_node *n, uint8_t choice) {
 int32_t chosen_length(const vellix_node *n, uint8_t choice) {
   if (n->type == VELLIX_NODE_STRIKETHROUGH) return (choice & choose_other) ? 1 : 2;
   return delimiter_length(n);
+}
+
+// The choices the search tries for node k, in order; returns their count.
+int32_t choices_of(const pairing_model *m, int32_t k, uint8_t *out) {
+  int32_t n = m->beside_letter[k] ? 4 : 2;
+  for (int32_t i = 0; i < n; i++) out[i] = choice_order[i];
+  if (!m->owns_literal[k]) return n;
+  for (int32_t i = 0; i < n; i++) out[n + i] = choice_order[i] | choose_join;
+  return 2 * n;
+}
+
+// Whether a piece is delimiters the reader sees as a run: a node's, or a
+// text's that its owner's choice joins to the run beside it.
+bool joined(const pairing_model *m, const uint8_t *choice, const piece &p) {
+  if (!p.literal) return false;
+  uint8_t c = choice[p.first_owner];
+  return (c & choose_join) && chosen_byte(m->nodes[p.first_owner], c) == p.literal;
+}
+
+bool in_run(const pairing_model *m, const uint8_t *choice, const piece &p) {
+  return p.node >= 0 || joined(m, choice, p);
 }
 
 char_class seen_class(const uint8_t *choice, const piece &p, bool at_end) {
@@ -1369,36 +1455,50 @@ char_class seen_class(const uint8_t *choice, const piece &p, bool at_end) {
 // of the nodes that open there. Returns false as soon as a pair is not one
 // of the tree's nodes or a delimiter is left as text; at the scope's end
 // (end == piece_count) nothing may be left open either.
+// Text joined to a run is no node's: its members are told apart by
+// negative ids, so that two of them never pair as one node.
+bool only_text(const played_run &r, const int32_t *member_node) {
+  for (int32_t k = r.front; k < r.back; k++)
+    if (member_node[k] >= 0) return false;
+  return true;
+}
+
 bool play(const pairing_model *m, const uint8_t *choice, int32_t end) {
-  played_run stack[2 * emphasis_plan::most];
+  // Each node has two runs, and each run at least one member of a node
+  // between pieces of joined text, which are at most as many again.
+  constexpr int32_t most_runs = 4 * emphasis_plan::most + 2;
+  played_run stack[most_runs];
   int32_t depth = 0, runs = 0;
-  int32_t member_node[2 * emphasis_plan::most], member_left[2 * emphasis_plan::most];
+  int32_t member_node[most_runs], member_left[most_runs];
   int32_t members = 0;
   int32_t floors[11];
   for (int32_t &f : floors) f = -1;
   int32_t i = 0;
   while (i < end) {
-    if (m->pieces[i].node < 0) {
+    if (!in_run(m, choice, m->pieces[i])) {
       i++;
       continue;
     }
     int32_t j = i;
-    while (j < m->piece_count && m->pieces[j].node >= 0) j++;
+    while (j < m->piece_count && in_run(m, choice, m->pieces[j])) j++;
     if (j > end) return true;  // the boundary is not all chosen yet
     char_class edge_before =
         i == 0 ? char_class::space : seen_class(choice, m->pieces[i - 1], true);
     char_class edge_after =
         j == m->piece_count ? char_class::space : seen_class(choice, m->pieces[j], false);
+    auto byte_of = [m, choice](const piece &p) {
+      return p.node >= 0 ? chosen_byte(m->nodes[p.node], choice[p.node]) : p.literal;
+    };
     for (int32_t k = i; k < j;) {
       int32_t run_start = k;
-      const vellix_node *first = m->nodes[m->pieces[k].node];
-      unsigned char c = chosen_byte(first, choice[m->pieces[k].node]);
+      unsigned char c = byte_of(m->pieces[k]);
       played_run r{c, false, false, 0, 0, runs++, members, members};
-      while (k < j) {
-        int32_t idx = m->pieces[k].node;
-        if (chosen_byte(m->nodes[idx], choice[idx]) != c) break;
-        member_node[members] = idx;
-        member_left[members] = chosen_length(m->nodes[idx], choice[idx]);
+      while (k < j && byte_of(m->pieces[k]) == c) {
+        if (members == most_runs) return false;
+        const piece &p = m->pieces[k];
+        member_node[members] = p.node >= 0 ? p.node : -2 - k;
+        member_left[members] =
+            p.node >= 0 ? chosen_length(m->nodes[p.node], choice[p.node]) : p.literal_count;
         r.length += member_left[members++];
         k++;
       }
@@ -1412,8 +1512,10 @@ bool play(const pairing_model *m, const uint8_t *choice, int32_t end) {
       bool left = !as && (!ap || bs || bp), right = !bs && (!bp || as || ap);
       r.may_open = left, r.may_close = right;
       if (c == '_' && left && right) r.may_open = bp, r.may_close = ap;
+      bool text = only_text(r, member_node);
+      if (!r.may_open && !r.may_close && text) continue;
       if ((!r.may_open && !r.may_close) || (c == '~' && r.length > 2)) return false;
-      if (depth == 2 * emphasis_plan::most) return false;
+      if (depth == most_runs) return false;
       stack[depth++] = r;
       // The closer just pushed takes what it can, as the reader does.
       played_run *cl = &stack[depth - 1];
@@ -1432,11 +1534,18 @@ bool play(const pairing_model *m, const uint8_t *choice, int32_t end) {
         if (o >= 0 && stack[o].index < floors[fi]) o = -1;
         if (o < 0) {
           floors[fi] = cl->index;
-          if (!cl->may_open) return false;
+          if (!cl->may_open && !only_text(*cl, member_node)) return false;
           break;
         }
-        // Runs between the two are left as text.
-        if (o != depth - 2) return false;
+        // Runs between the two are left as text, which only joined text
+        // may be.
+        for (int32_t b = o + 1; b < depth - 1; b++)
+          if (!only_text(stack[b], member_node)) return false;
+        if (o + 2 != depth) {
+          stack[o + 1] = *cl;
+          depth = o + 2;
+          cl = &stack[depth - 1];
+        }
         played_run *op = &stack[o];
         int32_t use = c == '~' ? cl->left : op->left >= 2 && cl->left >= 2 ? 2 : 1;
         int32_t inner = op->back - 1, outer = cl->front;
@@ -1452,11 +1561,14 @@ bool play(const pairing_model *m, const uint8_t *choice, int32_t end) {
           cl = &stack[depth - 1];
         }
       }
-      if (cl->left == 0) depth--;
+      if (cl->left == 0 || !cl->may_open) depth--;
     }
     i = j;
   }
-  return end < m->piece_count || depth == 0;
+  if (end < m->piece_count) return true;
+  for (int32_t b = 0; b < depth; b++)
+    if (!only_text(stack[b], member_node)) return false;
+  return true;
 }
 
 // The tries of the reader that the search may play, per node of the scope.
@@ -1475,6 +1587,7 @@ void choices_to_plan(const pairing_model *m, const uint8_t *choice, emphasis_pla
               plan_chosen | ((c & choose_other) ? plan_underscore : 0) |
                   ((c & choose_outer) ? plan_references : 0) |
                   ((c & choose_inner) ? plan_inner_references : 0) |
+                  ((c & choose_join) ? plan_join : 0) |
                   ((c & (choose_outer | choose_inner)) ? 0 : plan_bare));
   }
 }
@@ -1488,13 +1601,16 @@ int32_t search_by_pairing(trial_context *t, emphasis_plan *plan, const placed *a
   int32_t result = 0;
   if (model_scope(t->scope, at, count, m) && m->count > 0) {
     uint8_t choice[emphasis_plan::most] = {}, step[emphasis_plan::most] = {};
+    uint8_t order[emphasis_plan::most][most_choices];
+    int32_t choices[emphasis_plan::most];
+    for (int32_t i = 0; i < m->count; i++) choices[i] = choices_of(m, i, order[i]);
     int32_t plays = plays_per_node * m->count, checked = 0, k = 0;
     while (plays-- > 0 && checked < most_checked_forms) {
       int32_t end = k + 1 < m->count ? m->opener_piece[k + 1] : m->piece_count;
       bool ok = play(m, choice, end);
       if (ok && k + 1 < m->count) {
         ++k;
-        choice[k] = choice_order[step[k] = 0];
+        choice[k] = order[k][step[k] = 0];
         continue;
       }
       if (ok) {
@@ -1507,9 +1623,9 @@ int32_t search_by_pairing(trial_context *t, emphasis_plan *plan, const placed *a
       }
       // References change nothing for a node with no letter beside its
       // runs: its choices with them would only play the same again.
-      while (k >= 0 && step[k] + 1 == (m->beside_letter[k] ? choice_count : 2)) k--;
+      while (k >= 0 && step[k] + 1 == choices[k]) k--;
       if (k < 0) break;
-      choice[k] = choice_order[++step[k]];
+      choice[k] = order[k][++step[k]];
     }
   }
   t->mem->free(m);

@@ -16,6 +16,10 @@ namespace vellix {
 // delimiter rules; or every character that touches them written as it is.
 // plan_chosen sets the character outright: "_" (one tilde) with
 // plan_underscore, else "*" ("~~"); plan_flip then still turns it.
+// plan_join: with plan_chosen, a text beside one of the node's runs that
+// begins (after it) or ends (before it) with that run's character writes
+// those characters bare, so that they join the run and are left over as text
+// when the reader pairs it (bit 64 is taken by the planner's seeds).
 enum : uint8_t {
   plan_flip = 1,
   plan_references = 2,
@@ -23,6 +27,7 @@ enum : uint8_t {
   plan_bare = 8,
   plan_chosen = 16,
   plan_underscore = 32,
+  plan_join = 128,
 };
 
 // canonical: not 0 for the form in which every run is pure or safe by
