@@ -13,6 +13,7 @@
 #include <immintrin.h>
 #endif
 
+#include "block/line_ops.h"
 #include "block/parser.h"
 #include "foundation/bytesets.h"
 
@@ -144,7 +145,8 @@ template <class Finder>
     const unsigned char *q = find(p, end);
     // The commonest case first: a whole line in the piece, ended by LF.
     if (q < end && *q == '\n' && partial->size == 0) {
-      process_line(parser, p, clamp_len(static_cast<size_t>(q - p)));
+      int32_t len = clamp_len(static_cast<size_t>(q - p));
+      if (!extend_paragraph_in_place(parser, p, len)) process_line(parser, p, len);
       p = q + 1;
       continue;
     }

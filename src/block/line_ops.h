@@ -29,6 +29,52 @@ inline bool may_start_block(const unsigned char *s, int32_t at, int32_t len, boo
   return block_start_byte[s[at]] && start_byte_may_start(s, at, len, in_paragraph, options);
 }
 
+// What the open chain ends in, as the short path sees it (see
+// take_short_line in lines.cpp).
+enum chain_leaf_kind : uint8_t {
+  CHAIN_WALK = 0,       // anything else: every line takes the walk
+  CHAIN_PARAGRAPH = 1,  // more text, a next item or a blank line
+  CHAIN_FENCED = 2,     // more code, blank lines too
+  CHAIN_HEADING = 3,    // an ATX heading: only a blank line after it
+  CHAIN_CONTAINER = 4,  // a paragraph or ATX heading starting in it, a blank line
+  CHAIN_HTML = 5,       // an HTML block that a blank line ends: more lines of it
+  CHAIN_RAW_HTML = 6,   // an HTML block that a terminator ends: lines up to it
+  CHAIN_INDENTED = 7,   // indented code: more lines indented as code
+  CHAIN_SETEXT = 8,     // a setext heading: only a blank line after it
+  CHAIN_BREAK = 9,      // a thematic break: blank lines, or a block after it
+};
+
+// Whether a paragraph's text borrowed from the input (see text_scratch) may
+// take in the n bytes at `bytes` and the LF after them where they lie: they
+// must follow it there, and the text must stay within what any buffer may
+// hold, as a copied text would.
+inline bool borrowed_text_may_grow(const vellix_strbuf *text, const unsigned char *bytes,
+                                   int32_t n) {
+  return scratch_borrowed(text) && text->ptr + text->size == bytes &&
+         n < VELLIX_STRBUF_MAX - text->size;
+}
+
+// The commonest line of prose, taken before process_line is called: more
+// of a paragraph that nothing but the document holds, whose text so far
+// the input lends and ends right before the line. When the line starts with
+// a byte that starts no block (and so is not blank or indented either),
+// take_short_line would only add it to the text, which here grows over the
+// line and its LF in place. The caller has found that LF at bytes[len].
+inline bool extend_paragraph_in_place(vellix_parser *p, const unsigned char *bytes, int32_t len) {
+  if (!p->chain_known || p->chain_leaf != CHAIN_PARAGRAPH || p->chain_step_count != 0 ||
+      p->front_matter != 0 || len == 0)
+    return false;
+  unsigned char b = bytes[0];
+  if (b == ' ' || b == '\t' || block_start_byte[b]) return false;
+  vellix_strbuf *text = &p->leaf_text;
+  if (!borrowed_text_may_grow(text, bytes, len)) return false;
+  text->size += len + 1;
+  p->line_no++;
+  p->last_line_len = len;
+  p->blank_shortcut = false;
+  return true;
+}
+
 // Longer fences are as good as this long: fence_length is one byte.
 inline constexpr int32_t MAX_FENCE_LENGTH = 255;
 

@@ -324,19 +324,6 @@ void take_blank_line(vellix_parser *p, const unsigned char *bytes, int32_t len) 
 
 constexpr int32_t QUOTE_STEP = -1;
 
-// What the open chain ends in, as the short path sees it.
-enum chain_leaf_kind : uint8_t {
-  CHAIN_WALK = 0,       // anything else: every line takes the walk
-  CHAIN_PARAGRAPH = 1,  // more text, a next item or a blank line
-  CHAIN_FENCED = 2,     // more code, blank lines too
-  CHAIN_HEADING = 3,    // an ATX heading: only a blank line after it
-  CHAIN_CONTAINER = 4,  // a paragraph or ATX heading starting in it, a blank line
-  CHAIN_HTML = 5,       // an HTML block that a blank line ends: more lines of it
-  CHAIN_RAW_HTML = 6,   // an HTML block that a terminator ends: lines up to it
-  CHAIN_INDENTED = 7,   // indented code: more lines indented as code
-  CHAIN_SETEXT = 8,     // a setext heading: only a blank line after it
-};
-
 chain_leaf_kind kind_of_leaf(const vellix_node *leaf) {
   switch (leaf->type) {
     case VELLIX_NODE_PARAGRAPH:
@@ -347,6 +334,8 @@ chain_leaf_kind kind_of_leaf(const vellix_node *leaf) {
       return attrs(leaf).heading.setext ? CHAIN_SETEXT : CHAIN_HEADING;
     case VELLIX_NODE_HTML_BLOCK:
       return attrs(leaf).html_block_kind > 5 ? CHAIN_HTML : CHAIN_RAW_HTML;
+    case VELLIX_NODE_THEMATIC_BREAK:
+      return CHAIN_BREAK;
     case VELLIX_NODE_DOCUMENT:
     case VELLIX_NODE_ITEM:
     case VELLIX_NODE_BLOCK_QUOTE:
@@ -420,7 +409,7 @@ inline void put_paragraph_line(vellix_parser *p, const unsigned char *bytes, int
       scratch_borrow(&p->scratch, text, bytes, n + 1);
       return;
     }
-    if (scratch_borrowed(text) && text->ptr + text->size == bytes) {
+    if (borrowed_text_may_grow(text, bytes, n)) {
       text->size += n + 1;
       return;
     }
@@ -652,7 +641,10 @@ bool take_blank_in_chain(vellix_parser *p, raw_cursor &c) {
     take_blank_in_indented_code(p, c);
   } else if (p->chain_leaf == CHAIN_SETEXT) {
     take_blank_after_setext(p, c);
-  } else if (p->chain_leaf == CHAIN_PARAGRAPH || p->chain_leaf == CHAIN_HEADING) {
+  } else if (p->chain_leaf == CHAIN_PARAGRAPH || p->chain_leaf == CHAIN_HEADING ||
+             p->chain_leaf == CHAIN_HTML) {
+    // An HTML block that a blank line ends does not continue on it, just
+    // as a paragraph does not.
     vellix_node *container = leaf->parent;
     leaf->flags |= VELLIX_NODE_FLAG_LAST_LINE_BLANK;
     container->flags |= VELLIX_NODE_FLAG_LAST_LINE_BLANK;
@@ -673,7 +665,9 @@ bool take_blank_in_chain(vellix_parser *p, raw_cursor &c) {
     container->flags |= VELLIX_NODE_FLAG_LAST_LINE_BLANK;
     p->blank_shortcut = true;
     p->chain_item_columns = p->chain_step_count > 0 ? p->chain_steps[0] : 0;
-  } else {
+  } else if (p->chain_leaf != CHAIN_BREAK) {
+    // A thematic break continues on a blank line, which it takes into its
+    // end position when it closes; nothing on the chain has a flag to set.
     return false;
   }
   p->line_no++;
@@ -888,12 +882,37 @@ void open_paragraph(vellix_parser *p, raw_cursor &c) {
   return true;
 }
 
+// A thematic break opening in the container at the bottom of the chain:
+// three or more of its byte and nothing else but spaces and tabs. It stays
+// the current block, as in the walk, until a line that is not blank closes
+// it (take_after_break).
+[[gnu::noinline]] bool take_new_break(vellix_parser *p, const raw_cursor &c) {
+  unsigned char b = c.bytes[c.nonblank];
+  int32_t count = 0;
+  for (int32_t i = c.nonblank; i < c.len; i++) {
+    if (c.bytes[i] == b)
+      count++;
+    else if (!is_space_or_tab(c.bytes[i]))
+      return false;
+  }
+  if (count < 3) return false;
+  vellix_node *container = p->current_block;
+  clear_chain_flags(p);
+  p->line_no++;
+  p->current_block = add_block_of<VELLIX_NODE_THEMATIC_BREAK>(p, container, c.nonblank + 1);
+  p->last_line_len = c.len;
+  p->chain_leaf = CHAIN_BREAK;
+  p->chain_item_columns_last = 0;
+  return true;
+}
+
 // A paragraph, an ATX heading or a list opening in the container at the
 // bottom of the chain, on a line that starts no other block.
 bool take_new_block(vellix_parser *p, raw_cursor &c) {
   if (c.indent() >= 4) return take_new_indented_code(p, c);
   unsigned char b = c.bytes[c.nonblank];
   if (b == '#') return take_new_heading(p, c);
+  if ((b == '*' || b == '-' || b == '_') && take_new_break(p, c)) return true;
   if (b == '>') return take_new_quote(p, c);
   if ((b == '`' || b == '~' || b == '<') && take_new_leaf(p, c)) return true;
   // Nothing but an HTML block starts with '<'.
@@ -1067,7 +1086,17 @@ bool take_line_leaving_items(vellix_parser *p, raw_cursor &c) {
 // paragraph's container.
 bool take_interrupting_block(vellix_parser *p, raw_cursor &c) {
   opening o = recognise_opening(p, c, true);
-  if (o.kind == opening::none || o.kind == opening::refused) return false;
+  if (o.kind == opening::none) {
+    // Nothing but a fence starts with '`' or '~', and nothing but an HTML
+    // block with '<': a line that opens neither goes on the paragraph.
+    unsigned char b = c.bytes[c.nonblank];
+    if (b != '`' && b != '~' && b != '<') return false;
+    put_paragraph_line(p, c.bytes + c.nonblank, c.len - c.nonblank);
+    p->line_no++;
+    p->last_line_len = c.len;
+    return true;
+  }
+  if (o.kind == opening::refused) return false;
   if (o.kind == opening::item && o.data.list_type == VELLIX_LIST_ORDERED && o.data.list_start != 1)
     return false;
   open_recognised(p, close_block(p, p->current_block), c, o);
@@ -1091,6 +1120,16 @@ bool take_closing_fence(vellix_parser *p, raw_cursor &c) {
   p->current_block = close_block(p, code);
   p->chain_known = false;
   return true;
+}
+
+// A line that is not blank after a thematic break, which it continues in
+// the walk only for the line to close it, as adding any block there does:
+// the line then opens in the break's container. The break ends on the line
+// before, as in the walk.
+bool take_after_break(vellix_parser *p, raw_cursor &c) {
+  p->current_block = close_block(p, p->current_block);
+  p->chain_leaf = CHAIN_CONTAINER;
+  return take_new_block(p, c);
 }
 
 // A line of the indented code at the bottom of the chain, less the first
@@ -1175,6 +1214,8 @@ bool take_short_line(vellix_parser *p, const unsigned char *bytes, int32_t len) 
     }
     case CHAIN_CONTAINER:
       return take_new_block(p, c);
+    case CHAIN_BREAK:
+      return take_after_break(p, c);
     default:
       return false;
   }

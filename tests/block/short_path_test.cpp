@@ -166,6 +166,19 @@ const char *const documents[] = {
     "    a\n\n        \n     \t\n\t \n    b\n\n[^1]: x\n\n        y\n\n\t\t\n        z\n\nr[^1]\n",
     // Setext headings ended by a blank line, which is where the walk ends them.
     "a\n===\n\nb\n---\n  \t\n- c\n  ==\n\n  d\n  -\n\n> e\n> =\n>\n[^1]: f\n    ===\n\nr[^1]\n",
+    // Thematic breaks below containers: the blank lines they take into
+    // their end, and every kind of line that closes them.
+    "a\n\n***\n\n\n## h\n***\n---\n___\n* * *x\n- - -\n\n    b\n\n***\n```\nc\n```\n***\n> d\n***\n"
+    "<div>\n\n***\n===\n***\n- e\n***\n1. f\n***\n\t***\n_\t_ _\n",
+    "- a\n\n  ***\n\n- b\n  ***\n  c\n- d\n\n  * * *\n  - e\n  ___\n\n\n  # f\n\n> ***\n> g\n"
+    "h\n> ***\n\n[^1]: ***\n\n    i\n\nr[^1]\n",
+    // HTML blocks that a blank line ends, and paragraph lines that start
+    // with the byte of a fence or an HTML block but open neither.
+    "<div>\na\n\n<x-y>\nb\n\n- <div>\n  c\n\n  d\n- <p>\n\n  e\n\n> <div>\n>\n> f\n",
+    "a\n<b>c</b>\n``d``\n~e\n``` `\n<x-y>\n<!-- f -->\ng\n\n- h\n  <i>j</i>\n  `k`\n\n> l\n> <m>\n",
+    // Prose lines that grow a paragraph where it lies, after lines ended
+    // in every way.
+    "a\r\nb\rc\nd\n\ne\r\n\r\nf\ng  \nh\\\ni\n",
     // Quotes in quotes opening on one line.
     "a\n\n> > b\n\n>>c\n\n > >  > d\n\n> >     e\n\n> > >\n\n> > - f\n\n>\t>\tg\n\n> >    > h\n",
     "- a\n\n  > > b\n  > > c\n  >\n  > > > d\n> x\n>\n> > > y\n> > ```\n",
