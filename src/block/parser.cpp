@@ -90,7 +90,20 @@ bool parse_inlines_of(vellix_parser *parser, vellix_node *node, bool in_definiti
 
 }  // namespace
 
-bool parse_inlines_of_block(vellix_parser *parser, vellix_node *node) {
+bool parse_inlines_of_block(vellix_parser *parser, vellix_node *node, int32_t *plain) {
+  // Most blocks of running text are one run of it: nothing to set up, no
+  // node to make and write and free. Headings with ids need their text as
+  // nodes, and breaks written other than as line endings need theirs.
+  bool text_only =
+      node->type == VELLIX_NODE_PARAGRAPH ||
+      (node->type == VELLIX_NODE_HEADING && !(parser->options & VELLIX_OPT_HEADING_IDS));
+  if (text_only && parser->soft_breaks_as_newlines) {
+    int32_t len = plain_inline_text(literal(node), node->literal_len, parser->options);
+    if (len >= 0) {
+      *plain = len;
+      return true;
+    }
+  }
   return parse_inlines_of(parser, node, false, true);
 }
 

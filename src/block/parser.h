@@ -123,8 +123,11 @@ vellix_node *close_block(vellix_parser *parser, vellix_node *block);
 void finish_block_phase(vellix_parser *parser);
 // False, doing nothing, for a node that has no inline text of its own.
 // The children it makes are for the HTML writer alone (see
-// soft_breaks_as_newlines), never for a caller.
-bool parse_inlines_of_block(vellix_parser *parser, vellix_node *node);
+// soft_breaks_as_newlines), never for a caller. A block whose children
+// would only be one text node of its literal's first *plain bytes, as they
+// stand, gets none: *plain is set to that length, and the writer escapes
+// those bytes itself (else *plain is left as it was). The drop is still due.
+bool parse_inlines_of_block(vellix_parser *parser, vellix_node *node, int32_t *plain);
 void drop_inlines_of_block(vellix_parser *parser, vellix_node *node);
 void release_parse_storage(vellix_parser *parser);
 

@@ -17,8 +17,8 @@ namespace {
 // so with them the tree is built whole first.
 constexpr int WHOLE_TREE_OPTIONS = VELLIX_OPT_FOOTNOTES;
 
-bool expand(void *context, vellix_node *node) {
-  return parse_inlines_of_block(static_cast<vellix_parser *>(context), node);
+bool expand(void *context, vellix_node *node, int32_t *plain) {
+  return parse_inlines_of_block(static_cast<vellix_parser *>(context), node, plain);
 }
 
 void release(void *context, vellix_node *node) {

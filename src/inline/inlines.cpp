@@ -181,13 +181,19 @@ struct text_span {
   int32_t start, end, text_end;
 };
 
+// Whether the stop byte at end, not the first of the text, is a soft line
+// ending that a text run may keep as it stands: an LF with text right on
+// both sides, no spaces to drop and none that make the break hard.
+[[gnu::always_inline]] inline bool soft_break_stays(const unsigned char *in, int32_t len,
+                                                    int32_t end) {
+  return end + 1 < len && in[end] == '\n' && !ascii_is_space(in[end - 1]) && in[end + 1] != ' ' &&
+         in[end + 1] != '\t';
+}
+
 // Whether the run that stopped at end goes on over the soft line ending
 // there, and if so moves the line bookkeeping past it.
 [[gnu::always_inline]] inline bool run_goes_on(vellix_inline_state *st, int32_t end) {
-  const unsigned char *in = st->input.data;
-  int32_t len = st->input.len;
-  if (!st->fold_breaks || end + 1 >= len || in[end] != '\n' || ascii_is_space(in[end - 1]) ||
-      in[end + 1] == ' ' || in[end + 1] == '\t' || st->brackets)
+  if (!st->fold_breaks || st->brackets || !soft_break_stays(st->input.data, st->input.len, end))
     return false;
   st->line++;
   st->line_origin = -(end + 1);
@@ -225,6 +231,37 @@ constexpr run_end_finder run_end_finders[2][4] = {
 #else
     {find_run_end<false, false>, find_run_end<true, false>, find_run_end<false, true>,
      find_run_end<true, true>},
+#endif
+};
+
+// Where the text from byte 1 on stops being one run, for a block that has
+// no inline state: breaks fold as run_goes_on folds them with no opener on
+// the stack, which there is none of before the first stop.
+template <bool smart, bool strike>
+int32_t find_plain_end(const unsigned char *in, int32_t len) {
+  return find_text_stop<smart, strike>(
+      in, 1, len, [in, len](int32_t at) { return soft_break_stays(in, len, at); });
+}
+
+#if VELLIX_WIDE_SCANS
+template <bool smart, bool strike>
+[[gnu::target("avx2")]] int32_t find_plain_end_wide(const unsigned char *in, int32_t len) {
+  return find_text_stop_wide<smart, strike>(
+      in, 1, len, [in, len](int32_t at) { return soft_break_stays(in, len, at); });
+}
+#endif
+
+using plain_end_finder = int32_t (*)(const unsigned char *, int32_t);
+
+constexpr plain_end_finder plain_end_finders[2][4] = {
+    {find_plain_end<false, false>, find_plain_end<true, false>, find_plain_end<false, true>,
+     find_plain_end<true, true>},
+#if VELLIX_WIDE_SCANS
+    {find_plain_end_wide<false, false>, find_plain_end_wide<true, false>,
+     find_plain_end_wide<false, true>, find_plain_end_wide<true, true>},
+#else
+    {find_plain_end<false, false>, find_plain_end<true, false>, find_plain_end<false, true>,
+     find_plain_end<true, true>},
 #endif
 };
 
@@ -539,6 +576,20 @@ bool parse_inlines_of(vellix_mem *mem, vellix_node *block, vellix_reference_map 
 }
 
 }  // namespace
+
+int32_t plain_inline_text(const unsigned char *text, int32_t len, int options) {
+  // Autolink literals are looked for inside runs, and stop them.
+  if (options & VELLIX_OPT_AUTOLINKS) return -1;
+  if (!text) return 0;
+  while (len > 0 && ascii_is_space(text[len - 1])) len--;
+  if (len == 0) return 0;
+  // A first byte with a handler of its own, or a NUL, which ends the parse,
+  // is left to the parse.
+  if (dispatch[text[0]] != H_TEXT || text[0] == 0) return -1;
+  bool smart = options & VELLIX_OPT_SMART_PUNCT, strike = options & VELLIX_OPT_STRIKETHROUGH;
+  plain_end_finder find = plain_end_finders[wide_scans_available()][smart + 2 * strike];
+  return find(text, len) == len ? len : -1;
+}
 
 void parse_block_inlines(vellix_mem *mem, vellix_node *block, vellix_reference_map *refs,
                          int options) {

@@ -101,6 +101,12 @@ bool parse_block_inlines_merging_text(vellix_mem *mem, vellix_node *block,
 // Text nodes that hold bytes of the literal as they stand point into it,
 // unterminated and flagged VELLIX_NODE_FLAG_SCRATCH_LITERAL, so the literal
 // must outlive the children, and only lengths may be read.
+// For a block that parse_block_inlines_for_html would give a single text
+// node of its text as it stands, trailing whitespace excluded, or none at
+// all: the length of that text, so that it can be written without a parse.
+// Else -1. The scan stops at the first byte that could start anything else,
+// so a block that is not plain costs only what precedes that byte.
+int32_t plain_inline_text(const unsigned char *text, int32_t len, int options);
 bool parse_block_inlines_for_html(vellix_mem *mem, vellix_node *block, vellix_reference_map *refs,
                                   int options, node_pool *pool);
 

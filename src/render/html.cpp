@@ -641,9 +641,12 @@ char *render_html_expanding(vellix_node *root, int options, uint32_t size_hint,
       if (entering && !leaf)
         if (vellix_node *child = first_child(n)) __builtin_prefetch(child);
       // Expanded nodes never nest, so inside one nothing more is asked.
-      if (expander && !expanded && entering && !leaf && expander->expand(expander->context, n))
+      int32_t plain = -1;
+      if (expander && !expanded && entering && !leaf &&
+          expander->expand(expander->context, n, &plain))
         expanded = n;
       html_handlers[type_index(n->type)](&st, n, entering);
+      if (plain >= 0) escaped(&st, literal(n), plain);
       if (entering && n->type == VELLIX_NODE_IMAGE) {
         write_alt_text(&st, n);
         entering = false;  // its children are written: on to its exit

@@ -174,6 +174,34 @@ TEST(OneCall, TextThatGrowsPastItsInputMatchesParseAndRender) {
   vellix::wide_scans_disabled = false;
 }
 
+// A block whose inlines would be one run of its text is written without a
+// parse; anything in it that the parse would make more of must send it back
+// to the parse, wherever it lies against the scan's sixteen- and
+// thirty-two-byte steps, at the first byte, and whichever the options.
+TEST(OneCall, BlocksThatAreAlmostOneRunOfTextMatchParseAndRender) {
+  const std::string breakers[] = {
+      "\n ", " \n", "\n\t", "\t\n", "  \n", "\r\n", "\r", "*",  "_",   "&amp;", "\\", "`",
+      "<",   "[",   "]",    "!",    "'",    "\"",   "-",  "--", "...", "~",     "~~", "www.a.com"};
+  const std::string line = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUV";
+  std::string doc;
+  for (const std::string &b : breakers) {
+    for (size_t at : {size_t{0}, size_t{1}, size_t{15}, size_t{16}, size_t{31}, size_t{32},
+                      size_t{33}, line.size() - 1, line.size()}) {
+      std::string text = line.substr(0, at) + b + line.substr(at);
+      doc += text + "\n\n# " + text + "\n\n" + text + "\n" + line + "\n---\n\n- " + text + "\n\n";
+    }
+  }
+  doc += "plain\nlines\nonly\n\n# plain heading\n\nSetext\nplain\n===\n\n#\n\n";
+  for (bool narrow : {false, true}) {
+    vellix::wide_scans_disabled = narrow;
+    for (int options : option_sets)
+      EXPECT_EQ(take(vellix_markdown_to_html(doc.data(), doc.size(), options)),
+                parse_then_render(doc, options))
+          << "options " << options << (narrow ? ", narrow scans" : "");
+  }
+  vellix::wide_scans_disabled = false;
+}
+
 TEST(OneCall, EmptyAndNullTextGiveAnEmptyString) {
   EXPECT_EQ(take(vellix_markdown_to_html(nullptr, 0, 0)), "");
   EXPECT_EQ(take(vellix_markdown_to_html("", 0, 0)), "");
