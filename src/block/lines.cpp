@@ -52,7 +52,7 @@ inline vellix_node *attach_new_block(vellix_parser *p, vellix_node *parent, vell
 template <int Type>
 vellix_node *add_block_of(vellix_parser *p, vellix_node *parent, int32_t start_column) {
   while (!can_hold(parent, Type)) parent = close_block(p, parent);
-  vellix_node *b = pool_node_fast<Type>(&p->pool, Type);
+  vellix_node *b = pool_block_fast<Type>(&p->pool, Type);
   if (b == nullptr) b = pool_node(&p->pool, Type);
   return attach_new_block(p, parent, b, start_column);
 }
@@ -168,7 +168,7 @@ void note_blank_line(vellix_parser *p, vellix_node *container) {
                         t == VELLIX_NODE_THEMATIC_BREAK ||
                         (t == VELLIX_NODE_CODE_BLOCK && attrs(container).code.fenced) ||
                         (t == VELLIX_NODE_ITEM && first_child(container) == nullptr &&
-                         start_line(container) == p->line_no);
+                         container == p->newest_item && p->newest_item_line == p->line_no);
   if (p->line_blank && !keeps_no_blank)
     container->flags |= VELLIX_NODE_FLAG_LAST_LINE_BLANK;
   else
@@ -1235,7 +1235,7 @@ namespace {
 using block_carver = vellix_node *(*)(node_pool *, int32_t);
 template <int32_t Type>
 vellix_node *carve_block(node_pool *pool, int32_t type) {
-  return pool_node_fast<Type>(pool, type);
+  return pool_block_fast<Type>(pool, type);
 }
 template <int... T>
 constexpr auto carver_table(std::integer_sequence<int, T...>) {

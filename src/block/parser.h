@@ -57,6 +57,11 @@ struct vellix_parser {
   // blank_shortcut says so, and chain_item_columns is what the content
   // indentation of its items and footnote definitions adds up to, all a
   // code or HTML leaf needs to take its text.
+  // The item opened last by a marker alone and the line it was opened on:
+  // still empty on that line, it began with a blank line. Records do not
+  // always keep their start line (node_pool's cut), so this is kept here.
+  vellix_node *newest_item;
+  int32_t newest_item_line;
   uint32_t blocks_closed;  // close_block calls so far
   bool blank_shortcut;
   int32_t chain_item_columns;

@@ -118,6 +118,8 @@ vellix_node *open_list_item(vellix_parser *p, vellix_slice line, vellix_node *co
   }
   vellix_node *item = add_block(p, container, VELLIX_NODE_ITEM, at + 1);
   attrs(item).list = data;
+  p->newest_item = item;
+  p->newest_item_line = p->line_no;
   return item;
 }
 

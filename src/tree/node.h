@@ -9,10 +9,11 @@
 
 namespace vellix {
 
-// The three layout bits are set with the type and never change after: they
-// say which parts the record has, and their values are chosen so that the
-// offset of a part is the common size plus the flags masked, with no table
-// to look up (node_layout below). Whoever assigns flags must keep them.
+// The three layout bits are set when the record is carved and never change
+// after: they say which parts the record has, and their values are chosen so
+// that the offsets of the literal and the children are the common size plus
+// the flags masked, with no table to look up (node_layout below). Whoever
+// assigns flags must keep them.
 enum node_flag : uint8_t {
   VELLIX_NODE_FLAG_OPEN = 1,              // the block is still open during parsing
   VELLIX_NODE_FLAG_LAST_LINE_BLANK = 2,   // the block's last line was blank
@@ -131,7 +132,7 @@ struct node_block {
 }  // namespace vellix
 
 // The part every node has. What only some types need follows it, in the
-// order positions, literal, children, attributes, caller's type, each
+// order literal, children, attributes, caller's type, positions, each
 // present or not by the type (node_layouts below): a break has no position,
 // a text node no children, a paragraph no link. Only the accessors below
 // know where a part lies.
@@ -237,12 +238,6 @@ constexpr node_layout layout_for(vellix_node_type type) {
   auto round_up = [](int n) { return (n + 7) & ~7; };
   node_layout l{};
   int at = sizeof(vellix_node);
-  // Breaks are made without a position, and they are half of a line-heavy
-  // document's nodes.
-  if (type != VELLIX_NODE_SOFTBREAK && type != VELLIX_NODE_LINEBREAK) {
-    l.positions = static_cast<uint8_t>(at);
-    at += sizeof(node_positions);
-  }
   if (has_literal_part(type)) {
     l.literal = static_cast<uint8_t>(at);
     at += pointer;
@@ -260,6 +255,14 @@ constexpr node_layout layout_for(vellix_node_type type) {
     l.caller_type = static_cast<uint8_t>(at);
     at += 8;
   }
+  // Last, so that a record carved without them (without_positions) has every
+  // other part where the full one has it. Breaks are made without a
+  // position, and they are half of a line-heavy document's nodes.
+  if (type != VELLIX_NODE_SOFTBREAK && type != VELLIX_NODE_LINEBREAK) {
+    at = round_up(at);
+    l.positions = static_cast<uint8_t>(at);
+    at += sizeof(node_positions);
+  }
   l.size = static_cast<uint8_t>(round_up(at));
   l.flags = static_cast<uint8_t>((l.positions ? VELLIX_NODE_FLAG_HAS_POSITIONS : 0) |
                                  (l.literal ? VELLIX_NODE_FLAG_HAS_LITERAL : 0) |
@@ -276,35 +279,48 @@ static_assert(node_layouts[VELLIX_NODE_PARAGRAPH].size == node_layouts[VELLIX_NO
 static_assert(node_layouts[VELLIX_NODE_PARAGRAPH].flags == node_layouts[VELLIX_NODE_HEADING].flags);
 static_assert(sizeof(node_layout) == 8);
 
-// The parts lie in a fixed order, so each offset is the common size plus
-// the sizes of the parts before it, and the bits were given the values of
-// those sizes: positions 16, literal 8, children 16 (its bit shifted down).
-constexpr int literal_at(uint8_t f) {
-  return sizeof(vellix_node) + (f & VELLIX_NODE_FLAG_HAS_POSITIONS);
-}
+// The parts lie in a fixed order, so the offsets of the first two are the
+// common size plus the sizes of the parts before them, and the literal's bit
+// was given the value of its size.
+constexpr int literal_at(uint8_t) { return sizeof(vellix_node); }
 constexpr int children_at(uint8_t f) {
-  return sizeof(vellix_node) +
-         (f & (VELLIX_NODE_FLAG_HAS_POSITIONS | VELLIX_NODE_FLAG_HAS_LITERAL));
+  return sizeof(vellix_node) + (f & VELLIX_NODE_FLAG_HAS_LITERAL);
 }
 static_assert(sizeof(node_positions) == VELLIX_NODE_FLAG_HAS_POSITIONS &&
-              sizeof(void *) == VELLIX_NODE_FLAG_HAS_LITERAL &&
-              sizeof(node_children) == VELLIX_NODE_FLAG_HAS_CHILDREN >> 3);
+              sizeof(void *) == VELLIX_NODE_FLAG_HAS_LITERAL);
 static_assert(
     [] {
       for (int t = 0; t <= node_type_count; t++) {
         const node_layout &l = node_layouts[t];
         uint8_t f = l.flags;
-        if ((l.positions && l.positions != sizeof(vellix_node)) ||
-            (l.literal && l.literal != literal_at(f)) ||
-            (l.children && l.children != children_at(f)))
+        if ((l.literal && l.literal != literal_at(f)) ||
+            (l.children && l.children != children_at(f)) ||
+            (l.positions && l.positions + sizeof(node_positions) != l.size))
           return false;
       }
       return true;
     }(),
-    "every part lies where the layout bits put it");
+    "every part lies where the layout bits put it, and positions last");
+
+// A tree that no caller will see and that is written without source
+// positions is carved without the positions part (node_pool's cut). It is
+// the last part, so no other moves, and the record is just that much
+// shorter.
+constexpr node_layout without_positions(node_layout l) {
+  if (l.positions == 0) return l;
+  l.positions = 0;
+  l.size = static_cast<uint8_t>(l.size - sizeof(node_positions));
+  l.flags = static_cast<uint8_t>(l.flags & ~VELLIX_NODE_FLAG_HAS_POSITIONS);
+  return l;
+}
 
 inline const node_layout &layout_of(const vellix_node *n) { return node_layouts[n->type]; }
-inline int32_t record_size(const vellix_node *n) { return layout_of(n).size; }
+// The record's bytes: its type's, less the positions part when it was carved
+// without (the layout bit's value is that part's size).
+inline int32_t record_size(const vellix_node *n) {
+  const node_layout &l = layout_of(n);
+  return l.size - ((l.flags ^ n->flags) & VELLIX_NODE_FLAG_HAS_POSITIONS);
+}
 
 template <typename T>
 T *node_part(const vellix_node *n, int at) {
@@ -365,7 +381,7 @@ inline const vellix_node_attrs &attrs(const vellix_node *n) {
 // A position a type lacks reads as 0 and is not kept, as if never set.
 inline node_positions *positions_of(const vellix_node *n) {
   return n->flags & VELLIX_NODE_FLAG_HAS_POSITIONS
-             ? node_part<node_positions>(n, sizeof(vellix_node))
+             ? node_part<node_positions>(n, layout_of(n).positions)
              : nullptr;
 }
 template <int32_t node_positions::*field>

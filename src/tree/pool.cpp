@@ -42,7 +42,12 @@ static_assert(sizeof(node_block) % alignof(vellix_node) == 0);
 static_assert(LAST_BLOCK <= 65536 && CARVE_MAX + 256 < LAST_BLOCK,
               "every record lies within 16 bits of its block's header");
 
-int32_t size_of_type(int32_t type) { return node_layouts[type_index(type)].size; }
+// The layout the pool carves a type with.
+node_layout carved_layout(const node_pool *pool, int32_t type) {
+  const node_layout &l = node_layouts[type_index(type)];
+  return pool->cut ? without_positions(l) : l;
+}
+int32_t size_of_type(const node_pool *pool, int32_t type) { return carved_layout(pool, type).size; }
 int size_class(int32_t size) { return (size - static_cast<int32_t>(sizeof(vellix_node))) / 8; }
 
 unsigned char *storage(node_block *block) { return reinterpret_cast<unsigned char *>(block + 1); }
@@ -118,41 +123,43 @@ constexpr auto record_clears = clear_table(std::make_integer_sequence<int, recor
 
 void clear_record(unsigned char *at, int32_t size) { record_clears[size_class(size)](at); }
 
-// Clears a record of the type's size and sets what every record needs.
-vellix_node *init_record(unsigned char *at, node_block *block, int32_t type) {
+// Clears a record of the layout's size and sets what every record needs.
+vellix_node *init_record(unsigned char *at, node_block *block, int32_t type,
+                         const node_layout &layout) {
   auto *node = reinterpret_cast<vellix_node *>(at);
-  int index = type_index(type);
-  const node_layout &layout = node_layouts[index];
   clear_record(at, layout.size);
   node->block_offset = static_cast<uint16_t>(at - reinterpret_cast<unsigned char *>(block));
-  node->type = static_cast<uint8_t>(index);
+  node->type = static_cast<uint8_t>(type_index(type));
   node->flags = layout.flags;
   if (layout.caller_type) *node_part<int32_t>(node, layout.caller_type) = type;
   return node;
 }
 
 vellix_node *carve_node(node_pool *pool, int32_t type) {
+  node_layout layout = carved_layout(pool, type);
   auto at = reinterpret_cast<uintptr_t>(pool->next);
   auto *record = reinterpret_cast<unsigned char *>((at + 7) & ~uintptr_t{7});
   pool->record_from = pool->next;
-  pool->next = record + size_of_type(type);
+  pool->next = record + layout.size;
   pool->handed++;
-  unpoison(record, static_cast<size_t>(size_of_type(type)));
-  return init_record(record, pool->block, type);
+  unpoison(record, layout.size);
+  return init_record(record, pool->block, type, layout);
 }
 
-// A record from the free list keeps the block it was first carved from.
+// A record from the free list keeps the block it was first carved from. Any
+// record of the same size serves, whatever layout it was carved with.
 vellix_node *reuse_node(node_pool *pool, int32_t type) {
-  vellix_node *&head = pool->free_nodes[size_class(size_of_type(type))];
+  node_layout layout = carved_layout(pool, type);
+  vellix_node *&head = pool->free_nodes[size_class(layout.size)];
   vellix_node *node = head;
   head = node->next;
-  return init_record(reinterpret_cast<unsigned char *>(node), block_of(node), type);
+  return init_record(reinterpret_cast<unsigned char *>(node), block_of(node), type, layout);
 }
 
 }  // namespace
 
 vellix_node *pool_node(node_pool *pool, int32_t type) {
-  int32_t size = size_of_type(type);
+  int32_t size = size_of_type(pool, type);
   if (pool->free_nodes[size_class(size)] && !pool->region) return reuse_node(pool, type);
   if (!has_room(pool, size, 0)) new_block(pool, size + 7);
   return carve_node(pool, type);
@@ -160,7 +167,7 @@ vellix_node *pool_node(node_pool *pool, int32_t type) {
 
 vellix_node *pool_node_with_literal(node_pool *pool, int32_t type, const unsigned char *bytes,
                                     int32_t len) {
-  int32_t size = size_of_type(type);
+  int32_t size = size_of_type(pool, type);
   int32_t extra = len < CARVE_MAX ? len + 1 : 0;
   vellix_node *node;
   // A literal may only be carved in its node's own block, so a free record
@@ -481,12 +488,13 @@ unsigned char *resize_node_string(const vellix_node *node, unsigned char *string
 
 vellix_node *alloc_node(vellix_mem *mem, int32_t type) {
   constexpr int32_t header = sizeof(node_block);
-  int32_t size = size_of_type(type);
+  const node_layout &layout = node_layouts[type_index(type)];
+  int32_t size = layout.size;
   auto *block = static_cast<node_block *>(mem->calloc(1, static_cast<size_t>(header + size)));
   block->mem = mem;
   block->live = 1;
   block->size = size;
-  return init_record(storage(block), block, type);
+  return init_record(storage(block), block, type, layout);
 }
 
 void release_node_record(vellix_node *node) {

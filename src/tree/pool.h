@@ -46,7 +46,13 @@ struct node_pool {
   // again for a type of the same size.
   vellix_node *free_nodes[record_classes];
   bool recycling;  // freed nodes go to free_nodes
-  bool region;     // carving for pool_reset_region to forget
+  // Bytes cut from every record whose type has positions: 0, or the size of
+  // the positions part when records are carved without it (see
+  // without_positions), which is only for a parse whose tree no caller sees
+  // and whose writer never reads a position. The inline short paths carve
+  // whole records regardless (pool_node_fast).
+  int32_t cut;
+  bool region;  // carving for pool_reset_region to forget
   // Blocks of the region filled before the block being filled, newest first,
   // linked through older. They keep their bias, so no free of a node in them
   // can reach zero and free them under the region.
@@ -111,9 +117,13 @@ inline void zero_record(unsigned char *at) {
   static_assert(Size % 8 == 0);
   zero_words<Size>(at, std::make_index_sequence<Size / 8>{});
 }
-template <int32_t Layout>
+// The layout a record of Layout is carved with, whole or without positions.
+template <int32_t Layout, bool Cut>
+constexpr node_layout carved_layout = Cut ? without_positions(node_layouts[type_index(Layout)])
+                                          : node_layouts[type_index(Layout)];
+template <int32_t Layout, bool Cut>
 vellix_node *start_record(node_pool *pool, unsigned char *at, int32_t type) {
-  constexpr node_layout l = node_layouts[type_index(Layout)];
+  constexpr node_layout l = carved_layout<Layout, Cut>;
   static_assert(l.caller_type == 0, "only known types take the short path");
   unpoison(at, l.size);
   zero_record<l.size>(at);
@@ -124,36 +134,54 @@ vellix_node *start_record(node_pool *pool, unsigned char *at, int32_t type) {
   pool->handed++;
   return node;
 }
-template <int32_t Layout>
-constexpr int free_class = (node_layouts[type_index(Layout)].size - sizeof(vellix_node)) / 8;
-}  // namespace pool_detail
+template <int32_t Layout, bool Cut>
+constexpr int free_class = (carved_layout<Layout, Cut>.size - sizeof(vellix_node)) / 8;
 
-// A node of `type`, whose layout is that of Layout (breaks share one).
-template <int32_t Layout>
-vellix_node *pool_node_fast(node_pool *pool, int32_t type) {
-  constexpr int32_t size = node_layouts[type_index(Layout)].size;
-  if (pool->free_nodes[pool_detail::free_class<Layout>] && !pool->region) return nullptr;
-  unsigned char *at = pool_detail::room_for(pool, size);
+template <int32_t Layout, bool Cut>
+vellix_node *node_fast(node_pool *pool, int32_t type) {
+  constexpr int32_t size = carved_layout<Layout, Cut>.size;
+  if (pool->free_nodes[free_class<Layout, Cut>] && !pool->region) return nullptr;
+  unsigned char *at = room_for(pool, size);
   if (at == nullptr) return nullptr;
   pool->record_from = pool->next;
   pool->next = at + size;
-  return pool_detail::start_record<Layout>(pool, at, type);
+  return start_record<Layout, Cut>(pool, at, type);
+}
+}  // namespace pool_detail
+
+// A node of `type`, whose layout is that of Layout (breaks share one),
+// carved whole whatever the pool's cut: this is the inline phase's path, and
+// the one-call path's inline nodes lie in a region whose bytes serve block
+// after block, where a shorter record would save no page and a test of the
+// cut would cost every node. Records are self-describing, so a tree may mix
+// both kinds.
+template <int32_t Layout>
+vellix_node *pool_node_fast(node_pool *pool, int32_t type) {
+  return pool_detail::node_fast<Layout, false>(pool, type);
+}
+// The same for the block phase, which heeds the cut: its records make the
+// tree that stays until it is written.
+template <int32_t Layout>
+vellix_node *pool_block_fast(node_pool *pool, int32_t type) {
+  return pool->cut ? pool_detail::node_fast<Layout, true>(pool, type)
+                   : pool_detail::node_fast<Layout, false>(pool, type);
 }
 
-// A node of type Type with its literal carved right after it, positions set.
+// A node of type Type with its literal carved right after it, positions set;
+// whole, as pool_node_fast.
 template <int32_t Type>
 vellix_node *pool_literal_node_fast(node_pool *pool, const node_positions &span,
                                     const unsigned char *bytes, int32_t len) {
   constexpr node_layout l = node_layouts[type_index(Type)];
   static_assert(l.literal != 0);
-  if (pool->free_nodes[pool_detail::free_class<Type>] && !pool->region) return nullptr;
+  if (pool->free_nodes[pool_detail::free_class<Type, false>] && !pool->region) return nullptr;
   if (static_cast<uint32_t>(len) >= static_cast<uint32_t>(pool_carve_max)) return nullptr;
   unsigned char *at = pool_detail::room_for(pool, l.size + len + 1);
   if (at == nullptr) return nullptr;
   unsigned char *text = at + l.size;
   pool->record_from = pool->next;
   pool->next = text + len + 1;
-  vellix_node *node = pool_detail::start_record<Type>(pool, at, Type);
+  vellix_node *node = pool_detail::start_record<Type, false>(pool, at, Type);
   pool_detail::unpoison(text, static_cast<size_t>(len) + 1);
   if (len > 0) std::memcpy(text, bytes, static_cast<size_t>(len));
   text[len] = 0;
