@@ -101,12 +101,17 @@ bool can_pair(const vellix_delimiter *o, const vellix_delimiter *c) {
          (o->run_length + c->run_length) % 3 != 0;
 }
 
+// A flank's class as a source hint keeps it: 0 space, 1 punctuation, 2 other.
+uint8_t hint_class(flank_class f) { return f.space ? 0 : f.punct ? 1 : 2; }
+
 vellix_node *push_delimiter(vellix_inline_state *st, int32_t start, const unsigned char *text,
-                            int32_t len, unsigned char c, bool may_open, bool may_close) {
+                            int32_t len, unsigned char c, bool may_open, bool may_close,
+                            uint8_t flanks) {
   auto *d = static_cast<vellix_delimiter *>(take_record(st));
   d->delim_byte = c;
   d->may_open = may_open;
   d->may_close = may_close;
+  d->flanks = flanks;
   d->end_pos = st->pos;
   d->run_length = len;
   d->older = st->delimiters;
@@ -131,6 +136,14 @@ vellix_delimiter *insert_emphasis(vellix_inline_state *st, vellix_delimiter *o,
 
   int type = strike ? VELLIX_NODE_STRIKETHROUGH : use == 1 ? VELLIX_NODE_EMPH : VELLIX_NODE_STRONG;
   vellix_node *emph = new_inline_node_like<VELLIX_NODE_EMPH>(st, type);
+  // What the CommonMark writer needs to write this node as the source did.
+  auto rest = [](int32_t n) { return static_cast<uint32_t>(n < 63 ? n : 63); };
+  uint32_t of = o->flanks, cf = c->flanks;
+  set_hint(emph, {c->delim_byte == '*'   ? 1u
+                  : c->delim_byte == '_' ? 2u
+                                         : 3u,
+                  strike && use == 1, of & 3, of >> 2, cf & 3, cf >> 2, rest(to->literal_len),
+                  rest(tc->literal_len)});
   adopt_siblings(emph, to->next, tc);
   link_after(to, emph);
   node_positions from = stub_span(&o->stub, o->width()), to_end = stub_span(&c->stub, c->width());
@@ -183,7 +196,8 @@ vellix_node *read_delimiter_run(vellix_inline_state *st, unsigned char c) {
   }
   bool pushes = c == '~' ? n <= longest_tilde_run : is_emphasis_byte(c) || smart;
   if ((may_open || may_close) && pushes)
-    return push_delimiter(st, start, text, len, c, may_open, may_close);
+    return push_delimiter(st, start, text, len, c, may_open, may_close,
+                          static_cast<uint8_t>(hint_class(b) | hint_class(a) << 2));
   return new_text_node(st, start, st->pos - 1, text, len);
 }
 

@@ -42,6 +42,7 @@ struct vellix_delimiter {
   uint8_t delim_byte;
   bool may_open;
   bool may_close;
+  uint8_t flanks;  // the classes of the characters before and after the run (source_hint)
   vellix_node *text_node() { return &stub.node; }
   const vellix_node *text_node() const { return &stub.node; }
   // Input bytes the run covered when pushed: one for a quote, whatever text

@@ -7,6 +7,7 @@
 #include "foundation/chars.h"
 #include "foundation/utf8.h"
 #include "render/commonmark_emphasis.h"
+#include "render/commonmark_source_form.h"
 #include "render/engine.h"
 #include "scan/autolink_literals.h"
 #include "scan/bytesets.h"
@@ -1544,21 +1545,28 @@ void write_text(cm_state *state, vellix_node *node) {
   // The bytes of the text that lead and tail stand for.
   size_t lead_bytes = 1, tail_bytes = 1;
   char lead_ref[16], tail_ref[16];
-  if (!lead || lead == lead_raw) {
+  // The source form decides the edges beside the runs the source delimited
+  // (commonmark_source_form.h); where it says nothing the rules below apply.
+  source_edges source;
+  if (state->emphasis.plan && state->emphasis.plan->source_form)
+    source_text_edges(node, text, len, &source);
+  if (source.lead > 0) lead = source.lead_text, lead_bytes = static_cast<size_t>(source.lead);
+  if (source.tail > 0) tail = source.tail_text, tail_bytes = static_cast<size_t>(source.tail);
+  if (!source.lead && (!lead || lead == lead_raw)) {
     if (size_t n = edge_reference(state, &state->emphasis, node, text, len, after_delimiter, false,
                                   lead_ref)) {
       lead = lead_ref;
       lead_bytes = n;
     }
   }
-  if (!tail || tail == tail_raw) {
+  if (!source.tail && (!tail || tail == tail_raw)) {
     if (size_t n = edge_reference(state, &state->emphasis, node, text, len, after_delimiter, true,
                                   tail_ref)) {
       tail = tail_ref;
       tail_bytes = n;
     }
   }
-  if (!tail && len > 0 &&
+  if (!tail && !source.tail && len > 0 &&
       ((is_emphasis(node->next) && opens_with_bracketed_link(state, node->next)) ||
        strikethrough_opens_on_punct(state, node->next) ||
        strikethrough_would_close(state, node->next))) {
@@ -1571,7 +1579,7 @@ void write_text(cm_state *state, vellix_node *node) {
       tail_bytes = static_cast<size_t>(bytes);
     }
   }
-  if (!lead && len > 0 && after_delimiter && node->prev &&
+  if (!lead && !source.lead && len > 0 && after_delimiter && node->prev &&
       node->prev->type == VELLIX_NODE_STRIKETHROUGH && closed_on_punct(state)) {
     int32_t bytes, c = -1;
     bytes = utf8_decode_char(reinterpret_cast<const unsigned char *>(text),
@@ -1667,11 +1675,13 @@ void write_strikethrough(cm_state *state, vellix_node *node, bool entering) {
     single = plan && plan->canonical
                  ? canonical_single_tilde(state, plan, node, depth, state->single_tildes, single)
                  : planned_character(plan, node, single);
+    single = source_character(plan, node, single);
     uint64_t bit = uint64_t{1} << (depth % 64);
     state->single_tildes = single ? state->single_tildes | bit : state->single_tildes & ~bit;
   } else {
     int32_t depth = --state->strike_depth;
-    single = state->single_tildes & (uint64_t{1} << (depth % 64));
+    single = source_character(state->emphasis.plan, node,
+                              state->single_tildes & (uint64_t{1} << (depth % 64)));
   }
   emit_literal(state, single ? "~" : "~~");
 }

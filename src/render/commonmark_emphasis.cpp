@@ -8,6 +8,7 @@
 #include "foundation/chars.h"
 #include "foundation/strbuf.h"
 #include "foundation/utf8.h"
+#include "render/commonmark_source_form.h"
 
 namespace vellix {
 
@@ -871,12 +872,14 @@ void write_emphasis(vellix_render_state *state, emphasis_marks *marks, vellix_no
     if (depth < tracked_emphasis && marks->plan && marks->plan->canonical)
       underscore = canonical_character(state, marks, node, depth, underscore);
     if (depth < tracked_emphasis) underscore = planned_character(marks->plan, node, underscore);
+    underscore = source_character(marks->plan, node, underscore);
     if (depth < tracked_emphasis) {
       uint64_t bit = uint64_t{1} << depth;
       marks->underscores = underscore ? marks->underscores | bit : marks->underscores & ~bit;
     }
   } else {
-    underscore = exit_underscore(state, marks, node, --marks->depth);
+    underscore =
+        source_character(marks->plan, node, exit_underscore(state, marks, node, --marks->depth));
   }
   bool strong = node->type == VELLIX_NODE_STRONG;
   emit_literal(state, underscore ? (strong ? "__" : "_") : (strong ? "**" : "*"));
@@ -1640,6 +1643,7 @@ void plan_scope(vellix_mem *mem, vellix_node *scope, int32_t options, int32_t re
                 int32_t width, scope_writer write, emphasis_plan *plan) {
   plan->count = 0;
   plan->canonical = 0;
+  plan->source_form = false;
   if (!needs_planning(scope, options)) return;
   vellix_strbuf expected = strbuf_with(mem), places = strbuf_with(mem);
   bool soft_as_hard = (options & VELLIX_OPT_SOFT_TO_HARD) != 0;
@@ -1650,6 +1654,12 @@ void plan_scope(vellix_mem *mem, vellix_node *scope, int32_t options, int32_t re
   int32_t count = places.size / static_cast<int32_t>(sizeof(placed));
   int32_t tries = 1, limit = tries_for(expected.size);
   int32_t diff = try_plan(&t, plan), own = diff;
+  // Next the source's own delimiters, where the parser noted them.
+  if (diff >= 0 && has_source_hints(scope)) {
+    plan->source_form = true;
+    if (try_plan(&t, plan) == reads_back) diff = reads_back;
+    plan->source_form = diff == reads_back;
+  }
   // Forms that treat every node alike come first, one try each: the
   // writer's choices turned, or with other references beside the runs;
   // characters alternating by depth and between neighbours, so that no two

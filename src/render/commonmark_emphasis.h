@@ -37,6 +37,7 @@ struct emphasis_plan {
   static constexpr int32_t most = 32;
   int32_t count = 0;
   uint8_t canonical = 0;
+  bool source_form = false;  // see commonmark_source_form.h
   const vellix_node *nodes[most];
   uint8_t flags[most];
 };

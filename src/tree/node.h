@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "foundation/strbuf.h"
 #include "tree/node_types.h"
@@ -432,5 +433,32 @@ inline int32_t caller_type(const vellix_node *n) {
 }
 void *user_data(const vellix_node *n);
 void set_user_data(vellix_node *n, void *data);
+
+// How the source delimited an emphasis, strong emphasis or strikethrough
+// node, for the CommonMark writer to try again where its own form does not
+// read back (render/commonmark_source_form.cpp). These types have no
+// literal, so the parser keeps it in literal_len, which nothing else reads
+// for them; 0, which every node made or copied otherwise has, is no hint.
+// Classes are those of the characters around each run as the delimiter
+// rules saw them: 0 space, 1 punctuation, 2 other. A rest is what the run
+// still held once this node took its own characters (63: that many or
+// more): left as text beside the node, or taken by nodes around it.
+struct source_hint {
+  uint32_t character : 2;  // 0 none, 1 '*', 2 '_', 3 '~'
+  uint32_t one_tilde : 1;
+  uint32_t before_opener : 2, after_opener : 2, before_closer : 2, after_closer : 2;
+  uint32_t opener_rest : 6, closer_rest : 6;
+};
+static_assert(sizeof(source_hint) == sizeof(int32_t));
+inline bool is_delimited_type(int type) {
+  return type == VELLIX_NODE_EMPH || type == VELLIX_NODE_STRONG ||
+         type == VELLIX_NODE_STRIKETHROUGH;
+}
+inline source_hint hint_of(const vellix_node *n) {
+  source_hint h{};
+  if (is_delimited_type(n->type)) std::memcpy(&h, &n->literal_len, sizeof h);
+  return h;
+}
+inline void set_hint(vellix_node *n, source_hint h) { std::memcpy(&n->literal_len, &h, sizeof h); }
 
 }  // namespace vellix

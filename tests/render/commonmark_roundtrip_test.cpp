@@ -227,7 +227,7 @@ TEST(CommonmarkRoundTrip, MendedFormsReadBackTheSame) {
        "[a](/u\\&amp;x \"t\\&amp;\")\n"},
       {"emphasis first in emphasis, before a letter", "***fo*o*\n", "\\*_*fo*o_\n"},
       {"strong emphasis two deep in emphasis two deep, before a star", "*'*****(**<*****\n",
-       "_'*****(**\\<***_\\*\n"},
+       "*'*****(**\\<*****\n"},
       {"emphasis two deep in emphasis two deep, with a star left over", "**.**a*#**(**\n",
        "**.**a*\\#**(**\n"},
       {"emphasis three deep after underscores left over", "___*_a*_@_\n", "___*\\_a*_@_\n"},
