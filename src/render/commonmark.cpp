@@ -1349,6 +1349,10 @@ const char *bare_literal(const cm_state *state, vellix_node *link) {
   // commonmark_emphasis.cpp).
   if (state->emphasis.plan && state->emphasis.plan->canonical)
     return bare_after_letter(state, link);
+  // So does the source form where the source had a letter after the
+  // opening delimiter: the literal's own first.
+  if (state->emphasis.plan && state->emphasis.plan->source_form && opened_on_letter(link))
+    return bare_after_letter(state, link);
   // After a space, punctuation or a line start the delimiter opens before
   // "[" or "<" too, and the link stays as it was.
   const vellix_strbuf *out = state->buffer;

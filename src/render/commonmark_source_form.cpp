@@ -124,7 +124,7 @@ int32_t write_edge(const edge &e, const char *text, size_t len, bool at_end, cha
     memcpy(out + e.raw, ref, r);
   }
   out[e.raw + r] = '\0';
-  size_t covered = e.raw + (e.reference ? e.bytes : 0);
+  size_t covered = e.raw + (e.decided && e.reference ? e.bytes : 0);
   if (covered > 0) return static_cast<int32_t>(covered);
   return e.decided ? -1 : 0;
 }
@@ -142,6 +142,12 @@ bool source_character(const emphasis_plan *plan, const vellix_node *node, bool c
   source_hint h = hint_of(node);
   if (!h.character) return choice;
   return node->type == VELLIX_NODE_STRIKETHROUGH ? h.one_tilde : h.character == hint_underscore;
+}
+
+bool opened_on_letter(const vellix_node *link) {
+  if (link->prev || !link->parent) return false;
+  source_hint h = hint_of(link->parent);
+  return h.character && h.after_opener == hint_other;
 }
 
 void source_text_edges(const vellix_node *text_node, const char *text, size_t len,
@@ -164,7 +170,8 @@ void source_text_edges(const vellix_node *text_node, const char *text, size_t le
   if (tail.decided && lead_end > tail_start) {
     if (lead.decided && lead.raw == tail_start && lead.bytes == tail.bytes)
       lead.reference = lead.reference || tail.reference;
-    tail.decided = tail.reference = false;
+    // Decided still, so that the writer's rules leave the tail alone too.
+    tail.reference = false;
     tail.bytes = 0;
   }
   out->lead = write_edge(lead, text, len, false, out->lead_text);

@@ -25,6 +25,11 @@ bool has_source_hints(const vellix_node *scope);
 // the writer's, where the plan is not the source form or node has no hint.
 bool source_character(const emphasis_plan *plan, const vellix_node *node, bool choice);
 
+// Whether the source had a letter (or the like) right after the opening
+// delimiter of the node around link, which link is first in: the source
+// then wrote it as an autolink literal, bare.
+bool opened_on_letter(const vellix_node *link);
+
 // What the source form writes at the edges of a text node that touch a
 // delimited node's run: each of lead and tail is the count of the text's
 // first (last) bytes that the matching string stands for, written as it is;
