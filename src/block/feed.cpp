@@ -146,7 +146,7 @@ template <class Finder>
     // The commonest case first: a whole line in the piece, ended by LF.
     if (q < end && *q == '\n' && partial->size == 0) {
       int32_t len = clamp_len(static_cast<size_t>(q - p));
-      if (!extend_paragraph_in_place(parser, p, len)) process_line(parser, p, len);
+      if (!take_line_at_document_level(parser, p, len)) process_line(parser, p, len);
       p = q + 1;
       continue;
     }

@@ -54,23 +54,40 @@ inline bool borrowed_text_may_grow(const vellix_strbuf *text, const unsigned cha
          n < VELLIX_STRBUF_MAX - text->size;
 }
 
-// The commonest line of prose, taken before process_line is called: more
-// of a paragraph that nothing but the document holds, whose text so far
-// the input lends and ends right before the line. When the line starts with
-// a byte that starts no block (and so is not blank or indented either),
-// take_short_line would only add it to the text, which here grows over the
-// line and its LF in place. The caller has found that LF at bytes[len].
-inline bool extend_paragraph_in_place(vellix_parser *p, const unsigned char *bytes, int32_t len) {
-  if (!p->chain_known || p->chain_leaf != CHAIN_PARAGRAPH || p->chain_step_count != 0 ||
-      p->front_matter != 0 || len == 0)
-    return false;
+// What take_short_line does for an empty line after a paragraph or an ATX
+// heading, and for a line that begins a paragraph in its container, as
+// take_line_at_document_level calls them.
+void end_leaf_on_empty_line(vellix_parser *p);
+void open_paragraph_on_line(vellix_parser *p, const unsigned char *bytes, int32_t len);
+
+// The commonest lines of prose, taken before process_line is called, where
+// nothing but the document holds the chain's leaf: an empty line, which
+// ends a paragraph or heading; and a line that starts with a byte that
+// starts no block (and so is not blank or indented either), which goes on
+// the paragraph or begins one in the document. They are what
+// take_short_line would make of them, less its checks. More of a paragraph
+// whose text so far the input lends and ends right before the line grows
+// that text over the line and its LF in place. The caller has found the
+// LF at bytes[len].
+inline bool take_line_at_document_level(vellix_parser *p, const unsigned char *bytes, int32_t len) {
+  if (!p->chain_known || p->chain_step_count != 0 || p->front_matter != 0) return false;
+  uint8_t leaf = p->chain_leaf;
+  if (len == 0) {
+    if ((leaf != CHAIN_PARAGRAPH && leaf != CHAIN_HEADING) || p->blank_shortcut) return false;
+    end_leaf_on_empty_line(p);
+    return true;
+  }
   unsigned char b = bytes[0];
   if (b == ' ' || b == '\t' || block_start_byte[b]) return false;
-  vellix_strbuf *text = &p->leaf_text;
-  if (!borrowed_text_may_grow(text, bytes, len)) return false;
-  text->size += len + 1;
-  p->line_no++;
-  p->last_line_len = len;
+  if (leaf == CHAIN_CONTAINER) {
+    open_paragraph_on_line(p, bytes, len);
+  } else {
+    vellix_strbuf *text = &p->leaf_text;
+    if (leaf != CHAIN_PARAGRAPH || !borrowed_text_may_grow(text, bytes, len)) return false;
+    text->size += len + 1;
+    p->line_no++;
+    p->last_line_len = len;
+  }
   p->blank_shortcut = false;
   return true;
 }

@@ -617,6 +617,22 @@ inline void take_blank_code_columns(raw_cursor &c, int32_t columns) {
   p->chain_item_columns_last = 0;
 }
 
+// A blank line ends the leaf at the bottom of the chain, which the walk
+// marks as ending blank with its container.
+void end_leaf_before_blank(vellix_parser *p) {
+  vellix_node *leaf = p->current_block;
+  vellix_node *container = leaf->parent;
+  leaf->flags |= VELLIX_NODE_FLAG_LAST_LINE_BLANK;
+  container->flags |= VELLIX_NODE_FLAG_LAST_LINE_BLANK;
+  close_block(p, leaf);
+  p->current_block = container;
+  // The chain is the same less its leaf, which took no step: described
+  // again it would end in the container, with the same steps.
+  VELLIX_ASSERT(kind_of_leaf(container) == CHAIN_CONTAINER);
+  p->chain_leaf = CHAIN_CONTAINER;
+  p->chain_item_columns_last = 0;
+}
+
 // A blank line under items and footnote definitions (a quote would end):
 // it ends the paragraph or heading, as the walk does after marking the leaf
 // and its container as ending blank, or adds a line to fenced code less the
@@ -645,16 +661,7 @@ bool take_blank_in_chain(vellix_parser *p, raw_cursor &c) {
              p->chain_leaf == CHAIN_HTML) {
     // An HTML block that a blank line ends does not continue on it, just
     // as a paragraph does not.
-    vellix_node *container = leaf->parent;
-    leaf->flags |= VELLIX_NODE_FLAG_LAST_LINE_BLANK;
-    container->flags |= VELLIX_NODE_FLAG_LAST_LINE_BLANK;
-    close_block(p, leaf);
-    p->current_block = container;
-    // The chain is the same less its leaf, which took no step: described
-    // again it would end in the container, with the same steps.
-    VELLIX_ASSERT(kind_of_leaf(container) == CHAIN_CONTAINER);
-    p->chain_leaf = CHAIN_CONTAINER;
-    p->chain_item_columns_last = 0;
+    end_leaf_before_blank(p);
   } else if (p->chain_leaf == CHAIN_CONTAINER) {
     // Every item on the chain continues while it has a child; the walk
     // then marks the container and its last child as ending blank, and
@@ -1250,6 +1257,17 @@ inline vellix_node *new_block_node(node_pool *pool, int type) {
 }
 
 }  // namespace
+
+void end_leaf_on_empty_line(vellix_parser *p) {
+  end_leaf_before_blank(p);
+  p->line_no++;
+  p->last_line_len = 0;
+}
+
+void open_paragraph_on_line(vellix_parser *p, const unsigned char *bytes, int32_t len) {
+  raw_cursor c{bytes, len};
+  open_paragraph(p, c);
+}
 
 vellix_node *add_block(vellix_parser *p, vellix_node *parent, int type, int32_t start_column) {
   while (!can_hold(parent, type)) parent = close_block(p, parent);
