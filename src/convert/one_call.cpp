@@ -51,6 +51,11 @@ char *finish_to_html(vellix_parser *parser, int options, const render_sink *sink
 
 }  // namespace
 
+// Without source positions the writer never reads one.
+void parser_for_html_only(vellix_parser *parser, int options) {
+  if (!(options & VELLIX_OPT_SOURCEPOS)) parser->pool.cut = sizeof(node_positions);
+}
+
 bool parser_finish_html_to(vellix_parser *parser, int options, const render_sink &sink) {
   if (parser == nullptr || parser->finished) return false;
   finish_to_html(parser, options, &sink);
@@ -68,9 +73,7 @@ extern "C" char *vellix_parser_finish_html(vellix_parser *parser, int options) {
 
 extern "C" char *vellix_markdown_to_html(const char *text, size_t len, int options) {
   vellix_parser *parser = vellix_parser_new(options);
-  // Nobody but the writer sees this tree, and without source positions it
-  // never reads one.
-  if (!(options & VELLIX_OPT_SOURCEPOS)) parser->pool.cut = sizeof(node_positions);
+  parser_for_html_only(parser, options);
   if (text) feed_whole_input(parser, reinterpret_cast<const unsigned char *>(text), len);
   char *html = finish_to_html(parser, options, nullptr);
   vellix_parser_free(parser);

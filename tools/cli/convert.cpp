@@ -91,14 +91,16 @@ const char *display_name(const char *name) { return is_stdin_name(name) ? "stand
 namespace {
 
 // Feeds the inputs in order into one new parser; ok says whether all of
-// them could be read.
-vellix_parser *feed_inputs(const std::vector<const char *> &inputs, const settings &s, bool &ok) {
+// them could be read. With html_only its tree is only ever written as HTML.
+vellix_parser *feed_inputs(const std::vector<const char *> &inputs, const settings &s, bool &ok,
+                           bool html_only = false) {
   static const char *const stdin_only[] = {"-"};
   const char *const *first = inputs.empty() ? stdin_only : inputs.data();
   size_t count = inputs.empty() ? 1 : inputs.size();
 
   char *block = static_cast<char *>(std::malloc(block_size));
   vellix_parser *parser = vellix_parser_new(s.options);
+  if (html_only) vellix::parser_for_html_only(parser, s.options);
   ok = true;
   for (size_t i = 0; ok && i < count; i++) {
     // A file whose last line has no line break would run on into the next
@@ -136,7 +138,7 @@ bool streams(const settings &s) {
 bool convert_streaming(const std::vector<const char *> &inputs, const settings &s,
                        output_sink &out) {
   bool ok;
-  vellix_parser *parser = feed_inputs(inputs, s, ok);
+  vellix_parser *parser = feed_inputs(inputs, s, ok, s.to == format::html);
   // The output is not touched unless every input was read: a failure
   // leaves it as it was.
   if (!ok || !out.begin()) {
@@ -160,8 +162,9 @@ bool convert_streaming(const std::vector<const char *> &inputs, const settings &
 bool convert(const std::vector<const char *> &inputs, const settings &s, const char *name,
              result &out) {
   bool ok;
-  vellix_parser *parser = feed_inputs(inputs, s, ok);
-  if (ok && s.to == format::html && !s.standalone) {
+  bool html_only = s.to == format::html && !s.standalone;
+  vellix_parser *parser = feed_inputs(inputs, s, ok, html_only);
+  if (ok && html_only) {
     // Each block's HTML is made as soon as its inlines are parsed, so the
     // whole tree is never held.
     out.body = vellix_parser_finish_html(parser, s.options);
