@@ -1361,7 +1361,14 @@ bool model_scope(const vellix_node *scope, const placed *at, int32_t count, pair
   const vellix_node *n = first_child(scope);
   int32_t in_link = 0;
   while (n) {
-    if (n->type == VELLIX_NODE_LINK || n->type == VELLIX_NODE_IMAGE) in_link++;
+    if (n->type == VELLIX_NODE_LINK || n->type == VELLIX_NODE_IMAGE) {
+      // Written with brackets or angle brackets, which are punctuation at
+      // both ends; its text is read on its own.
+      if (!in_link &&
+          !add_piece(m, {-1, false, char_class::punct, char_class::punct, -1, -1, false, false}))
+        return false;
+      in_link++;
+    }
     int32_t idx = is_delimited(n) ? node_index(m, n) : -1;
     if (is_delimited(n) && (idx < 0 || in_link)) return false;
     if (idx >= 0) {
