@@ -1264,7 +1264,7 @@ bool reads_as_literal(const char *literal, size_t len, const char *after, size_t
 // nothing or a break. Text that ends sooner is followed into the delimiters
 // that close or open around it and the text after them, since the reader
 // goes on there too. Returns their count, 0 where they are not known ahead.
-size_t spell_after(const cm_state *state, const vellix_node *next, char *out) {
+size_t spell_after(int32_t options, const vellix_node *next, char *out) {
   size_t n = 0;
   int32_t chars = 0;
   for (const vellix_node *at = next; chars < 8;) {
@@ -1287,7 +1287,7 @@ size_t spell_after(const cm_state *state, const vellix_node *next, char *out) {
         n += static_cast<size_t>(snprintf(out + n, 8, "&#%d;", c));
         continue;
       }
-      if (escaped_anywhere(state->options, c, text[k + 1])) out[n++] = '\\';
+      if (escaped_anywhere(options, c, text[k + 1])) out[n++] = '\\';
       out[n++] = static_cast<char>(c);
       if (c == ' ') return n;
     }
@@ -1310,9 +1310,8 @@ size_t spell_after(const cm_state *state, const vellix_node *next, char *out) {
 //
 // The part that does not depend on what was written before: the text the
 // link would be written as after a letter, or NULL.
-const char *bare_after_letter(const cm_state *state, vellix_node *link) {
-  if (!(state->options & VELLIX_OPT_AUTOLINKS) || state->link_depth > 0 || link->prev)
-    return nullptr;
+const char *bare_outside_links(int32_t options, vellix_node *link) {
+  if (!(options & VELLIX_OPT_AUTOLINKS) || link->prev) return nullptr;
   vellix_node *parent = link->parent;
   if (!parent || !(is_emphasis(parent) || parent->type == VELLIX_NODE_STRIKETHROUGH))
     return nullptr;
@@ -1337,18 +1336,26 @@ const char *bare_after_letter(const cm_state *state, vellix_node *link) {
     if (after_len == 16) return nullptr;
     after[after_len++] = n->parent->type == VELLIX_NODE_STRIKETHROUGH ? '~' : '*';
   }
-  size_t spelt = spell_after(state, n->next, after + after_len);
+  size_t spelt = spell_after(options, n->next, after + after_len);
   if (spelt == 0) return nullptr;
   after_len += spelt;
   return reads_as_literal(literal, len, after, after_len, url) ? literal : nullptr;
 }
 
+const char *bare_after_letter(const cm_state *state, vellix_node *link) {
+  return state->link_depth > 0 ? nullptr : bare_outside_links(state->options, link);
+}
+
 const char *bare_literal(const cm_state *state, vellix_node *link) {
   // The canonical form writes such a link bare wherever it reads back so,
   // which begins the text inside the delimiter with a letter (see
-  // commonmark_emphasis.cpp).
-  if (state->emphasis.plan && state->emphasis.plan->canonical)
-    return bare_after_letter(state, link);
+  // commonmark_emphasis.cpp); a plan that chooses links says so per node.
+  if (const emphasis_plan *plan = state->emphasis.plan) {
+    if (plan->canonical) return bare_after_letter(state, link);
+    if (plan->links_chosen)
+      return (plan_flags(plan, link->parent) & plan_bare_link) ? bare_after_letter(state, link)
+                                                               : nullptr;
+  }
   // So does the source form where the source had a letter after the
   // opening delimiter: the literal's own first.
   if (state->emphasis.plan && state->emphasis.plan->source_form && opened_on_letter(link))
@@ -2397,6 +2404,10 @@ int handle_node(cm_state *state, vellix_node *node, vellix_event_type event) {
 
 const char *vellix::bare_link_text(const vellix_render_state *state, vellix_node *link) {
   return bare_after_letter(static_cast<const cm_state *>(state), link);
+}
+
+const char *vellix::bare_link_text_outside_links(int32_t options, vellix_node *link) {
+  return bare_outside_links(options, link);
 }
 
 extern "C" char *vellix_render_commonmark(vellix_node *root, int options, int width) {

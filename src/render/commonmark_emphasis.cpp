@@ -1088,9 +1088,9 @@ void set_flags(emphasis_plan *plan, const vellix_node *node, uint8_t flags) {
   plan->flags[plan->count++] = flags;
 }
 
-// In a seed only: every node takes the one character, so that runs that
-// touch join, as the reader may have met them.
-constexpr uint8_t plan_same = 64;
+// In a seed only (above the flags' byte): every node takes the one
+// character, so that runs that touch join, as the reader may have met them.
+constexpr uint16_t plan_same = 256;
 
 // The tries a scope may take: each writes and reads the scope once.
 constexpr int32_t most_tries = 96;
@@ -1114,13 +1114,13 @@ constexpr int32_t nearest = 3;
 // scope reads back or no change helps. Returns the last difference.
 bool alternates(const vellix_node *node);
 
-void seed_plan(emphasis_plan *plan, const placed *at, int32_t count, uint8_t seed) {
+void seed_plan(emphasis_plan *plan, const placed *at, int32_t count, uint16_t seed) {
   plan->count = 0;
   for (int32_t k = 0; k < count && k < emphasis_plan::most; k++) {
-    uint8_t flags = seed;
+    auto flags = static_cast<uint8_t>(seed & 0xFF);
     if ((seed & plan_chosen) && !(seed & plan_same) && alternates(at[k].node))
       flags ^= plan_underscore;
-    set_flags(plan, at[k].node, flags & ~plan_same);
+    set_flags(plan, at[k].node, flags);
   }
 }
 
@@ -1261,6 +1261,13 @@ struct piece {
   // plan_join) they are part of the run that the reader must leave over.
   unsigned char literal = 0;
   int32_t literal_count = 0;
+  // A link that bare_owner's choice may write bare, as its text: the
+  // classes of that text's ends then.
+  int32_t bare_owner = -1;
+  char_class bare_first = char_class::punct, bare_last = char_class::punct;
+  // 1 for the bracket that opens a link's text holding delimited nodes, -1
+  // for what closes it: the reader pairs the runs between on their own.
+  int32_t bracket = 0;
 };
 
 // A run on the reader's stack: its members are the delimiters it holds, in
@@ -1283,6 +1290,7 @@ struct pairing_model {
   bool beside_letter[emphasis_plan::most];    // a text edge it owns is neither
                                               // space nor punctuation
   bool owns_literal[emphasis_plan::most];     // delimiters at a text edge it owns
+  bool bare_link[emphasis_plan::most];        // a link first in it may be bare
 };
 
 int32_t node_index(const pairing_model *m, const vellix_node *n) {
@@ -1296,6 +1304,7 @@ bool add_piece(pairing_model *m, piece p) {
   if (p.first == char_class::other && p.first_owner >= 0) m->beside_letter[p.first_owner] = true;
   if (p.last == char_class::other && p.last_owner >= 0) m->beside_letter[p.last_owner] = true;
   if (p.literal) m->owns_literal[p.first_owner] = true;
+  if (p.bare_owner >= 0) m->bare_link[p.bare_owner] = true;
   m->pieces[m->piece_count++] = p;
   return true;
 }
@@ -1352,32 +1361,65 @@ bool add_text(pairing_model *m, const vellix_node *n, int32_t start_owner, int32
   return !tail || literal_piece(len - tail, tail, end_owner);
 }
 
-// Builds the model; false where the scope holds what it does not know:
-// delimited nodes inside link text, which is read on its own, or too many
-// pieces.
-bool model_scope(const vellix_node *scope, const placed *at, int32_t count, pairing_model *m) {
+bool holds_delimited(const vellix_node *link) {
+  for (const vellix_node *d = first_child(link); d; d = walk_next(d, link, true))
+    if (is_delimited(d)) return true;
+  return false;
+}
+
+bool is_link(const vellix_node *n) {
+  return n->type == VELLIX_NODE_LINK || n->type == VELLIX_NODE_IMAGE;
+}
+
+// Builds the model; false where the scope holds too many pieces. A link
+// whose text holds delimited nodes is its text between two bracket pieces;
+// any other is one piece, its text unseen (skipped counts those open).
+bool model_scope(const vellix_node *scope, int32_t options, const placed *at, int32_t count,
+                 pairing_model *m) {
   if (count > emphasis_plan::most) return false;
   for (int32_t k = 0; k < count; k++) m->nodes[m->count++] = at[k].node;
   const vellix_node *n = first_child(scope);
-  int32_t in_link = 0;
+  int32_t skipped = 0;
+  auto leave = [m, &skipped](const vellix_node *x) {
+    if (!is_link(x)) return true;
+    if (skipped > 0) return skipped--, true;
+    piece p{-1, false, char_class::punct, char_class::punct, -1, -1, false, false};
+    p.bracket = -1;
+    return add_piece(m, p);
+  };
   while (n) {
-    if (n->type == VELLIX_NODE_LINK || n->type == VELLIX_NODE_IMAGE) {
+    if (is_link(n) && !skipped && holds_delimited(n)) {
+      piece p{-1, false, char_class::punct, char_class::punct, -1, -1, false, false};
+      p.bracket = 1;
+      if (!add_piece(m, p)) return false;
+    } else if (is_link(n)) {
       // Written with brackets or angle brackets, which are punctuation at
-      // both ends; its text is read on its own.
-      if (!in_link &&
-          !add_piece(m, {-1, false, char_class::punct, char_class::punct, -1, -1, false, false}))
-        return false;
-      in_link++;
+      // both ends.
+      piece p{-1, false, char_class::punct, char_class::punct, -1, -1, false, false};
+      // Bare, a link first in emphasis begins and ends with its text's
+      // characters (see bare_link_text).
+      const char *bare = n->type == VELLIX_NODE_LINK && !skipped && is_emphasis(n->parent)
+                             ? bare_link_text_outside_links(options, const_cast<vellix_node *>(n))
+                             : nullptr;
+      if (bare && *bare) {
+        size_t len = strlen(bare);
+        int32_t bytes;
+        p.bare_owner = node_index(m, n->parent);
+        p.bare_first = class_of(written_code_point(first_code_point(bare, len, &bytes), &bytes));
+        p.bare_last = class_of(written_code_point(last_code_point(bare, len, &bytes), &bytes));
+      }
+      if (!skipped && !add_piece(m, p)) return false;
+      skipped++;
     }
     int32_t idx = is_delimited(n) ? node_index(m, n) : -1;
-    if (is_delimited(n) && (idx < 0 || in_link)) return false;
+    if (is_delimited(n) && idx < 0) return false;
     if (idx >= 0) {
       m->opener_piece[idx] = m->piece_count;
       if (!add_piece(m, {idx, true, char_class::punct, char_class::punct, -1, -1, false, false}))
         return false;
     } else if (n->type == VELLIX_NODE_TEXT) {
       const char *s = reinterpret_cast<const char *>(literal(n));
-      if (s && *s && !in_link) {
+      if (s && *s && !skipped) {
         auto owner = [m](const vellix_node *beside, const vellix_node *parent) {
           return is_delimited(beside)              ? node_index(m, beside)
                  : !beside && is_delimited(parent) ? node_index(m, parent)
@@ -1385,7 +1427,7 @@ bool model_scope(const vellix_node *scope, const placed *at, int32_t count, pair
         };
         if (!add_text(m, n, owner(n->prev, n->parent), owner(n->next, n->parent))) return false;
       }
-    } else if (!in_link) {
+    } else if (!skipped && !is_link(n)) {
       char_class c = n->type == VELLIX_NODE_SOFTBREAK ? char_class::space : char_class::punct;
       char_class after = n->type == VELLIX_NODE_LINEBREAK ? char_class::space : c;
       if (!add_piece(m, {-1, false, c, after, -1, -1, false, false})) return false;
@@ -1395,7 +1437,7 @@ bool model_scope(const vellix_node *scope, const placed *at, int32_t count, pair
       continue;
     }
     while (n != scope && !n->next) {
-      if (n->type == VELLIX_NODE_LINK || n->type == VELLIX_NODE_IMAGE) in_link--;
+      if (!leave(n)) return false;
       n = n->parent;
       if (n == scope) break;
       if (is_delimited(n) && !add_piece(m, {node_index(m, n), false, char_class::punct,
@@ -1403,7 +1445,7 @@ bool model_scope(const vellix_node *scope, const placed *at, int32_t count, pair
         return false;
     }
     if (n == scope) break;
-    if (n->type == VELLIX_NODE_LINK || n->type == VELLIX_NODE_IMAGE) in_link--;
+    if (!leave(n)) return false;
     n = n->next;
   }
   return true;
@@ -1415,10 +1457,12 @@ bool model_scope(const vellix_node *scope, const placed *at, int32_t count, pair
 // tried in this order: bare or both sides first, which the writer writes as
 // modelled; one side alone leaves the other to the writer's own rules.
 // Bit 3 joins the delimiters at the edges of texts beside its runs to them
-// (see plan_join), tried after every choice without it.
-constexpr uint8_t choose_other = 1, choose_outer = 2, choose_inner = 4, choose_join = 8;
+// (see plan_join), bit 4 writes a link first in it bare (plan_bare_link):
+// each is tried after every choice without it.
+constexpr uint8_t choose_other = 1, choose_outer = 2, choose_inner = 4, choose_join = 8,
+                  choose_bare_link = 16;
 constexpr uint8_t choice_order[] = {0, 1, 6, 7};
-constexpr int32_t most_choices = 8;
+constexpr int32_t most_choices = 16;
 
 unsigned char chosen_byte(const vellix_node *n, uint8_t choice) {
   if (n->type == VELLIX_NODE_STRIKETHROUGH) return '~';
@@ -1434,9 +1478,12 @@ int32_t chosen_length(const vellix_node *n, uint8_t choice) {
 int32_t choices_of(const pairing_model *m, int32_t k, uint8_t *out) {
   int32_t n = m->beside_letter[k] ? 4 : 2;
   for (int32_t i = 0; i < n; i++) out[i] = choice_order[i];
-  if (!m->owns_literal[k]) return n;
-  for (int32_t i = 0; i < n; i++) out[n + i] = choice_order[i] | choose_join;
-  return 2 * n;
+  for (uint8_t extra : {choose_join, choose_bare_link}) {
+    if (!(extra == choose_join ? m->owns_literal[k] : m->bare_link[k])) continue;
+    for (int32_t i = 0; i < n; i++) out[n + i] = out[i] | extra;
+    n *= 2;
+  }
+  return n;
 }
 
 // Whether a piece is delimiters the reader sees as a run: a node's, or a
@@ -1452,6 +1499,8 @@ bool in_run(const pairing_model *m, const uint8_t *choice, const piece &p) {
 }
 
 char_class seen_class(const uint8_t *choice, const piece &p, bool at_end) {
+  if (p.bare_owner >= 0 && (choice[p.bare_owner] & choose_bare_link))
+    return at_end ? p.bare_last : p.bare_first;
   char_class c = at_end ? p.last : p.first;
   int32_t owner = at_end ? p.last_owner : p.first_owner;
   bool inside = at_end ? p.last_inside : p.first_inside;
@@ -1483,9 +1532,27 @@ bool play(const pairing_model *m, const uint8_t *choice, int32_t end) {
   int32_t members = 0;
   int32_t floors[11];
   for (int32_t &f : floors) f = -1;
+  // Inside link text the reader pairs runs above base alone, and what is
+  // left there when the text closes is text.
+  constexpr int32_t most_brackets = 4;
+  int32_t base = 0, outer_base[most_brackets], outer_floors[most_brackets][11], brackets = 0;
   int32_t i = 0;
   while (i < end) {
-    if (!in_run(m, choice, m->pieces[i])) {
+    const piece &at = m->pieces[i];
+    if (at.bracket > 0) {
+      if (brackets == most_brackets) return false;
+      outer_base[brackets] = base;
+      memcpy(outer_floors[brackets++], floors, sizeof floors);
+      base = depth;
+      for (int32_t &f : floors) f = -1;
+    } else if (at.bracket < 0 && brackets > 0) {
+      for (int32_t b = base; b < depth; b++)
+        if (!only_text(stack[b], member_node)) return false;
+      depth = base;
+      base = outer_base[--brackets];
+      memcpy(floors, outer_floors[brackets], sizeof floors);
+    }
+    if (!in_run(m, choice, at)) {
       i++;
       continue;
     }
@@ -1534,14 +1601,15 @@ bool play(const pairing_model *m, const uint8_t *choice, int32_t end) {
                  : c == '~' ? 9 + cl->length - 1
                             : 3 + (cl->may_open ? 3 : 0) + cl->length % 3;
         int32_t o = depth - 2;
+        if (o < base) o = -1;
         auto pairs = [cl](const played_run &op) {
           if (!op.may_open || op.c != cl->c) return false;
           if (cl->c == '~') return op.length == cl->length;
           return !(cl->may_open || op.may_close) || cl->length % 3 == 0 ||
                  (op.length + cl->length) % 3 != 0;
         };
-        while (o >= 0 && stack[o].index >= floors[fi] && !pairs(stack[o])) o--;
-        if (o >= 0 && stack[o].index < floors[fi]) o = -1;
+        while (o >= base && stack[o].index >= floors[fi] && !pairs(stack[o])) o--;
+        if (o < base || stack[o].index < floors[fi]) o = -1;
         if (o < 0) {
           floors[fi] = cl->index;
           if (!cl->may_open && !only_text(*cl, member_node)) return false;
@@ -1591,6 +1659,7 @@ constexpr int32_t most_checked_forms = 16;
 void choices_to_plan(const pairing_model *m, const uint8_t *choice, emphasis_plan *plan) {
   plan->count = 0;
   plan->canonical = 0;
+  plan->links_chosen = true;
   for (int32_t k = 0; k < m->count; k++) {
     uint8_t c = choice[k];
     set_flags(plan, m->nodes[k],
@@ -1598,6 +1667,7 @@ void choices_to_plan(const pairing_model *m, const uint8_t *choice, emphasis_pla
                   ((c & choose_outer) ? plan_references : 0) |
                   ((c & choose_inner) ? plan_inner_references : 0) |
                   ((c & choose_join) ? plan_join : 0) |
+                  ((c & choose_bare_link) ? plan_bare_link : 0) |
                   ((c & (choose_outer | choose_inner)) ? 0 : plan_bare));
   }
 }
@@ -1609,7 +1679,7 @@ int32_t search_by_pairing(trial_context *t, emphasis_plan *plan, const placed *a
   auto *m = static_cast<pairing_model *>(t->mem->calloc(1, sizeof(pairing_model)));
   if (!m) return 0;
   int32_t result = 0;
-  if (model_scope(t->scope, at, count, m) && m->count > 0) {
+  if (model_scope(t->scope, t->options, at, count, m) && m->count > 0) {
     uint8_t choice[emphasis_plan::most] = {}, step[emphasis_plan::most] = {};
     uint8_t order[emphasis_plan::most][most_choices];
     int32_t choices[emphasis_plan::most];
@@ -1651,6 +1721,7 @@ void plan_scope(vellix_mem *mem, vellix_node *scope, int32_t options, int32_t re
   plan->count = 0;
   plan->canonical = 0;
   plan->source_form = false;
+  plan->links_chosen = false;
   if (!needs_planning(scope, options)) return;
   vellix_strbuf expected = strbuf_with(mem), places = strbuf_with(mem);
   bool soft_as_hard = (options & VELLIX_OPT_SOFT_TO_HARD) != 0;
@@ -1673,22 +1744,22 @@ void plan_scope(vellix_mem *mem, vellix_node *scope, int32_t options, int32_t re
   // runs that touch share one; one character for every run, so that runs
   // that touch join as the reader may first have met them. Then a search
   // from the writer's own choices, and from the form that went furthest.
-  static constexpr uint8_t seeds[] = {plan_flip,
-                                      plan_references,
-                                      plan_bare,
-                                      plan_references | plan_inner_references,
-                                      plan_chosen | plan_references,
-                                      plan_chosen | plan_underscore | plan_references,
-                                      plan_chosen,
-                                      plan_chosen | plan_underscore,
-                                      plan_chosen | plan_same | plan_bare,
-                                      plan_chosen | plan_same | plan_underscore | plan_bare,
-                                      plan_chosen | plan_same,
-                                      plan_chosen | plan_same | plan_underscore,
-                                      plan_chosen | plan_bare,
-                                      plan_chosen | plan_underscore | plan_bare,
-                                      plan_chosen | plan_same | plan_references,
-                                      plan_chosen | plan_same | plan_underscore | plan_references};
+  static constexpr uint16_t seeds[] = {plan_flip,
+                                       plan_references,
+                                       plan_bare,
+                                       plan_references | plan_inner_references,
+                                       plan_chosen | plan_references,
+                                       plan_chosen | plan_underscore | plan_references,
+                                       plan_chosen,
+                                       plan_chosen | plan_underscore,
+                                       plan_chosen | plan_same | plan_bare,
+                                       plan_chosen | plan_same | plan_underscore | plan_bare,
+                                       plan_chosen | plan_same,
+                                       plan_chosen | plan_same | plan_underscore,
+                                       plan_chosen | plan_bare,
+                                       plan_chosen | plan_underscore | plan_bare,
+                                       plan_chosen | plan_same | plan_references,
+                                       plan_chosen | plan_same | plan_underscore | plan_references};
   // The canonical form next, with each of its preferences where a node may
   // take either character: a few tries more, outside the search's budget.
   for (uint8_t join : {uint8_t{0}, canonical_join})
@@ -1705,9 +1776,9 @@ void plan_scope(vellix_mem *mem, vellix_node *scope, int32_t options, int32_t re
     diff = search_jointly(&t, plan, at, count, try_plan(&t, plan), &canonical_tries, limit);
   }
   if (diff != reads_back) plan->canonical = 0, plan->count = 0, diff = own;
-  uint8_t best_seed = 0;
+  uint16_t best_seed = 0;
   int32_t best = diff;
-  for (uint8_t seed : seeds) {
+  for (uint16_t seed : seeds) {
     if (diff < 0 || tries >= limit) break;
     seed_plan(plan, at, count, seed);
     int32_t d = try_plan(&t, plan);
@@ -1725,11 +1796,9 @@ void plan_scope(vellix_mem *mem, vellix_node *scope, int32_t options, int32_t re
   }
   // Last, the search that plays the reader's pairing (see search_by_pairing),
   // which reaches runs shared by several nodes. Where no plan tried reads
-  // back, the writer's own choices stand. What none reaches yet: text whose
-  // own delimiters must join a run from inside the emphasis around it, and
-  // delimited nodes inside link text.
+  // back, the writer's own choices stand.
   if (diff != reads_back) diff = search_by_pairing(&t, plan, at, count);
-  if (diff != reads_back) plan->count = 0, plan->canonical = 0;
+  if (diff != reads_back) plan->count = 0, plan->canonical = 0, plan->links_chosen = false;
   vellix_strbuf_release(&t.got);
   vellix_strbuf_release(&places);
   vellix_strbuf_release(&expected);

@@ -19,7 +19,9 @@ namespace vellix {
 // plan_join: with plan_chosen, a text beside one of the node's runs that
 // begins (after it) or ends (before it) with that run's character writes
 // those characters bare, so that they join the run and are left over as text
-// when the reader pairs it (bit 64 is taken by the planner's seeds).
+// when the reader pairs it. plan_bare_link: where the plan's links_chosen is
+// set, a link first in the node is written bare (as an autolink literal)
+// where it reads back so, and with brackets for nodes without it.
 enum : uint8_t {
   plan_flip = 1,
   plan_references = 2,
@@ -27,6 +29,7 @@ enum : uint8_t {
   plan_bare = 8,
   plan_chosen = 16,
   plan_underscore = 32,
+  plan_bare_link = 64,
   plan_join = 128,
 };
 
@@ -38,6 +41,7 @@ struct emphasis_plan {
   int32_t count = 0;
   uint8_t canonical = 0;
   bool source_form = false;  // see commonmark_source_form.h
+  bool links_chosen = false;
   const vellix_node *nodes[most];
   uint8_t flags[most];
 };
@@ -57,6 +61,8 @@ bool canonical_single_tilde(const vellix_render_state *state, const emphasis_pla
 // The text a link first in emphasis or strikethrough is written as where it
 // is written bare, as an autolink literal, or NULL (see commonmark.cpp).
 const char *bare_link_text(const vellix_render_state *state, vellix_node *link);
+// The same for a link outside any other, as written with options.
+const char *bare_link_text_outside_links(int32_t options, vellix_node *link);
 
 // Emphasis open now, and for the innermost 64 of them, which were written
 // with "_" (bit n for the emphasis n deep). plan: the overrides for the
