@@ -744,7 +744,9 @@ void end_html_block(vellix_parser *p, int32_t len) {
   p->current_block = close_block(p, html);
   set_end_line(html, p->line_no);
   set_end_column(html, len);
-  p->chain_known = false;
+  // The chain is the same less its leaf, which took no step.
+  p->chain_leaf = CHAIN_CONTAINER;
+  p->chain_item_columns_last = 0;
 }
 
 // A fenced code block or an HTML block starting at the cursor's first
@@ -798,18 +800,22 @@ void open_leaf(vellix_parser *p, const raw_cursor &c, leaf_start start) {
     fence.fence_info = nullptr;
     put_text_line(p, c.bytes + c.nonblank + m, c.len - c.nonblank - m);
     p->current_block = code;
+    p->chain_leaf = CHAIN_FENCED;
   } else {
     int32_t kind = start.value;
     vellix_node *html = add_block(p, container, VELLIX_NODE_HTML_BLOCK, c.nonblank + 1);
     attrs(html).html_block_kind = kind;
     p->current_block = html;
+    p->chain_leaf = kind > 5 ? CHAIN_HTML : CHAIN_RAW_HTML;
     int32_t from = text->size;
     raw_cursor copy = c;
     copy.put_rest(p);
     if (kind <= 5 && html_block_ends_here(text, from, kind)) end_html_block(p, c.len);
   }
+  // The chain leads to the container as it did, the flags on it cleared,
+  // and the leaf takes no step of its own.
+  p->chain_item_columns_last = 0;
   p->last_line_len = c.len;
-  p->chain_known = false;
 }
 
 bool take_new_leaf(vellix_parser *p, raw_cursor &c) {
@@ -824,6 +830,24 @@ inline bool may_be_item_marker(unsigned char b) {
   return b == '-' || b == '*' || b == '+' || ascii_is_digit(b);
 }
 
+// The chain that led to the container of a new list now goes on through
+// the list and its item to the item's paragraph: as describe_chain would
+// find it, the item's columns join the last step unless that is a quote's.
+void chain_add_item(vellix_parser *p, const vellix_node *item) {
+  int32_t columns = item_columns(item);
+  int32_t last = p->chain_step_count - 1;
+  if (last >= 0 && p->chain_steps[last] != QUOTE_STEP) {
+    p->chain_steps[last] += columns;
+  } else if (p->chain_step_count < MAX_CHAIN_STEPS) {
+    p->chain_steps[p->chain_step_count++] = columns;
+  } else {
+    p->chain_leaf = CHAIN_WALK;
+    return;
+  }
+  p->chain_leaf = CHAIN_PARAGRAPH;
+  p->chain_item_columns_last = columns;
+}
+
 // A list opening in the container at the bottom of the chain, its first
 // item holding a paragraph: the container takes the list and the list the
 // item, as the walk adds them.
@@ -836,7 +860,7 @@ void open_list_with_item(vellix_parser *p, vellix_node *container, const raw_cur
   vellix_node *list = add_block_of<VELLIX_NODE_LIST>(p, container, c.nonblank + 1);
   attrs(list).list = data;
   open_item_with_text(p, list, c, data, text);
-  p->chain_known = false;
+  chain_add_item(p, p->current_block->parent);
 }
 
 // A paragraph opening in the container at the bottom of the chain, on a
@@ -919,7 +943,6 @@ bool take_new_block(vellix_parser *p, raw_cursor &c) {
   if (c.indent() >= 4) return take_new_indented_code(p, c);
   unsigned char b = c.bytes[c.nonblank];
   if (b == '#') return take_new_heading(p, c);
-  if ((b == '*' || b == '-' || b == '_') && take_new_break(p, c)) return true;
   if (b == '>') return take_new_quote(p, c);
   if ((b == '`' || b == '~' || b == '<') && take_new_leaf(p, c)) return true;
   // Nothing but an HTML block starts with '<'.
@@ -933,6 +956,9 @@ bool take_new_block(vellix_parser *p, raw_cursor &c) {
     open_list_with_item(p, p->current_block, c, data, text);
     return true;
   }
+  // No break is an item's marker and text here, since read_item_marker
+  // refuses text that may start a block: lists, far commoner, go first.
+  if ((b == '*' || b == '-' || b == '_') && take_new_break(p, c)) return true;
   if (may_start_block(c.bytes, c.nonblank, c.len, false, p->options)) return false;
   open_paragraph(p, c);
   return true;
@@ -1106,8 +1132,8 @@ bool take_interrupting_block(vellix_parser *p, raw_cursor &c) {
   if (o.kind == opening::refused) return false;
   if (o.kind == opening::item && o.data.list_type == VELLIX_LIST_ORDERED && o.data.list_start != 1)
     return false;
+  // Each opening sums the chain up again: the paragraph took no step.
   open_recognised(p, close_block(p, p->current_block), c, o);
-  p->chain_known = false;
   return true;
 }
 
@@ -1125,7 +1151,8 @@ bool take_closing_fence(vellix_parser *p, raw_cursor &c) {
   p->line_no++;
   p->last_line_len = c.len;
   p->current_block = close_block(p, code);
-  p->chain_known = false;
+  p->chain_leaf = CHAIN_CONTAINER;
+  p->chain_item_columns_last = 0;
   return true;
 }
 
