@@ -602,6 +602,15 @@ bool opens_with_blank(vellix_node *block) {
          type == VELLIX_NODE_THEMATIC_BREAK || type == VELLIX_NODE_CUSTOM_BLOCK;
 }
 
+// Whether HTML ends in a blank line of its own: one of nothing but spaces
+// and tabs counts as blank too.
+bool ends_in_blank_line(const char *literal, size_t len) {
+  if (len < 2 || literal[len - 1] != '\n') return false;
+  size_t at = len - 1;
+  while (at > 0 && (literal[at - 1] == ' ' || literal[at - 1] == '\t')) at--;
+  return at > 0 && literal[at - 1] == '\n';
+}
+
 // Whether the item ends in HTML that ran to its end, which would take in a
 // blank line after it; such HTML may end in a blank line of its own, which
 // counts as one after the item.
@@ -610,7 +619,7 @@ bool ends_in_open_html(vellix_node *item, bool *with_blank) {
   if (!last || last->type != VELLIX_NODE_HTML_BLOCK) return false;
   const char *literal = vellix_node_get_literal(last);
   size_t len = strlen(literal);
-  *with_blank = len >= 2 && literal[len - 1] == '\n' && literal[len - 2] == '\n';
+  *with_blank = ends_in_blank_line(literal, len);
   return runs_to_container_end(literal, len);
 }
 
@@ -660,8 +669,7 @@ looseness_mark mark_after_item(vellix_node *item) {
       const char *literal =
           last && last->type == VELLIX_NODE_HTML_BLOCK ? vellix_node_get_literal(last) : "";
       size_t len = strlen(literal);
-      bool open_html = runs_to_container_end(literal, len) &&
-                       !(len >= 2 && literal[len - 1] == '\n' && literal[len - 2] == '\n');
+      bool open_html = runs_to_container_end(literal, len) && !ends_in_blank_line(literal, len);
       if (b->next && !ends_in_thematic_break(b) && !open_html &&
           (b->type == VELLIX_NODE_LIST || ends_with_blank(b) || opens_with_blank(b->next)))
         return looseness_mark::none;
