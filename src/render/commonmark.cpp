@@ -1037,19 +1037,25 @@ bool indented_line_in(const char *literal) {
 // A line of raw HTML in a paragraph is a continuation line, whose
 // indentation is taken off; one beginning where a block could begin came
 // indented, and is indented again, by as much as keeps it from opening one.
-bool may_begin_block(unsigned char c) { return ascii_is_digit(c) || strchr("#>-+*=_`~<", c); }
+// Where tables are read, a line beginning with "|" or ":" may be a table's
+// delimiter row, which would turn the lines before it into a header: a
+// lazy one in the source could not, and written after the prefix it would.
+bool may_begin_block(unsigned char c, int32_t options) {
+  return ascii_is_digit(c) || strchr("#>-+*=_`~<", c) ||
+         ((options & VELLIX_OPT_TABLES) && (c == '|' || c == ':'));
+}
 
 //
 // A lazy line keeps its indentation, so such HTML is written without lazy
 // lines, each of them after the prefix.
-bool indents_a_line(const char *literal) {
+bool indents_a_line(const char *literal, int32_t options) {
   for (const char *p = strchr(literal, '\n'); p; p = strchr(p + 1, '\n'))
-    if (p[1] && may_begin_block(static_cast<unsigned char>(p[1]))) return true;
+    if (p[1] && may_begin_block(static_cast<unsigned char>(p[1]), options)) return true;
   return false;
 }
 
 void emit_html_lines(vellix_render_state *state, const char *literal) {
-  if (!indents_a_line(literal)) {
+  if (!indents_a_line(literal, state->options)) {
     emit_literal(state, literal);
     return;
   }
@@ -1057,7 +1063,7 @@ void emit_html_lines(vellix_render_state *state, const char *literal) {
   if (lazy) allow_lazy_lines(state, false);
   const char *from = literal;
   for (const char *p = strchr(literal, '\n'); p; p = strchr(p + 1, '\n')) {
-    if (!p[1] || !may_begin_block(static_cast<unsigned char>(p[1]))) continue;
+    if (!p[1] || !may_begin_block(static_cast<unsigned char>(p[1]), state->options)) continue;
     emit_span(state, from, p + 1);
     emit_literal(state, "    ");
     from = p + 1;
