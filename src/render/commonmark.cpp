@@ -1324,7 +1324,10 @@ size_t spell_after(int32_t options, const vellix_node *next, char *out) {
 //
 // The part that does not depend on what was written before: the text the
 // link would be written as after a letter, or NULL.
-const char *bare_outside_links(int32_t options, vellix_node *link) {
+// whatever_follows: for a plan whose every form is read back, which also
+// chooses how what follows is written (joined delimiters, references), so
+// that only the text itself is checked here.
+const char *bare_outside_links(int32_t options, vellix_node *link, bool whatever_follows) {
   if (!(options & VELLIX_OPT_AUTOLINKS) || link->prev) return nullptr;
   vellix_node *parent = link->parent;
   if (!parent || !(is_emphasis(parent) || parent->type == VELLIX_NODE_STRIKETHROUGH))
@@ -1350,14 +1353,15 @@ const char *bare_outside_links(int32_t options, vellix_node *link) {
     if (after_len == 16) return nullptr;
     after[after_len++] = n->parent->type == VELLIX_NODE_STRIKETHROUGH ? '~' : '*';
   }
-  size_t spelt = spell_after(options, n->next, after + after_len);
+  size_t spelt = whatever_follows ? 0 : spell_after(options, n->next, after + after_len);
+  if (whatever_follows) after[after_len + spelt++] = '\n';
   if (spelt == 0) return nullptr;
   after_len += spelt;
   return reads_as_literal(literal, len, after, after_len, url) ? literal : nullptr;
 }
 
 const char *bare_after_letter(const cm_state *state, vellix_node *link) {
-  return state->link_depth > 0 ? nullptr : bare_outside_links(state->options, link);
+  return state->link_depth > 0 ? nullptr : bare_outside_links(state->options, link, false);
 }
 
 const char *bare_literal(const cm_state *state, vellix_node *link) {
@@ -1367,8 +1371,9 @@ const char *bare_literal(const cm_state *state, vellix_node *link) {
   if (const emphasis_plan *plan = state->emphasis.plan) {
     if (plan->canonical) return bare_after_letter(state, link);
     if (plan->links_chosen)
-      return (plan_flags(plan, link->parent) & plan_bare_link) ? bare_after_letter(state, link)
-                                                               : nullptr;
+      return (plan_flags(plan, link->parent) & plan_bare_link) && state->link_depth == 0
+                 ? bare_outside_links(state->options, link, true)
+                 : nullptr;
   }
   // So does the source form where the source had a letter after the
   // opening delimiter: the literal's own first.
@@ -2421,7 +2426,7 @@ const char *vellix::bare_link_text(const vellix_render_state *state, vellix_node
 }
 
 const char *vellix::bare_link_text_outside_links(int32_t options, vellix_node *link) {
-  return bare_outside_links(options, link);
+  return bare_outside_links(options, link, true);
 }
 
 extern "C" char *vellix_render_commonmark(vellix_node *root, int options, int width) {

@@ -1654,7 +1654,7 @@ bool play(const pairing_model *m, const uint8_t *choice, int32_t end) {
 // emphasis_plan::most nodes, so the search costs at most a constant times
 // the scope; it runs only where every form above has failed.
 constexpr int32_t plays_per_node = 1024;
-constexpr int32_t most_checked_forms = 16;
+constexpr int32_t most_checked_forms = 64;
 
 void choices_to_plan(const pairing_model *m, const uint8_t *choice, emphasis_plan *plan) {
   plan->count = 0;

@@ -61,7 +61,8 @@ bool canonical_single_tilde(const vellix_render_state *state, const emphasis_pla
 // The text a link first in emphasis or strikethrough is written as where it
 // is written bare, as an autolink literal, or NULL (see commonmark.cpp).
 const char *bare_link_text(const vellix_render_state *state, vellix_node *link);
-// The same for a link outside any other, as written with options.
+// The same for a link outside any other, as written with options, whatever
+// is written after it (a plan that the read-back judges).
 const char *bare_link_text_outside_links(int32_t options, vellix_node *link);
 
 // Emphasis open now, and for the innermost 64 of them, which were written
