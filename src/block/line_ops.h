@@ -97,6 +97,7 @@ inline constexpr int32_t MAX_FENCE_LENGTH = 255;
 
 // List item numbers longer than this are not markers.
 inline constexpr int32_t MAX_LIST_DIGITS = 9;
+static_assert(MAX_LIST_DIGITS + 1 + 4 <= 255, "an item's marker width fits its byte");
 
 inline bool has_flag(const vellix_node *n, uint16_t f) { return (n->flags & f) != 0; }
 

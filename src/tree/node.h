@@ -26,16 +26,20 @@ enum node_flag : uint8_t {
   VELLIX_NODE_FLAG_HAS_CHILDREN = 128,    // layout: 16 bytes of first and last child
 };
 
+// Sixteen bytes, a third of a list or item record: the width fits a byte.
 struct vellix_list_data {
   int32_t marker_offset;  // columns of indentation before the marker
-  int32_t marker_width;   // columns from the marker's start to the item content
   int32_t list_start;
+  // Columns from the marker's start to the item content: at most nine
+  // digits, a delimiter and four spaces.
+  uint8_t marker_width;
   uint8_t list_type;    // vellix_list_type
   uint8_t list_delim;   // vellix_delim_type
   uint8_t bullet_char;  // '-', '+', '*' for bullet lists, 0 otherwise
   uint8_t list_tight;
   uint8_t task;  // vellix_task_state, items only
 };
+static_assert(sizeof(vellix_list_data) == 16);
 
 struct vellix_code_data {
   unsigned char *fence_info;  // owned, or NULL
