@@ -59,12 +59,17 @@ inline bool borrowed_text_may_grow(const vellix_strbuf *text, const unsigned cha
 // take_line_at_document_level calls them.
 void end_leaf_on_empty_line(vellix_parser *p);
 void open_paragraph_on_line(vellix_parser *p, const unsigned char *bytes, int32_t len);
+// False, doing nothing, unless the fenced code block at the bottom of the
+// chain takes the whole line as code: it is not indented, and the line
+// starts with neither space, tab nor the fence's byte, so it cannot close it.
+bool take_code_line_as_is(vellix_parser *p, const unsigned char *bytes, int32_t len);
 
 // The commonest lines of prose, taken before process_line is called, where
 // nothing but the document holds the chain's leaf: an empty line, which
 // ends a paragraph or heading; and a line that starts with a byte that
 // starts no block (and so is not blank or indented either), which goes on
-// the paragraph or begins one in the document. They are what
+// the paragraph or begins one in the document; and a line of fenced code
+// that take_code_line_as_is takes. They are what
 // take_short_line would make of them, less its checks. More of a paragraph
 // whose text so far the input lends and ends right before the line grows
 // that text over the line and its LF in place. The caller has found the
@@ -78,6 +83,11 @@ inline bool take_line_at_document_level(vellix_parser *p, const unsigned char *b
     return true;
   }
   unsigned char b = bytes[0];
+  if (leaf == CHAIN_FENCED) {
+    if (!take_code_line_as_is(p, bytes, len)) return false;
+    p->blank_shortcut = false;
+    return true;
+  }
   if (b == ' ' || b == '\t' || block_start_byte[b]) return false;
   if (leaf == CHAIN_CONTAINER) {
     open_paragraph_on_line(p, bytes, len);

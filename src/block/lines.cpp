@@ -1296,6 +1296,16 @@ void open_paragraph_on_line(vellix_parser *p, const unsigned char *bytes, int32_
   open_paragraph(p, c);
 }
 
+bool take_code_line_as_is(vellix_parser *p, const unsigned char *bytes, int32_t len) {
+  const vellix_code_data &code = attrs(p->current_block).code;
+  unsigned char b = bytes[0];
+  if (code.fence_offset != 0 || b == code.fence_char || is_space_or_tab(b)) return false;
+  put_text_line(p, bytes, len);
+  p->line_no++;
+  p->last_line_len = len;
+  return true;
+}
+
 vellix_node *add_block(vellix_parser *p, vellix_node *parent, int type, int32_t start_column) {
   while (!can_hold(parent, type)) parent = close_block(p, parent);
   return attach_new_block(p, parent, new_block_node(&p->pool, type), start_column);

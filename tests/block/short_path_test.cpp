@@ -176,6 +176,9 @@ const char *const documents[] = {
     // with the byte of a fence or an HTML block but open neither.
     "<div>\na\n\n<x-y>\nb\n\n- <div>\n  c\n\n  d\n- <p>\n\n  e\n\n> <div>\n>\n> f\n",
     "a\n<b>c</b>\n``d``\n~e\n``` `\n<x-y>\n<!-- f -->\ng\n\n- h\n  <i>j</i>\n  `k`\n\n> l\n> <m>\n",
+    // Fenced code in the document, its lines taken as they are unless they
+    // start with the fence's byte or a blank.
+    "```\na\n`b\n``\n ```x\n\tc\nd ```\n```\n  ```\n  e\n f\ng\n  ```\n~~~\n`\n~~\n~~~~\nh\n",
     // Prose lines that grow a paragraph where it lies, after lines ended
     // in every way.
     "a\r\nb\rc\nd\n\ne\r\n\r\nf\ng  \nh\\\ni\n",
