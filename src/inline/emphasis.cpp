@@ -101,8 +101,9 @@ bool can_pair(const vellix_delimiter *o, const vellix_delimiter *c) {
          (o->run_length + c->run_length) % 3 != 0;
 }
 
-// A flank's class as a source hint keeps it: 0 space, 1 punctuation, 2 other.
-uint8_t hint_class(flank_class f) { return f.space ? 0 : f.punct ? 1 : 2; }
+// A flank's class as a source hint keeps it: 0 other, 1 space, 2
+// punctuation.
+uint32_t hint_class(flank_class f) { return uint32_t{f.space} | uint32_t{f.punct} << 1; }
 
 vellix_node *push_delimiter(vellix_inline_state *st, int32_t start, const unsigned char *text,
                             int32_t len, unsigned char c, bool may_open, bool may_close,
@@ -137,13 +138,8 @@ vellix_delimiter *insert_emphasis(vellix_inline_state *st, vellix_delimiter *o,
   int type = strike ? VELLIX_NODE_STRIKETHROUGH : use == 1 ? VELLIX_NODE_EMPH : VELLIX_NODE_STRONG;
   vellix_node *emph = new_inline_node_like<VELLIX_NODE_EMPH>(st, type);
   // What the CommonMark writer needs to write this node as the source did.
-  auto rest = [](int32_t n) { return static_cast<uint32_t>(n < 63 ? n : 63); };
-  uint32_t of = o->flanks, cf = c->flanks;
-  set_hint(emph, {c->delim_byte == '*'   ? 1u
-                  : c->delim_byte == '_' ? 2u
-                                         : 3u,
-                  strike && use == 1, of & 3, of >> 2, cf & 3, cf >> 2, rest(to->literal_len),
-                  rest(tc->literal_len)});
+  set_hint(emph, source_hint::make(c->delim_byte, strike && use == 1, o->flanks, c->flanks,
+                                   to->literal_len, tc->literal_len));
   adopt_siblings(emph, to->next, tc);
   link_after(to, emph);
   node_positions from = stub_span(&o->stub, o->width()), to_end = stub_span(&c->stub, c->width());

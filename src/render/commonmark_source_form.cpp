@@ -14,9 +14,10 @@ namespace vellix {
 namespace {
 
 // source_hint's values.
-constexpr uint32_t hint_space = 0, hint_punct = 1, hint_other = 2;
-constexpr uint32_t hint_star = 1, hint_underscore = 2;
-constexpr uint32_t rest_unknown = 63;
+constexpr uint32_t hint_other = 0, hint_space = 1, hint_punct = 2;
+constexpr uint32_t hint_star = source_hint::character_of('*');
+constexpr uint32_t hint_underscore = source_hint::character_of('_');
+constexpr uint32_t rest_unknown = source_hint::rest_cap;
 
 // The class the delimiter rules give c, as the parser saw it.
 uint32_t class_of(int32_t c) {
@@ -66,11 +67,12 @@ touching_run run_touching(const vellix_node *node, bool at_end) {
   const vellix_node *owner = beside ? beside : node->parent;
   if (!owner) return {};
   source_hint h = hint_of(owner);
-  if (!h.character) return {};
-  unsigned char d = h.character == hint_star ? '*' : h.character == hint_underscore ? '_' : '~';
+  if (!h.character()) return {};
+  unsigned char d = h.character() == hint_star ? '*' : h.character() == hint_underscore ? '_' : '~';
   if (beside)
-    return {d, at_end ? h.before_opener : h.after_closer, at_end ? h.opener_rest : h.closer_rest};
-  return {d, at_end ? h.before_closer : h.after_opener, 0};
+    return {d, at_end ? h.before_opener() : h.after_closer(),
+            at_end ? h.opener_rest() : h.closer_rest()};
+  return {d, at_end ? h.before_closer() : h.after_opener(), 0};
 }
 
 // One edge of the text: the delimiters there that the source left over from
@@ -133,21 +135,21 @@ int32_t write_edge(const edge &e, const char *text, size_t len, bool at_end, cha
 
 bool has_source_hints(const vellix_node *scope) {
   for (const vellix_node *n = first_child(scope); n; n = walk_next(n, scope, true))
-    if (hint_of(n).character) return true;
+    if (hint_of(n).character()) return true;
   return false;
 }
 
 bool source_character(const emphasis_plan *plan, const vellix_node *node, bool choice) {
   if (!plan || !plan->source_form) return choice;
   source_hint h = hint_of(node);
-  if (!h.character) return choice;
-  return node->type == VELLIX_NODE_STRIKETHROUGH ? h.one_tilde : h.character == hint_underscore;
+  if (!h.character()) return choice;
+  return node->type == VELLIX_NODE_STRIKETHROUGH ? h.one_tilde() : h.character() == hint_underscore;
 }
 
 bool opened_on_letter(const vellix_node *link) {
   if (link->prev || !link->parent) return false;
   source_hint h = hint_of(link->parent);
-  return h.character && h.after_opener == hint_other;
+  return h.character() && h.after_opener() == hint_other;
 }
 
 void source_text_edges(const vellix_node *text_node, const char *text, size_t len,

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 #include "foundation/strbuf.h"
 #include "tree/node_types.h"
@@ -443,26 +442,47 @@ void set_user_data(vellix_node *n, void *data);
 // read back (render/commonmark_source_form.cpp). These types have no
 // literal, so the parser keeps it in literal_len, which nothing else reads
 // for them; 0, which every node made or copied otherwise has, is no hint.
-// Classes are those of the characters around each run as the delimiter
-// rules saw them: 0 space, 1 punctuation, 2 other. A rest is what the run
-// still held once this node took its own characters (63: that many or
-// more): left as text beside the node, or taken by nodes around it.
+// Bits 0-1: the character, bits 4-5 of its byte ('_' 1, '*' 2, '~' 3); 2:
+// one tilde; 3-6: the classes of the characters before and after the
+// opener's run, as the delimiter rules saw them (0 other, 1 space, 2
+// punctuation), and 7-10 those of the closer's; 11-16 and 17-22: what the
+// opener's run and the closer's still held once this node took its own
+// characters (63: that many or more), left as text beside the node or taken
+// by nodes around it. Packed with shifts so that recording costs the
+// parser a few instructions a node.
 struct source_hint {
-  uint32_t character : 2;  // 0 none, 1 '*', 2 '_', 3 '~'
-  uint32_t one_tilde : 1;
-  uint32_t before_opener : 2, after_opener : 2, before_closer : 2, after_closer : 2;
-  uint32_t opener_rest : 6, closer_rest : 6;
+  uint32_t bits;
+  static constexpr uint32_t character_of(unsigned char delimiter) { return delimiter >> 4 & 3; }
+  static constexpr uint32_t rest_cap = 63;
+  static constexpr source_hint make(unsigned char delimiter, bool one_tilde, uint32_t opener_flanks,
+                                    uint32_t closer_flanks, int32_t opener_rest,
+                                    int32_t closer_rest) {
+    auto rest = [](int32_t n) {
+      return n < int32_t{rest_cap} ? static_cast<uint32_t>(n) : rest_cap;
+    };
+    return {character_of(delimiter) | uint32_t{one_tilde} << 2 | opener_flanks << 3 |
+            closer_flanks << 7 | rest(opener_rest) << 11 | rest(closer_rest) << 17};
+  }
+  uint32_t character() const { return bits & 3; }
+  bool one_tilde() const { return (bits >> 2 & 1) != 0; }
+  uint32_t before_opener() const { return bits >> 3 & 3; }
+  uint32_t after_opener() const { return bits >> 5 & 3; }
+  uint32_t before_closer() const { return bits >> 7 & 3; }
+  uint32_t after_closer() const { return bits >> 9 & 3; }
+  uint32_t opener_rest() const { return bits >> 11 & rest_cap; }
+  uint32_t closer_rest() const { return bits >> 17 & rest_cap; }
 };
-static_assert(sizeof(source_hint) == sizeof(int32_t));
+static_assert(source_hint::character_of('_') == 1 && source_hint::character_of('*') == 2 &&
+              source_hint::character_of('~') == 3);
 inline bool is_delimited_type(int type) {
   return type == VELLIX_NODE_EMPH || type == VELLIX_NODE_STRONG ||
          type == VELLIX_NODE_STRIKETHROUGH;
 }
 inline source_hint hint_of(const vellix_node *n) {
-  source_hint h{};
-  if (is_delimited_type(n->type)) std::memcpy(&h, &n->literal_len, sizeof h);
-  return h;
+  return {is_delimited_type(n->type) ? static_cast<uint32_t>(n->literal_len) : 0};
 }
-inline void set_hint(vellix_node *n, source_hint h) { std::memcpy(&n->literal_len, &h, sizeof h); }
+inline void set_hint(vellix_node *n, source_hint h) {
+  n->literal_len = static_cast<int32_t>(h.bits);
+}
 
 }  // namespace vellix

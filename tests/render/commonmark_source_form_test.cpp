@@ -29,19 +29,20 @@ struct hint_case {
   uint32_t opener_rest, closer_rest;
 };
 
-// Classes: 0 space (or the line's edge), 1 punctuation, 2 other.
+// Characters: 1 "_", 2 "*", 3 "~". Classes: 0 other, 1 space (or the
+// line's edge), 2 punctuation.
 TEST(SourceHint, TheParserNotesHowEachRunWasWritten) {
   const hint_case cases[] = {
-      {"*a*\n", VELLIX_NODE_EMPH, 1, 0, 0, 2, 2, 0, 0, 0},
-      {"x __a__.\n", VELLIX_NODE_STRONG, 2, 0, 0, 2, 2, 1, 0, 0},
-      // The outer node of a shared opener run, one "*" of it left as text.
-      {"***a*\n", VELLIX_NODE_EMPH, 1, 0, 0, 2, 2, 0, 2, 0},
+      {"*a*\n", VELLIX_NODE_EMPH, 2, 0, 1, 0, 0, 1, 0, 0},
+      {"x __a__.\n", VELLIX_NODE_STRONG, 1, 0, 1, 0, 0, 2, 0, 0},
+      // The outer node of a shared opener run, two "*" of it left as text.
+      {"***a*\n", VELLIX_NODE_EMPH, 2, 0, 1, 0, 0, 1, 2, 0},
       // A closer run left with a character, which then opens the next one.
-      {"**a***b*\n", VELLIX_NODE_STRONG, 1, 0, 0, 2, 2, 2, 0, 1},
+      {"**a***b*\n", VELLIX_NODE_STRONG, 2, 0, 1, 0, 0, 0, 0, 1},
       // A reference is punctuation to the delimiter rules.
-      {"&#97;*b*&#97;\n", VELLIX_NODE_EMPH, 1, 0, 1, 2, 2, 1, 0, 0},
-      {"~a~ \n", VELLIX_NODE_STRIKETHROUGH, 3, 1, 0, 2, 2, 0, 0, 0},
-      {"(~~a~~)\n", VELLIX_NODE_STRIKETHROUGH, 3, 0, 1, 2, 2, 1, 0, 0},
+      {"&#97;*b*&#97;\n", VELLIX_NODE_EMPH, 2, 0, 2, 0, 0, 2, 0, 0},
+      {"~a~ \n", VELLIX_NODE_STRIKETHROUGH, 3, 1, 1, 0, 0, 1, 0, 0},
+      {"(~~a~~)\n", VELLIX_NODE_STRIKETHROUGH, 3, 0, 2, 0, 0, 2, 0, 0},
   };
   for (const hint_case &c : cases) {
     std::string md = c.markdown;
@@ -49,14 +50,14 @@ TEST(SourceHint, TheParserNotesHowEachRunWasWritten) {
     vellix_node *n = first_of_type(doc, c.type);
     ASSERT_NE(n, nullptr) << md;
     vellix::source_hint h = vellix::hint_of(n);
-    EXPECT_EQ(h.character, c.character) << md;
-    EXPECT_EQ(h.one_tilde, c.one_tilde) << md;
-    EXPECT_EQ(h.before_opener, c.before_opener) << md;
-    EXPECT_EQ(h.after_opener, c.after_opener) << md;
-    EXPECT_EQ(h.before_closer, c.before_closer) << md;
-    EXPECT_EQ(h.after_closer, c.after_closer) << md;
-    EXPECT_EQ(h.opener_rest, c.opener_rest) << md;
-    EXPECT_EQ(h.closer_rest, c.closer_rest) << md;
+    EXPECT_EQ(h.character(), c.character) << md;
+    EXPECT_EQ(h.one_tilde(), c.one_tilde) << md;
+    EXPECT_EQ(h.before_opener(), c.before_opener) << md;
+    EXPECT_EQ(h.after_opener(), c.after_opener) << md;
+    EXPECT_EQ(h.before_closer(), c.before_closer) << md;
+    EXPECT_EQ(h.after_closer(), c.after_closer) << md;
+    EXPECT_EQ(h.opener_rest(), c.opener_rest) << md;
+    EXPECT_EQ(h.closer_rest(), c.closer_rest) << md;
     vellix_node_free(doc);
   }
 }
@@ -64,13 +65,13 @@ TEST(SourceHint, TheParserNotesHowEachRunWasWritten) {
 TEST(SourceHint, NodesMadeThroughTheApiHaveNone) {
   for (int type : {VELLIX_NODE_EMPH, VELLIX_NODE_STRONG, VELLIX_NODE_STRIKETHROUGH}) {
     vellix_node *n = vellix_node_new(static_cast<vellix_node_type>(type));
-    EXPECT_EQ(vellix::hint_of(n).character, 0u);
+    EXPECT_EQ(vellix::hint_of(n).character(), 0u);
     vellix_node_free(n);
   }
   // A text node's length is its own, never read as a hint.
   vellix_node *t = vellix_node_new(VELLIX_NODE_TEXT);
   vellix_node_set_literal(t, "abc");
-  EXPECT_EQ(vellix::hint_of(t).character, 0u);
+  EXPECT_EQ(vellix::hint_of(t).character(), 0u);
   vellix_node_free(t);
 }
 
