@@ -1376,9 +1376,12 @@ const char *bare_literal(const cm_state *state, vellix_node *link) {
                  : nullptr;
   }
   // So does the source form where the source had a letter after the
-  // opening delimiter: the literal's own first.
+  // opening delimiter: the literal's own first. It writes the delimiters
+  // left over after the link as the source had them, which the spelling of
+  // what follows does not know, so its read-back judges where the literal
+  // ends.
   if (state->emphasis.plan && state->emphasis.plan->source_form && opened_on_letter(link))
-    return bare_after_letter(state, link);
+    return state->link_depth > 0 ? nullptr : bare_outside_links(state->options, link, true);
   // After a space, punctuation or a line start the delimiter opens before
   // "[" or "<" too, and the link stays as it was.
   const vellix_strbuf *out = state->buffer;

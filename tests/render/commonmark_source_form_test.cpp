@@ -97,6 +97,21 @@ TEST(SourceForm, WritesTheSourceDelimitersWhereNoOtherFormReadsBack) {
   }
 }
 
+// An autolink literal first in emphasis opened between punctuation and a
+// letter: bracketed, its "[" would let the delimiter close as well.
+TEST(SourceForm, WritesALiteralBareWhereTheSourceHadIt) {
+  const struct {
+    const char *markdown, *written;
+  } cases[] = {{"**>*www.w**:**\n", "**\\>*www.w**:**\n"},
+               {"*.**www.w*:***\n", "*.**www.w*:***\n"}};
+  for (const auto &c : cases) {
+    EXPECT_EQ(commonmark_of(c.markdown, 0, VELLIX_OPT_AUTOLINKS), c.written);
+    for (int width : {0, 1, 20})
+      EXPECT_TRUE(reads_back_the_same(c.markdown, width, VELLIX_OPT_AUTOLINKS))
+          << c.markdown << " at width " << width;
+  }
+}
+
 // Only where the writer's own form fails: the rest is written as before.
 TEST(SourceForm, LeavesFormsThatReadBackAsTheyWere) {
   EXPECT_EQ(commonmark_of("**_x_**\n", 0), "**_x_**\n");
