@@ -125,7 +125,10 @@ void drop_inlines_of_block(vellix_parser *parser, vellix_node *node) {
     set_last_child(node, nullptr);
   }
   if (literal(node)) drop_block_text(parser, node);
-  pool_reset_region(&parser->pool);
+  // Most blocks without children were written straight from their literal
+  // and carved nothing. Should one have carved and kept nothing, the next
+  // block with children resets the region, or the end of the walk forgets it.
+  if (first || pool_region_has_apart(&parser->pool)) pool_reset_region(&parser->pool);
 }
 
 void feed_whole_input(vellix_parser *parser, const unsigned char *bytes, size_t len) {
