@@ -42,12 +42,16 @@ static_assert(sizeof(node_block) % alignof(vellix_node) == 0);
 static_assert(LAST_BLOCK <= 65536 && CARVE_MAX + 256 < LAST_BLOCK,
               "every record lies within 16 bits of its block's header");
 
-// The layout the pool carves a type with.
-node_layout carved_layout(const node_pool *pool, int32_t type) {
-  const node_layout &l = node_layouts[type_index(type)];
-  return pool->cut ? without_positions(l) : l;
+const node_layout &layout_of_type(int32_t type) { return node_layouts[type_index(type)]; }
+// The bytes the pool cuts from a record of the layout, which are also the
+// layout bit it clears (see without_positions): the positions part when the
+// pool cuts and the type has one, else 0.
+int32_t cut_from(const node_pool *pool, const node_layout &l) { return pool->cut & l.flags; }
+static_assert(sizeof(node_positions) == VELLIX_NODE_FLAG_HAS_POSITIONS);
+int32_t size_of_type(const node_pool *pool, int32_t type) {
+  const node_layout &l = layout_of_type(type);
+  return l.size - cut_from(pool, l);
 }
-int32_t size_of_type(const node_pool *pool, int32_t type) { return carved_layout(pool, type).size; }
 int size_class(int32_t size) { return (size - static_cast<int32_t>(sizeof(vellix_node))) / 8; }
 
 unsigned char *storage(node_block *block) { return reinterpret_cast<unsigned char *>(block + 1); }
@@ -123,37 +127,41 @@ constexpr auto record_clears = clear_table(std::make_integer_sequence<int, recor
 
 void clear_record(unsigned char *at, int32_t size) { record_clears[size_class(size)](at); }
 
-// Clears a record of the layout's size and sets what every record needs.
+// Clears a record of the layout's size less the cut and sets what every
+// record needs.
 vellix_node *init_record(unsigned char *at, node_block *block, int32_t type,
-                         const node_layout &layout) {
+                         const node_layout &layout, int32_t cut) {
   auto *node = reinterpret_cast<vellix_node *>(at);
-  clear_record(at, layout.size);
+  clear_record(at, layout.size - cut);
   node->block_offset = static_cast<uint16_t>(at - reinterpret_cast<unsigned char *>(block));
   node->type = static_cast<uint8_t>(type_index(type));
-  node->flags = layout.flags;
+  node->flags = static_cast<uint8_t>(layout.flags & ~cut);
   if (layout.caller_type) *node_part<int32_t>(node, layout.caller_type) = type;
   return node;
 }
 
 vellix_node *carve_node(node_pool *pool, int32_t type) {
-  node_layout layout = carved_layout(pool, type);
+  const node_layout &layout = layout_of_type(type);
+  int32_t cut = cut_from(pool, layout);
+  int32_t size = layout.size - cut;
   auto at = reinterpret_cast<uintptr_t>(pool->next);
   auto *record = reinterpret_cast<unsigned char *>((at + 7) & ~uintptr_t{7});
   pool->record_from = pool->next;
-  pool->next = record + layout.size;
+  pool->next = record + size;
   pool->handed++;
-  unpoison(record, layout.size);
-  return init_record(record, pool->block, type, layout);
+  unpoison(record, static_cast<size_t>(size));
+  return init_record(record, pool->block, type, layout, cut);
 }
 
 // A record from the free list keeps the block it was first carved from. Any
 // record of the same size serves, whatever layout it was carved with.
 vellix_node *reuse_node(node_pool *pool, int32_t type) {
-  node_layout layout = carved_layout(pool, type);
-  vellix_node *&head = pool->free_nodes[size_class(layout.size)];
+  const node_layout &layout = layout_of_type(type);
+  int32_t cut = cut_from(pool, layout);
+  vellix_node *&head = pool->free_nodes[size_class(layout.size - cut)];
   vellix_node *node = head;
   head = node->next;
-  return init_record(reinterpret_cast<unsigned char *>(node), block_of(node), type, layout);
+  return init_record(reinterpret_cast<unsigned char *>(node), block_of(node), type, layout, cut);
 }
 
 }  // namespace
@@ -488,13 +496,13 @@ unsigned char *resize_node_string(const vellix_node *node, unsigned char *string
 
 vellix_node *alloc_node(vellix_mem *mem, int32_t type) {
   constexpr int32_t header = sizeof(node_block);
-  const node_layout &layout = node_layouts[type_index(type)];
+  const node_layout &layout = layout_of_type(type);
   int32_t size = layout.size;
   auto *block = static_cast<node_block *>(mem->calloc(1, static_cast<size_t>(header + size)));
   block->mem = mem;
   block->live = 1;
   block->size = size;
-  return init_record(storage(block), block, type, layout);
+  return init_record(storage(block), block, type, layout, 0);
 }
 
 void release_node_record(vellix_node *node) {
