@@ -1327,8 +1327,22 @@ size_t spell_after(int32_t options, const vellix_node *next, char *out) {
 // whatever_follows: for a plan whose every form is read back, which also
 // chooses how what follows is written (joined delimiters, references), so
 // that only the text itself is checked here.
+// A plan also writes bare a link further in, where what is written before it
+// lets a literal begin: a line start, a space, or a delimiter; and text with
+// "*" or ">" inside, which the reader takes into the literal too.
+bool literal_may_begin_after(const vellix_node *prev) {
+  if (!prev || prev->type == VELLIX_NODE_SOFTBREAK || prev->type == VELLIX_NODE_LINEBREAK ||
+      is_delimited(prev))
+    return true;
+  if (prev->type != VELLIX_NODE_TEXT) return false;
+  const char *text = vellix_node_get_literal(const_cast<vellix_node *>(prev));
+  size_t len = text ? strlen(text) : 0;
+  return len > 0 && (text[len - 1] == ' ' || text[len - 1] == '\t' || text[len - 1] == '(');
+}
+
 const char *bare_outside_links(int32_t options, vellix_node *link, bool whatever_follows) {
-  if (!(options & VELLIX_OPT_AUTOLINKS) || link->prev) return nullptr;
+  if (!(options & VELLIX_OPT_AUTOLINKS)) return nullptr;
+  if (link->prev && !(whatever_follows && literal_may_begin_after(link->prev))) return nullptr;
   vellix_node *parent = link->parent;
   if (!parent || !(is_emphasis(parent) || parent->type == VELLIX_NODE_STRIKETHROUGH))
     return nullptr;
@@ -1341,7 +1355,8 @@ const char *bare_outside_links(int32_t options, vellix_node *link, bool whatever
   if (len == 0 || len > 4096 || !url) return nullptr;
   for (size_t i = 0; i < len; i++) {
     auto c = static_cast<unsigned char>(literal[i]);
-    if (c <= ' ' || run_stops[c] || c == '~' || c == '>') return nullptr;
+    bool inside_literal = whatever_follows && (c == '*' || c == '>');
+    if (c <= ' ' || c == '~' || ((run_stops[c] || c == '>') && !inside_literal)) return nullptr;
   }
   // What the reader meets after the text: the closing delimiters of those
   // the link ends (each trimmed off a literal's end like any delimiter),
