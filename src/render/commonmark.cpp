@@ -300,6 +300,8 @@ struct cm_state : numbering_state {
   emphasis_plan plan;
   // Links and images open now, whose text is read inside their brackets.
   int32_t link_depth = 0;
+  // The output's size just after a link a plan wrote bare, else -1.
+  int32_t bare_literal_end = -1;
   // The document's footnote definitions went out ahead of HTML that ran to
   // its end (see write_definitions_ahead).
   bool definitions_written = false;
@@ -1522,6 +1524,21 @@ bool closed_on_punct(const vellix_render_state *state) {
   return c >= 0 && utf8_is_punctuation(c);
 }
 
+// Right after a link a plan wrote bare, "\\<" or "&#9;" would run the
+// literal on over the backslash or the reference; raw, "<" and a tab end it
+// where the reader first ended it. A raw "<" begins no tag or autolink
+// where no letter, "/", "!" or "?" follows it.
+bool raw_after_literal(const cm_state *state, const vellix_node *node, const char *text,
+                       size_t len) {
+  if (len == 0 || (text[0] != '<' && text[0] != '\t') || !node->prev ||
+      node->prev->type != VELLIX_NODE_LINK || state->bare_literal_end != state->buffer->size)
+    return false;
+  if (text[0] == '\t') return true;
+  if (len == 1) return is_delimited(node->next) || (!node->next && is_delimited(node->parent));
+  auto c = static_cast<unsigned char>(text[1]);
+  return !ascii_is_alpha(c) && c != '/' && c != '!' && c != '?';
+}
+
 // Spaces in text are content, but CommonMark 0.30 takes them off the start
 // and end of a line, and wrapping collapses runs of them and drops them at
 // line starts. So a space that would begin or end a line is written as a
@@ -1587,6 +1604,7 @@ void write_text(cm_state *state, vellix_node *node) {
       : len > 0 && text[0] == ':' && state->line_head_reference_end == state->buffer->size + 1
           ? "\\:"
           : nullptr;
+  if (!lead && raw_after_literal(state, node, text, len)) lead = text[0] == '<' ? "<" : "\t";
   const char *tail = len > 0 && text[len - 1] == ' ' && ends_before_line_end(node) ? "&#32;"
                      : *tail_raw                                                   ? tail_raw
                                                                                    : nullptr;
@@ -2270,6 +2288,9 @@ int enter_node(cm_state *state, vellix_node *node) {
     case VELLIX_NODE_LINK:
       if (const char *bare = bare_literal(state, node)) {
         emit_literal(state, bare);
+        const emphasis_plan *plan = state->emphasis.plan;
+        state->bare_literal_end =
+            plan && (plan->links_chosen || plan->source_form) ? state->buffer->size : -1;
         return 0;
       }
       if (const char *target = autolink_target(node, state->link_depth > 0)) {
