@@ -1524,19 +1524,47 @@ bool closed_on_punct(const vellix_render_state *state) {
   return c >= 0 && utf8_is_punctuation(c);
 }
 
-// Right after a link a plan wrote bare, "\\<" or "&#9;" would run the
-// literal on over the backslash or the reference; raw, "<" and a tab end it
-// where the reader first ended it. A raw "<" begins no tag or autolink
-// where no letter, "/", "!" or "?" follows it.
-bool raw_after_literal(const cm_state *state, const vellix_node *node, const char *text,
-                       size_t len) {
-  if (len == 0 || (text[0] != '<' && text[0] != '\t') || !node->prev ||
-      node->prev->type != VELLIX_NODE_LINK || state->bare_literal_end != state->buffer->size)
-    return false;
-  if (text[0] == '\t') return true;
-  if (len == 1) return is_delimited(node->next) || (!node->next && is_delimited(node->parent));
-  auto c = static_cast<unsigned char>(text[1]);
-  return !ascii_is_alpha(c) && c != '/' && c != '!' && c != '?';
+// The link written last before node, past the delimiters between them, or
+// NULL where anything else stands between.
+const vellix_node *link_before(const vellix_node *node) {
+  const vellix_node *n = node;
+  while (!n->prev && is_delimited(n->parent)) n = n->parent;
+  for (n = n->prev; n && is_delimited(n) && last_child(n);) n = last_child(n);
+  return n && n->type == VELLIX_NODE_LINK ? n : nullptr;
+}
+
+// The trailing punctuation a literal sheds when the reader ends it.
+constexpr byte_set shed_by_literal = bytes_of("?!.,:*_~");
+
+// Right after a link a plan wrote bare (past delimiters only), any escape
+// or reference would run the literal on over its backslash or "&", so that
+// a plan written so never reads back. The count of text's first bytes to
+// write raw instead, 0 for none: trailing punctuation, which the literal
+// sheds again, then what ends it where the reader first ended it (a
+// control character, or a "<" that begins no tag or autolink, since no
+// letter, "/", "!" or "?" follows it), or nothing more.
+size_t raw_after_literal(const cm_state *state, const vellix_node *node, const char *text,
+                         size_t len) {
+  const vellix_strbuf *out = state->buffer;
+  if (len == 0 || state->bare_literal_end < 0 || state->bare_literal_end > out->size) return 0;
+  for (int32_t at = state->bare_literal_end; at < out->size; at++)
+    if (!delimiter_bytes[out->ptr[at]]) return 0;
+  if (!link_before(node)) return 0;
+  size_t k = 0;
+  while (k < len && k < 15 && shed_by_literal[static_cast<unsigned char>(text[k])]) k++;
+  if (k == len || k == 15) return k;
+  auto c = static_cast<unsigned char>(text[k]);
+  auto next = static_cast<unsigned char>(text[k + 1]);
+  if (is_raw_control(static_cast<char>(c))) return k + 1;
+  if (c == '<') {
+    bool opens_nothing =
+        k + 1 < len ? !ascii_is_alpha(next) && next != '/' && next != '!' && next != '?'
+                    : is_delimited(node->next) || (!node->next && is_delimited(node->parent));
+    return opens_nothing ? k + 1 : 0;
+  }
+  // A space or line end ends the literal as written; anything else would
+  // join the raw punctuation to it.
+  return c == ' ' ? k : 0;
 }
 
 // Spaces in text are content, but CommonMark 0.30 takes them off the start
@@ -1592,6 +1620,8 @@ void write_text(cm_state *state, vellix_node *node) {
           ? text[len - 1]
           : '\0',
       0};
+  // The bytes of the text that lead and tail stand for.
+  size_t lead_bytes = 1, tail_bytes = 1;
   const char *lead =
       // A footnote definition's content starts after its label on the line.
       len > 0 && text[0] == ' ' &&
@@ -1604,12 +1634,16 @@ void write_text(cm_state *state, vellix_node *node) {
       : len > 0 && text[0] == ':' && state->line_head_reference_end == state->buffer->size + 1
           ? "\\:"
           : nullptr;
-  if (!lead && raw_after_literal(state, node, text, len)) lead = text[0] == '<' ? "<" : "\t";
+  char raw_run[16];
+  if (size_t n = lead ? 0 : raw_after_literal(state, node, text, len)) {
+    memcpy(raw_run, text, n);
+    raw_run[n] = 0;
+    lead = raw_run;
+    lead_bytes = n;
+  }
   const char *tail = len > 0 && text[len - 1] == ' ' && ends_before_line_end(node) ? "&#32;"
                      : *tail_raw                                                   ? tail_raw
                                                                                    : nullptr;
-  // The bytes of the text that lead and tail stand for.
-  size_t lead_bytes = 1, tail_bytes = 1;
   char lead_ref[16], tail_ref[16];
   // The source form decides the edges beside the runs the source delimited
   // (commonmark_source_form.h); where it says nothing the rules below apply.
@@ -2293,6 +2327,7 @@ int enter_node(cm_state *state, vellix_node *node) {
             plan && (plan->links_chosen || plan->source_form) ? state->buffer->size : -1;
         return 0;
       }
+      state->bare_literal_end = -1;
       if (const char *target = autolink_target(node, state->link_depth > 0)) {
         emit_literal(state, "<");
         emit_literal(state, target);
