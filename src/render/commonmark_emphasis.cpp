@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "escape/escape.h"
 #include "foundation/chars.h"
 #include "foundation/strbuf.h"
 #include "foundation/utf8.h"
@@ -988,6 +989,17 @@ void append_mark(vellix_strbuf *out, const vellix_node *n, bool entering) {
   vellix_strbuf_append(out, m, 3);
 }
 
+// A destination as an href writes it: the writer may spell one another way
+// ("<# >" as "#%20") that reads back as other bytes with the same link. Bad
+// bytes become U+FFFD first, as the writer writes them.
+void append_destination(vellix_strbuf *out, const char *url) {
+  if (!url) return;
+  vellix_strbuf read = strbuf_with(out->mem);
+  append_escaped(&read, url);
+  escape_href(out, read.ptr, read.size);
+  vellix_strbuf_release(&read);
+}
+
 // Where each delimited node's opener falls in the signature.
 struct placed {
   const vellix_node *node;
@@ -1016,7 +1028,7 @@ void signature(const vellix_node *scope, bool soft_as_hard, vellix_strbuf *out,
       if (n->type == VELLIX_NODE_CODE || n->type == VELLIX_NODE_HTML_INLINE)
         append_escaped(out, vellix_node_get_literal(node));
       if (n->type == VELLIX_NODE_LINK || n->type == VELLIX_NODE_IMAGE) {
-        append_escaped(out, vellix_node_get_url(node));
+        append_destination(out, vellix_node_get_url(node));
         vellix_strbuf_append_byte(out, mark);
         vellix_strbuf_append_byte(out, 0x7F);
         append_escaped(out, vellix_node_get_title(node));
@@ -1051,7 +1063,36 @@ struct trial_context {
   const vellix_strbuf *expected;
   vellix_strbuf got;
   bool soft_as_hard;
+  vellix_strbuf definitions;  // read after each try; see note_definitions
 };
+
+// A scope read back alone has no footnote definitions, so its references
+// would read as text under every plan: each label it refers to is defined
+// after it, in blocks of their own that the comparison passes over.
+void note_definitions(const vellix_node *scope, int32_t read_options, vellix_strbuf *out) {
+  if (!(read_options & VELLIX_OPT_FOOTNOTES)) return;
+  const vellix_node *n = first_child(scope);
+  while (n) {
+    if (n->type == VELLIX_NODE_FOOTNOTE_REFERENCE) {
+      vellix_strbuf_append_cstr(out, "\n\n[^");
+      vellix_strbuf_append_cstr(out, vellix_node_get_footnote_label(const_cast<vellix_node *>(n)));
+      vellix_strbuf_append_cstr(out, "]: x\n");
+    }
+    if (first_child(n)) {
+      n = first_child(n);
+      continue;
+    }
+    while (n != scope && !n->next) n = n->parent;
+    n = n == scope ? nullptr : n->next;
+  }
+}
+
+// Only the definitions note_definitions added may follow the scope.
+bool only_definitions_after(const vellix_node *block) {
+  for (const vellix_node *n = block->next; n; n = n->next)
+    if (n->type != VELLIX_NODE_FOOTNOTE_DEFINITION) return false;
+  return true;
+}
 
 // Writes the scope with plan and reads it back: reads_back, or the offset
 // of the first difference in the signature.
@@ -1059,13 +1100,17 @@ int32_t try_plan(trial_context *t, const emphasis_plan *plan) {
   char *text = t->write(t->scope, t->options, t->width, plan);
   vellix_parser *parser = vellix_parser_new_with_mem(t->read_options, t->mem);
   vellix_parser_feed(parser, text, strlen(text));
+  if (t->definitions.size)
+    vellix_parser_feed(parser, reinterpret_cast<const char *>(t->definitions.ptr),
+                       static_cast<size_t>(t->definitions.size));
   vellix_node *doc = vellix_parser_finish(parser);
   vellix_parser_free(parser);
   t->mem->free(text);
   vellix_node *block = first_child(doc);
   int want = t->scope->type == VELLIX_NODE_HEADING ? VELLIX_NODE_HEADING : VELLIX_NODE_PARAGRAPH;
   int32_t result = reads_as_other_blocks;
-  if (block && !block->next && block->type == want) {
+  if (block && block->type == want &&
+      (!block->next || (t->definitions.size && only_definitions_after(block)))) {
     vellix_strbuf_clear(&t->got);
     signature(block, t->soft_as_hard, &t->got, nullptr);
     const vellix_strbuf *e = t->expected;
@@ -1727,7 +1772,8 @@ void plan_scope(vellix_mem *mem, vellix_node *scope, int32_t options, int32_t re
   bool soft_as_hard = (options & VELLIX_OPT_SOFT_TO_HARD) != 0;
   signature(scope, soft_as_hard, &expected, &places);
   trial_context t{mem,   scope,     options,          read_options, width,
-                  write, &expected, strbuf_with(mem), soft_as_hard};
+                  write, &expected, strbuf_with(mem), soft_as_hard, strbuf_with(mem)};
+  note_definitions(scope, read_options, &t.definitions);
   const auto *at = reinterpret_cast<const placed *>(places.ptr);
   int32_t count = places.size / static_cast<int32_t>(sizeof(placed));
   int32_t tries = 1, limit = tries_for(expected.size);
@@ -1800,6 +1846,7 @@ void plan_scope(vellix_mem *mem, vellix_node *scope, int32_t options, int32_t re
   if (diff != reads_back) diff = search_by_pairing(&t, plan, at, count);
   if (diff != reads_back) plan->count = 0, plan->canonical = 0, plan->links_chosen = false;
   vellix_strbuf_release(&t.got);
+  vellix_strbuf_release(&t.definitions);
   vellix_strbuf_release(&places);
   vellix_strbuf_release(&expected);
 }
