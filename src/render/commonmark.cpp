@@ -1357,8 +1357,13 @@ const char *bare_outside_links(int32_t options, vellix_node *link, bool whatever
   if (len == 0 || len > 4096 || !url) return nullptr;
   for (size_t i = 0; i < len; i++) {
     auto c = static_cast<unsigned char>(literal[i]);
-    bool inside_literal = whatever_follows && (c == '*' || c == '>');
-    if (c <= ' ' || c == '~' || ((run_stops[c] || c == '>') && !inside_literal)) return nullptr;
+    // Control characters the reader took into the literal are kept raw
+    // there too; the scanner below says where it ends.
+    bool control = c > 0 && c < ' ' && !scan::whitespace[c];
+    bool inside_literal = whatever_follows && (c == '*' || c == '>' || control);
+    if ((c <= ' ' && !inside_literal) || c == '~' ||
+        ((run_stops[c] || c == '>') && !inside_literal))
+      return nullptr;
   }
   // What the reader meets after the text: the closing delimiters of those
   // the link ends (each trimmed off a literal's end like any delimiter),
@@ -1533,6 +1538,28 @@ const vellix_node *link_before(const vellix_node *node) {
   return n && n->type == VELLIX_NODE_LINK ? n : nullptr;
 }
 
+// Whether a raw "<" at text[k] begins no tag or autolink: no letter, "/",
+// "!" or "?" follows it, or the name after it is followed by what neither a
+// tag name (a space, "/" or ">") nor a scheme (":") may be followed by. At
+// the text's end only delimiters or a line end may follow.
+bool lt_opens_nothing(const vellix_node *node, const char *text, size_t k, size_t len) {
+  const vellix_node *next = node->next;
+  bool delimiters_follow = !next || is_delimited(next) || next->type == VELLIX_NODE_SOFTBREAK ||
+                           next->type == VELLIX_NODE_LINEBREAK;
+  size_t i = k + 1;
+  if (i == len) return delimiters_follow;
+  auto c = static_cast<unsigned char>(text[i]);
+  if (c == '/' || c == '!' || c == '?') return false;
+  if (!ascii_is_alpha(c)) return true;
+  while (i < len &&
+         (ascii_is_alpha(static_cast<unsigned char>(text[i])) ||
+          (text[i] >= '0' && text[i] <= '9') || text[i] == '+' || text[i] == '.' || text[i] == '-'))
+    i++;
+  if (i == len) return delimiters_follow;
+  return !scan::whitespace[static_cast<unsigned char>(text[i])] && text[i] != '/' &&
+         text[i] != '>' && text[i] != ':';
+}
+
 // The trailing punctuation a literal sheds when the reader ends it.
 constexpr byte_set shed_by_literal = bytes_of("?!.,:*_~");
 
@@ -1543,8 +1570,8 @@ constexpr byte_set shed_by_literal = bytes_of("?!.,:*_~");
 // sheds again, then what ends it where the reader first ended it (a
 // control character, or a "<" that begins no tag or autolink, since no
 // letter, "/", "!" or "?" follows it), or nothing more.
-size_t raw_after_literal(const cm_state *state, const vellix_node *node, const char *text,
-                         size_t len) {
+[[gnu::noinline]] size_t raw_after_literal(const cm_state *state, const vellix_node *node,
+                                           const char *text, size_t len) {
   const vellix_strbuf *out = state->buffer;
   if (len == 0 || state->bare_literal_end < 0 || state->bare_literal_end > out->size) return 0;
   for (int32_t at = state->bare_literal_end; at < out->size; at++)
@@ -1554,14 +1581,8 @@ size_t raw_after_literal(const cm_state *state, const vellix_node *node, const c
   while (k < len && k < 15 && shed_by_literal[static_cast<unsigned char>(text[k])]) k++;
   if (k == len || k == 15) return k;
   auto c = static_cast<unsigned char>(text[k]);
-  auto next = static_cast<unsigned char>(text[k + 1]);
   if (is_raw_control(static_cast<char>(c))) return k + 1;
-  if (c == '<') {
-    bool opens_nothing =
-        k + 1 < len ? !ascii_is_alpha(next) && next != '/' && next != '!' && next != '?'
-                    : is_delimited(node->next) || (!node->next && is_delimited(node->parent));
-    return opens_nothing ? k + 1 : 0;
-  }
+  if (c == '<') return lt_opens_nothing(node, text, k, len) ? k + 1 : 0;
   // A space or line end ends the literal as written; anything else would
   // join the raw punctuation to it.
   return c == ' ' ? k : 0;
@@ -1635,11 +1656,13 @@ void write_text(cm_state *state, vellix_node *node) {
           ? "\\:"
           : nullptr;
   char raw_run[16];
-  if (size_t n = lead ? 0 : raw_after_literal(state, node, text, len)) {
-    memcpy(raw_run, text, n);
-    raw_run[n] = 0;
-    lead = raw_run;
-    lead_bytes = n;
+  if (!lead && state->bare_literal_end >= 0) [[unlikely]] {
+    if (size_t n = raw_after_literal(state, node, text, len)) {
+      memcpy(raw_run, text, n);
+      raw_run[n] = 0;
+      lead = raw_run;
+      lead_bytes = n;
+    }
   }
   const char *tail = len > 0 && text[len - 1] == ' ' && ends_before_line_end(node) ? "&#32;"
                      : *tail_raw                                                   ? tail_raw
