@@ -275,9 +275,11 @@ constexpr plain_end_finder plain_end_finders[2][4] = {
   end = st->find_run_end(st, end);
   if (autolink_literals(st)) end = stop_at_autolink_literal(st, start, end);
   int32_t text_end = end;
-  // Spaces before a line ending belong to the break, never to the text.
+  // Spaces before a line ending belong to the break, never to the text. A
+  // run folded over earlier line endings keeps them: they are its breaks.
   if (end < len && is_line_end(in[end]))
-    while (text_end > start && ascii_is_space(in[text_end - 1])) text_end--;
+    while (text_end > start && in[text_end - 1] != '\n' && ascii_is_space(in[text_end - 1]))
+      text_end--;
   st->pos = end;
   return {start, end, text_end};
 }
