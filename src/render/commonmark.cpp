@@ -1551,9 +1551,9 @@ bool lt_opens_nothing(const vellix_node *node, const char *text, size_t k, size_
   auto c = static_cast<unsigned char>(text[i]);
   if (c == '/' || c == '!' || c == '?') return false;
   if (!ascii_is_alpha(c)) return true;
-  while (i < len &&
-         (ascii_is_alpha(static_cast<unsigned char>(text[i])) ||
-          (text[i] >= '0' && text[i] <= '9') || text[i] == '+' || text[i] == '.' || text[i] == '-'))
+  while (i < len && (ascii_is_alpha(static_cast<unsigned char>(text[i])) ||
+                     ascii_is_digit(static_cast<unsigned char>(text[i])) || text[i] == '+' ||
+                     text[i] == '.' || text[i] == '-'))
     i++;
   if (i == len) return delimiters_follow;
   return !scan::whitespace[static_cast<unsigned char>(text[i])] && text[i] != '/' &&
